@@ -1,0 +1,131 @@
+#include "CliOptions.h"
+
+#include "settings/FileTypeList.h"
+
+namespace brevlane {
+
+namespace {
+
+// Each piece of a comma-separated list, leading blanks removed, added by the file-type rule.
+void addFileTypes(std::vector<std::string>& fileList, std::string_view list) {
+    std::size_t start = 0;
+    while (true) {
+        const auto comma = list.find(',', start);
+        std::string_view piece = list.substr(start, comma == std::string_view::npos
+                                                        ? std::string_view::npos
+                                                        : comma - start);
+        piece.remove_prefix(std::min(piece.find_first_not_of(' '), piece.size()));
+        std::string fileAdd(piece);
+        addFileType(fileList, fileAdd);
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+}
+
+} // namespace
+
+std::string cliUsage() {
+    return R"(Usage: brevlane-cli [options] FOLDER
+Writes a directory-listing page into FOLDER and into every folder below it.
+
+  -k, --kind html|asp   page kind (default html)
+  -n, --name BASE       page base name (default index)
+      --no-size         leave the size column out
+      --no-date         leave the date column out
+  -t, --types LIST      comma-separated file types to list (each added by the Add rule);
+                        default: all files
+  -l, --log FILE        also save the run report to FILE, byte for byte as the log file
+                        holds it (CR LF, no final line end)
+  -q, --quiet           print nothing on success
+  -h, --help            show this help
+
+Exit status: 0 when every folder got its page; 1 when a page failed and the run stopped
+(the folder and the reason go to stderr); 2 for bad usage or a missing FOLDER; 3 when the run
+went through but some pages could not be written (each is named on stderr).
+)";
+}
+
+std::expected<CliOptions, std::string> parseCliOptions(std::span<const std::string_view> args) {
+    CliOptions options;
+    std::optional<std::string> folder;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
+            if (folder) return std::unexpected("more than one FOLDER given");
+            folder = std::string(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        // "--name=x" and "-nx" carry their value inline.
+        std::optional<std::string_view> inlineValue;
+        std::string_view name = arg;
+        if (arg.starts_with("--")) {
+            if (const auto equals = arg.find('='); equals != std::string_view::npos) {
+                name = arg.substr(0, equals);
+                inlineValue = arg.substr(equals + 1);
+            }
+        } else if (arg.size() > 2) {
+            name = arg.substr(0, 2);
+            inlineValue = arg.substr(2);
+        }
+        const auto value = [&]() -> std::expected<std::string_view, std::string> {
+            if (inlineValue) return *inlineValue;
+            if (i + 1 >= args.size())
+                return std::unexpected("option " + std::string(name) + " needs a value");
+            return args[++i];
+        };
+        const auto flag = [&](bool& target) -> std::expected<void, std::string> {
+            if (inlineValue) return std::unexpected("option " + std::string(name) + " takes no value");
+            target = true;
+            return {};
+        };
+
+        std::expected<void, std::string> handled;
+        if (name == "-k" || name == "--kind") {
+            auto kind = value();
+            if (!kind) return std::unexpected(kind.error());
+            if (*kind == "html") options.run.CodeSelect = ListingKind::html();
+            else if (*kind == "asp") options.run.CodeSelect = ListingKind::asp();
+            else return std::unexpected("unknown kind '" + std::string(*kind) + "' (use html or asp)");
+        } else if (name == "-n" || name == "--name") {
+            auto base = value();
+            if (!base) return std::unexpected(base.error());
+            options.run.FileName = std::string(*base);
+        } else if (name == "--no-size") {
+            bool off = false;
+            handled = flag(off);
+            options.page.cFileSize = !off;
+        } else if (name == "--no-date") {
+            bool off = false;
+            handled = flag(off);
+            options.page.cDateFileCreated = !off;
+        } else if (name == "-t" || name == "--types") {
+            auto list = value();
+            if (!list) return std::unexpected(list.error());
+            addFileTypes(options.page.FileList, *list);
+        } else if (name == "-l" || name == "--log") {
+            auto file = value();
+            if (!file) return std::unexpected(file.error());
+            if (file->empty()) return std::unexpected("the log file name is empty");
+            options.logFile = std::string(*file);
+        } else if (name == "-q" || name == "--quiet") {
+            handled = flag(options.quiet);
+        } else if (name == "-h" || name == "--help") {
+            handled = flag(options.help);
+        } else {
+            return std::unexpected("unknown option " + std::string(arg));
+        }
+        if (!handled) return std::unexpected(handled.error());
+    }
+    if (options.help) return options;
+    if (!folder) return std::unexpected("no FOLDER given");
+    if (folder->empty()) return std::unexpected("the FOLDER name is empty");
+    options.folder = *folder;
+    return options;
+}
+
+} // namespace brevlane

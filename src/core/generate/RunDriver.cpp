@@ -1,0 +1,88 @@
+#include "generate/RunDriver.h"
+
+#include "generate/NoteText.h"
+#include "generate/ScriptPage.h"
+#include "generate/StaticPage.h"
+#include "platform/DateFormats.h"
+
+namespace brevlane {
+
+namespace {
+constexpr const char* noLocationMessage = "Please enter a file location to save new files";
+}
+
+RunDriver::RunDriver(FileSystem& fs, const Clock& clock, RunView& view, Timer& timer,
+                     const PageSettings& page, RunSettings& run, RunReport& report)
+    : fs_(fs), clock_(clock), view_(view), timer_(timer), page_(page), run_(run),
+      report_(report) {}
+
+RunResult RunDriver::CreateFiles() {
+    if (run_.CreateCodeCheck) {
+        if (view_.checkRunTime() != 0) return RunResult::Refused;
+        timer_.setOn(true);
+    } else {
+        timer_.setOn(false);
+    }
+    bool resume = timer_.isOn();
+    if (resume) timer_.setOn(false);
+
+    run_.Address = view_.openFolder();
+    if (run_.Address.empty()) {
+        // Walking from an empty path would start at the root of the disk.
+        view_.showMessage(noLocationMessage);
+        return RunResult::Refused;
+    }
+    noteText(view_, "Start");
+    report_.reset();
+    sizes_.emplace(fs_);
+
+    const std::int32_t status = FindFiles(run_.Address);
+    sizes_.reset();
+    if (status == 0) {
+        const LocalDateTime now = clock_.now();
+        report_.prependDateLine(shortDateLongTime(now));
+        view_.setLogFileName(logNameStamp(now));
+        view_.hideCreateWindow();
+        noteText(view_, "End");
+        view_.showReport(report_);
+    } else {
+        resume = false;
+    }
+    timer_.setOn(resume);
+    return status == 0 ? RunResult::Succeeded : RunResult::Failed;
+}
+
+std::int32_t RunDriver::FindFiles(std::string path) {
+    if (!path.ends_with('/')) path += '/';
+    // A folder that cannot be listed gets no subfolders here; its page meets the same failure
+    // and reports it.
+    const auto subfolders = fs_.listSubfolders(path);
+
+    report_.addFolder(path);
+    view_.folderVisited(path, report_);
+    std::int32_t status = CreateCode(path);
+    if (status != 0 || !subfolders) return status;
+    for (const std::string& name : *subfolders) {
+        status = FindFiles(path + name);
+        if (status != 0) break;
+    }
+    return status;
+}
+
+std::int32_t RunDriver::CreateCode(const std::string& sFolderLoc) {
+    const bool showSize = page_.cFileSize;
+    const bool showDate = page_.cDateFileCreated;
+    if (run_.Address.empty()) {
+        view_.showMessage(noLocationMessage);
+        return 0;
+    }
+    const std::string& base = run_.FileName;
+    const std::string& kind = run_.CodeSelect.text();
+    if (!sizes_) sizes_.emplace(fs_);
+    GeneratorContext context{fs_, page_, *sizes_, view_, timer_};
+    if (run_.CodeSelect.isStatic())
+        return CreateStaticPage(context, sFolderLoc, base, kind, showSize, showDate);
+    return CreateScriptPage(context, sFolderLoc, base, kind, showSize, showDate);
+}
+
+} // namespace brevlane

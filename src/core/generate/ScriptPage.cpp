@@ -1,0 +1,158 @@
+#include "generate/ScriptPage.h"
+
+#include "generate/PageEscape.h"
+#include "generate/PageFailure.h"
+
+#include <string_view>
+
+namespace brevlane {
+
+namespace {
+
+constexpr std::string_view crlf = "\r\n";
+constexpr std::string_view extensionOfItem = "UCase(objFSO.GetExtensionName(objItem.Name))";
+constexpr std::string_view itemLink = R"(<%=Replace(Server.URLEncode(objItem.Name), "+", "%20")%>)";
+constexpr std::string_view itemName = "<%=Server.HTMLEncode(objItem.Name)%>";
+
+std::string sizeCell(bool show, const std::string& attributes) {
+    if (!show) return {};
+    return "<TD " + attributes + " ><%=objItem.Size%></TD>";
+}
+
+// Twelve lines; `set` names the variable set ("1" for folders, "2" for files), which the
+// page declares once each.
+std::string dateCell(bool show, const std::string& attributes, std::string_view set) {
+    if (!show) return {};
+    const std::string month = "sMonth" + std::string(set);
+    const std::string day = "sDay" + std::string(set);
+    const std::string year = "sYear" + std::string(set);
+    const std::string date = "sDate" + std::string(set);
+    std::string cell = "<TD " + attributes + " ><%";
+    for (const std::string& line : {
+             "Dim " + month,
+             "Dim " + day,
+             "Dim " + year,
+             "Dim " + date,
+             date + " = objItem.DateCreated",
+             day + " = Left(" + date + ", 2)",
+             month + " = Mid(" + date + ", 4, 2)",
+             year + " = Mid(" + date + ", 7, 4)",
+             "Response.Write (" + month + " & \"/\" & " + day + " & \"/\" & " + year + ")",
+             std::string("%>"),
+             std::string("</TD>"),
+         }) {
+        cell += crlf;
+        cell += line;
+    }
+    return cell;
+}
+
+std::string folderLinkTail(const std::string& base, const std::string& kind) {
+    std::string tail = "/";
+    appendPercentEncoded(tail, base);
+    tail += '.';
+    appendPercentEncoded(tail, kind);
+    return tail;
+}
+
+} // namespace
+
+std::string scriptRelativePath(const std::string& folder) {
+    const std::string_view trimmed =
+        std::string_view(folder).substr(0, folder.empty() ? 0 : folder.size() - 1);
+    const auto slash = trimmed.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    return "../" + std::string(trimmed.substr(slash + 1));
+}
+
+std::string vbStringContent(const std::string& text) {
+    std::string content;
+    content.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '"') {
+            content += "\"\"";
+        } else if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '>') {
+            // ASP ends a script block at the first "%>", even inside a string.
+            content += "%\" & \"";
+        } else {
+            content += text[i];
+        }
+    }
+    return content;
+}
+
+std::string scriptFileTypeCondition(const std::vector<std::string>& fileList) {
+    const auto term = [](const std::string& entry) {
+        return "UCase(\"" + vbStringContent(entry) + "\")";
+    };
+    if (fileList.empty()) return std::string(extensionOfItem);
+    if (fileList.size() == 1) return term(fileList.front());
+    std::string condition;
+    for (const std::string& entry : fileList)
+        condition = term(entry) + " Or " + std::string(extensionOfItem) + " = " + condition;
+    // Drops the trailing " Or ... = " of the first entry, keeping the blank after its term.
+    if (condition.find("Or UCase") != std::string::npos) {
+        const auto last = condition.rfind("\")");
+        if (last != std::string::npos) condition.resize(std::min(condition.size(), last + 3));
+    }
+    return condition;
+}
+
+std::string scriptPageText(const PageSettings& page, const std::string& folder,
+                           const std::string& base, const std::string& kind, bool showSize,
+                           bool showDate) {
+    const std::string lines[] = {
+        page.htmlStart,
+        "<%",
+        "Dim objFSO",
+        "Dim objRootFolder",
+        "Dim objItem",
+        "Dim i",
+        "Dim fName",
+        "Dim sLoc",
+        R"(Set objFSO = Server.CreateObject("Scripting.FileSystemObject"))",
+        "Set objRootFolder = objFSO.GetFolder(Server.Mappath(\"" +
+            vbStringContent(scriptRelativePath(folder)) + "\"))",
+        "For Each objItem In objRootFolder.SubFolders%>",
+        "<TR " + page.FolderRow + " ><TD " + page.td1 + " ><A HREF=\"" + std::string(itemLink) +
+            folderLinkTail(base, kind) + "\">" + std::string(itemName) + "</A></TD>",
+        sizeCell(showSize, page.td2),
+        dateCell(showDate, page.td3, "1"),
+        "</TR>",
+        "<%Next",
+        page.splitText,
+        "",
+        "For Each objItem In objRootFolder.Files ",
+        "If " + std::string(extensionOfItem) + " = " + scriptFileTypeCondition(page.FileList) +
+            " Then %>",
+        "<TR " + page.FileRow + " ><TD " + page.td4 + " ><A HREF=\"" + std::string(itemLink) +
+            "\">" + std::string(itemName) + "</A></TD>",
+        sizeCell(showSize, page.td5),
+        dateCell(showDate, page.td6, "2"),
+        "</TR>",
+        "<%End If",
+        "Next",
+        "Set objFSO = nothing",
+        "Set objRootFolder = nothing",
+        "Set objItem = nothing%>",
+        page.htmlEnd,
+    };
+    static_assert(std::size(lines) == 30);
+    std::string text;
+    for (const std::string& line : lines) {
+        if (&line != &lines[0]) text += crlf;
+        text += line;
+    }
+    return text;
+}
+
+std::int32_t CreateScriptPage(GeneratorContext& context, const std::string& folder,
+                              const std::string& base, const std::string& kind, bool showSize,
+                              bool showDate) {
+    const std::string text = scriptPageText(context.page, folder, base, kind, showSize, showDate);
+    auto written = context.fs.replaceFile(folder, base + "." + kind, text, Durability::Replace);
+    if (!written) return reactToPageFailure(context, written.error());
+    return 0;
+}
+
+} // namespace brevlane

@@ -1,0 +1,114 @@
+#include "generate/StaticPage.h"
+
+#include "generate/PageEscape.h"
+#include "generate/PageFailure.h"
+#include "platform/DateFormats.h"
+#include "settings/FileTypeList.h"
+
+#include <charconv>
+
+namespace brevlane {
+
+namespace {
+
+void appendNumber(std::string& out, std::uint64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+void appendCell(std::string& out, const std::string& attributes, auto&& appendContent) {
+    out += "<TD ";
+    out += attributes;
+    out += " >";
+    appendContent();
+    out += "</TD>";
+}
+
+void appendLinkCell(std::string& out, const std::string& attributes, const std::string& name,
+                    auto&& appendTarget) {
+    out += "<TD ";
+    out += attributes;
+    out += " ><A HREF=\"";
+    appendTarget();
+    out += "\">";
+    appendHtmlEscaped(out, name);
+    out += "</A></TD>";
+}
+
+struct RowColumns {
+    bool showSize;
+    bool showDate;
+};
+
+void appendSizeAndDate(std::string& out, RowColumns columns, const std::string& sizeAttributes,
+                       const std::string& dateAttributes, const Entry& entry,
+                       std::uint64_t size) {
+    if (columns.showSize) appendCell(out, sizeAttributes, [&] { appendNumber(out, size); });
+    if (columns.showDate)
+        appendCell(out, dateAttributes, [&] {
+            // A file whose metadata could not be read still gets its row, without a date.
+            if (!entry.unreadable) out += pageDate(toLocal(entry.created));
+        });
+}
+
+} // namespace
+
+std::int32_t CreateStaticPage(GeneratorContext& context, const std::string& folder,
+                              const std::string& base, const std::string& kind, bool showSize,
+                              bool showDate) {
+    const PageSettings& page = context.page;
+    auto entries = context.fs.readFolder(folder);
+    if (!entries) return reactToPageFailure(context, entries.error());
+
+    const RowColumns columns{showSize, showDate};
+    std::string rows;
+    for (const Entry& entry : *entries) {
+        if (!entry.isFolder()) continue;
+        if (entry.unreadable) return reactToPageFailure(context, *entry.unreadable);
+        std::uint64_t size = 0;
+        if (showSize && !entry.isLink) {
+            auto total = context.sizes.take(folder + entry.name + "/");
+            if (!total) return reactToPageFailure(context, total.error());
+            size = *total;
+        }
+        rows += "<TR ";
+        rows += page.FolderRow;
+        rows += " >";
+        appendLinkCell(rows, page.td1, entry.name, [&] {
+            appendPercentEncoded(rows, entry.name);
+            rows += '/';
+            appendPercentEncoded(rows, base);
+            rows += '.';
+            appendPercentEncoded(rows, kind);
+        });
+        appendSizeAndDate(rows, columns, page.td2, page.td3, entry, size);
+        rows += "</TR>";
+    }
+
+    rows += page.splitText;
+
+    const FileTypeFilter filter(page.FileList);
+    for (const Entry& entry : *entries) {
+        if (entry.isFolder() || !filter.passes(entry.name)) continue;
+        rows += "<TR ";
+        rows += page.FileRow;
+        rows += " >";
+        appendLinkCell(rows, page.td4, entry.name,
+                       [&] { appendPercentEncoded(rows, entry.name); });
+        appendSizeAndDate(rows, columns, page.td5, page.td6, entry, entry.unreadable ? 0 : entry.size);
+        rows += "</TR>";
+    }
+
+    std::string text;
+    text.reserve(page.htmlStart.size() + rows.size() + page.htmlEnd.size());
+    text += page.htmlStart;
+    text += rows;
+    text += page.htmlEnd;
+
+    auto written = context.fs.replaceFile(folder, base + "." + kind, text, Durability::Replace);
+    if (!written) return reactToPageFailure(context, written.error());
+    return 0;
+}
+
+} // namespace brevlane

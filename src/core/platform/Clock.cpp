@@ -1,0 +1,11 @@
+#include "platform/Clock.h"
+
+#include <ctime>
+
+namespace brevlane {
+
+LocalDateTime SystemClock::now() const {
+    return toLocal(std::time(nullptr));
+}
+
+} // namespace brevlane

@@ -1,0 +1,37 @@
+#include "platform/DateFormats.h"
+
+#include <array>
+#include <cstdio>
+#include <ctime>
+
+namespace brevlane {
+
+std::string pageDate(const LocalDateTime& m) {
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, "%02d/%02d/%04d", m.month, m.day, m.year);
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
+std::string shortDateLongTime(const LocalDateTime& m) {
+    std::tm parts{};
+    parts.tm_year = m.year - 1900;
+    parts.tm_mon = m.month - 1;
+    parts.tm_mday = m.day;
+    parts.tm_hour = m.hour;
+    parts.tm_min = m.minute;
+    parts.tm_sec = m.second;
+    parts.tm_yday = dayOfYear(m) - 1;
+    parts.tm_isdst = -1;
+    std::array<char, 128> buffer{};
+    const std::size_t length = std::strftime(buffer.data(), buffer.size(), "%x %X", &parts);
+    return std::string(buffer.data(), length);
+}
+
+std::string logNameStamp(const LocalDateTime& m) {
+    char text[64];
+    const int length = std::snprintf(text, sizeof text, "%02d%02d%02d%d%02d%02d%02d", m.month,
+                                     m.day, m.year % 100, dayOfYear(m), m.hour, m.minute, m.second);
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
+} // namespace brevlane

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/LocalDateTime.h"
+
+#include <string>
+
+namespace brevlane {
+
+// "mm/dd/yyyy": the date cell of a static page, which the page's sort script reads by position.
+std::string pageDate(const LocalDateTime& moment);
+
+// The user's short date, a blank, and the user's long time, as the C library's current locale
+// writes them ("%x %X").
+std::string shortDateLongTime(const LocalDateTime& moment);
+
+// The date pattern "mmddyyyhhmmss" read token by token: month, day, two-digit year, day of the
+// year without leading zeros, hour, minutes, seconds. 14 Dec 2004 09:05:07 -> "121404349090507".
+std::string logNameStamp(const LocalDateTime& moment);
+
+} // namespace brevlane

@@ -1,0 +1,65 @@
+#include "platform/Failure.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+namespace brevlane {
+
+std::optional<int> failureCode(FailureKind kind) {
+    switch (kind) {
+    case FailureKind::BadFileName:
+        return 52;
+    case FailureKind::PathNotFound:
+        return 76;
+    case FailureKind::PermissionDenied:
+        return 70;
+    case FailureKind::Other:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::string describe(FailureKind kind) {
+    switch (kind) {
+    case FailureKind::BadFileName:
+        return "bad file name";
+    case FailureKind::PathNotFound:
+        return "path not found";
+    case FailureKind::PermissionDenied:
+        return "permission denied";
+    case FailureKind::Other:
+        break;
+    }
+    return "failed";
+}
+
+std::string Failure::reason() const {
+    if (kind != FailureKind::Other || error == 0) return describe(kind);
+    std::string text = std::strerror(error);
+    if (!text.empty())
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+FailureKind failureKindOf(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return FailureKind::PathNotFound;
+    case ENAMETOOLONG:
+        return FailureKind::BadFileName;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return FailureKind::PermissionDenied;
+    default:
+        return FailureKind::Other;
+    }
+}
+
+Failure failureFromErrno(int error, std::string path) {
+    return Failure{failureKindOf(error), std::move(path), error};
+}
+
+} // namespace brevlane

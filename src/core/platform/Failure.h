@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace brevlane {
+
+// The failure kinds callers tell apart; everything else is `Other`.
+enum class FailureKind { BadFileName, PathNotFound, PermissionDenied, Other };
+
+// The number the program shows for a kind (52, 76, 70), none for `Other`.
+std::optional<int> failureCode(FailureKind kind);
+
+// A short lower-case phrase for messages: "permission denied".
+std::string describe(FailureKind kind);
+
+// A file-system failure as a value: what failed, where, and the system's error number (0 when
+// the failure was detected by the program itself, such as a read-only page).
+struct Failure {
+    FailureKind kind = FailureKind::Other;
+    std::string path;
+    int error = 0;
+
+    // "path not found", or the system's own text for `Other` ("no space left on device").
+    std::string reason() const;
+};
+
+// The kind of a system error number, following the platform's mapping.
+FailureKind failureKindOf(int error);
+
+Failure failureFromErrno(int error, std::string path);
+
+} // namespace brevlane

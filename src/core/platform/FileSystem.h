@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/Entry.h"
+#include "platform/Failure.h"
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brevlane {
+
+enum class Durability {
+    Replace,        // atomic replacement; enough for pages, which the next run rewrites anyway
+    ReplaceAndSync, // also flushed to disk before the rename: for files the user keeps
+};
+
+// What the program does to the disk, and nothing more. Folder paths end with "/".
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // Every entry of the folder except "." and "..", with metadata, in listing order. Entries
+    // that vanish while being read are left out; an entry whose metadata cannot be read for
+    // another reason is kept with `unreadable` set.
+    virtual std::expected<FolderEntries, Failure> readFolder(const std::string& folder) = 0;
+
+    // The names of the folder's subfolders that the walk enters (no links), in listing order.
+    virtual std::expected<std::vector<std::string>, Failure>
+    listSubfolders(const std::string& folder) = 0;
+
+    // Puts `bytes` into folder + leaf as one whole file, replacing a file of that name so that
+    // readers see the old file or the new one, never a part. A leaf that is empty, "." or "..",
+    // or holds "/" or NUL is a bad file name; an existing file without any write permission
+    // bit is refused as permission denied, before anything is written.
+    virtual std::expected<void, Failure> replaceFile(const std::string& folder,
+                                                     const std::string& leaf,
+                                                     std::string_view bytes,
+                                                     Durability durability) = 0;
+};
+
+} // namespace brevlane

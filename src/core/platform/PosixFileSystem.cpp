@@ -1,0 +1,201 @@
+#include "platform/PosixFileSystem.h"
+
+#include "platform/FileDescriptor.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace brevlane {
+
+namespace {
+
+constexpr unsigned metadataMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BTIME | STATX_MTIME;
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+std::expected<DirHandle, Failure> openFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(failureFromErrno(errno, folder));
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        return std::unexpected(failureFromErrno(error, folder));
+    }
+    return DirHandle(dir);
+}
+
+bool isDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+std::int64_t creationTime(const struct statx& info) {
+    return (info.stx_mask & STATX_BTIME) ? info.stx_btime.tv_sec : info.stx_mtime.tv_sec;
+}
+
+void fillFrom(const struct statx& info, Entry& entry) {
+    const auto type = info.stx_mode & S_IFMT;
+    entry.kind = type == S_IFDIR   ? EntryKind::Folder
+                 : type == S_IFREG ? EntryKind::File
+                                   : EntryKind::Other;
+    entry.size = info.stx_size;
+    entry.created = creationTime(info);
+}
+
+// One statx for a plain entry; a link costs a second one, for its target.
+std::optional<Entry> describeEntry(int dirFd, const std::string& folder, const char* name,
+                                   unsigned char direntType) {
+    Entry entry;
+    entry.name = name;
+    struct statx info {};
+    const bool maybeLink = direntType == DT_LNK || direntType == DT_UNKNOWN;
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT;
+    if (::statx(dirFd, name, flags, metadataMask, &info) != 0) {
+        if (errno == ENOENT) return std::nullopt;
+        entry.unreadable = failureFromErrno(errno, folder + name);
+        entry.kind = direntType == DT_DIR ? EntryKind::Folder : EntryKind::File;
+        return entry;
+    }
+    if (maybeLink && S_ISLNK(info.stx_mode)) {
+        entry.isLink = true;
+        struct statx target {};
+        if (::statx(dirFd, name, AT_STATX_SYNC_AS_STAT, metadataMask, &target) == 0) {
+            fillFrom(target, entry);
+            return entry;
+        }
+    }
+    fillFrom(info, entry);
+    return entry;
+}
+
+bool hasBadLeafCharacters(const std::string& leaf) {
+    return leaf.empty() || leaf == "." || leaf == ".." ||
+           leaf.find_first_of(std::string_view("/\0", 2)) != std::string::npos;
+}
+
+Failure badFileName(std::string path) {
+    return Failure{FailureKind::BadFileName, std::move(path), ENAMETOOLONG};
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+} // namespace
+
+std::expected<FolderEntries, Failure> PosixFileSystem::readFolder(const std::string& folder) {
+    auto dir = openFolder(folder);
+    if (!dir) return std::unexpected(dir.error());
+    const int dirFd = ::dirfd(dir->get());
+    FolderEntries entries;
+    errno = 0;
+    while (const dirent* item = ::readdir(dir->get())) {
+        if (!isDotOrDotDot(item->d_name)) {
+            if (auto entry = describeEntry(dirFd, folder, item->d_name, item->d_type))
+                entries.push_back(std::move(*entry));
+        }
+        errno = 0;
+    }
+    if (errno != 0) return std::unexpected(failureFromErrno(errno, folder));
+    sortForListing(entries);
+    return entries;
+}
+
+std::expected<std::vector<std::string>, Failure>
+PosixFileSystem::listSubfolders(const std::string& folder) {
+    auto dir = openFolder(folder);
+    if (!dir) return std::unexpected(dir.error());
+    const int dirFd = ::dirfd(dir->get());
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* item = ::readdir(dir->get())) {
+        if (isDotOrDotDot(item->d_name)) continue;
+        bool folderEntry = item->d_type == DT_DIR;
+        if (item->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            folderEntry = ::fstatat(dirFd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISDIR(info.st_mode);
+        }
+        if (folderEntry) names.emplace_back(item->d_name);
+        errno = 0;
+    }
+    if (errno != 0) return std::unexpected(failureFromErrno(errno, folder));
+    sortForListing(names);
+    return names;
+}
+
+std::expected<void, Failure> PosixFileSystem::replaceFile(const std::string& folder,
+                                                          const std::string& leaf,
+                                                          std::string_view bytes,
+                                                          Durability durability) {
+    const std::string target = folder + leaf;
+    if (hasBadLeafCharacters(leaf) || leaf.size() > NAME_MAX)
+        return std::unexpected(badFileName(target));
+
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) return std::unexpected(failureFromErrno(errno, folder));
+
+    // The read-only check comes first, so a protected page stops the run with nothing written.
+    struct stat old {};
+    const bool existed = ::fstatat(dir.get(), leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (existed) {
+        if (S_ISDIR(old.st_mode))
+            return std::unexpected(Failure{FailureKind::Other, target, EISDIR});
+        const bool noWriteBit = S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0;
+        const bool denied = S_ISREG(old.st_mode) &&
+                            ::faccessat(dir.get(), leaf.c_str(), W_OK, AT_EACCESS) != 0 &&
+                            (errno == EACCES || errno == EPERM || errno == EROFS);
+        if (noWriteBit || denied)
+            return std::unexpected(
+                Failure{FailureKind::PermissionDenied, target, noWriteBit ? EACCES : errno});
+    }
+
+    std::string temporary;
+    FileDescriptor file;
+    for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
+        temporary = ".brevlane-" + std::to_string(::getpid()) + "-" +
+                    std::to_string(++temporaryCounter_) + ".tmp";
+        file = FileDescriptor(
+            ::openat(dir.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!file.valid() && errno != EEXIST)
+            return std::unexpected(failureFromErrno(errno, target));
+    }
+    if (!file.valid()) return std::unexpected(failureFromErrno(EEXIST, target));
+
+    const auto fail = [&](int error) {
+        file.reset();
+        ::unlinkat(dir.get(), temporary.c_str(), 0);
+        return std::unexpected(failureFromErrno(error, target));
+    };
+    if (!writeAll(file.get(), bytes)) return fail(errno);
+    if (existed && S_ISREG(old.st_mode)) {
+        // The page keeps the permissions and, where we may set it, the owner of the file it
+        // replaces, so a web server that could read the old page can read the new one.
+        if (::fchmod(file.get(), old.st_mode & 07777) != 0) return fail(errno);
+        if (::geteuid() == 0) (void)::fchown(file.get(), old.st_uid, old.st_gid);
+    }
+    if (durability == Durability::ReplaceAndSync && ::fsync(file.get()) != 0) return fail(errno);
+    if (!file.close()) return fail(errno);
+    if (::renameat(dir.get(), temporary.c_str(), dir.get(), leaf.c_str()) != 0) return fail(errno);
+    if (durability == Durability::ReplaceAndSync) (void)::fsync(dir.get());
+    return {};
+}
+
+} // namespace brevlane

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "settings/DefaultTemplate.h"
+
+#include <string>
+#include <vector>
+
+namespace brevlane {
+
+// Everything that shapes a page; what a project file set stores. The members start with the
+// values the program starts with. Texts are the user's own HTML and go into pages verbatim.
+struct PageSettings {
+    std::string htmlStart = defaultHtmlStart();
+    std::string htmlEnd = defaultHtmlEnd();
+    bool cFileSize = true;
+    bool cDateFileCreated = true;
+    std::string FolderRow = R"( Class="info" id="Folder" bgColor = "#B3C4CC" onMouseOver="RowHover(this)" onMouseOut="RowOut(this)")";
+    std::string td1 = R"( Class="info")";
+    std::string td2 = R"( Class="info")";
+    std::string td3 = R"( Class="info")";
+    std::string splitText;
+    std::string FileRow = R"( Class="info" id="File"  bgColor="#F4EAB0" onMouseOver="RowHover(this)" onMouseOut="RowOut(this)")";
+    std::string td4 = R"( Class="info")";
+    std::string td5 = R"( Class="info")";
+    std::string td6 = R"( Class="info")";
+    // File extensions without dots, in the order added; empty lists every file.
+    std::vector<std::string> FileList;
+
+    friend bool operator==(const PageSettings&, const PageSettings&) = default;
+};
+
+} // namespace brevlane

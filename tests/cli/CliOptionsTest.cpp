@@ -1,0 +1,58 @@
+#include "CliOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace brevlane {
+namespace {
+
+std::expected<CliOptions, std::string> parse(std::vector<std::string_view> args) {
+    return parseCliOptions(args);
+}
+
+TEST(CliOptions, DefaultsAreTheProgramsStartValues) {
+    auto options = parse({"site"});
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->folder, "site");
+    EXPECT_EQ(options->page, PageSettings{});
+    EXPECT_EQ(options->run.FileName, "index");
+    EXPECT_EQ(options->run.CodeSelect, ListingKind::html());
+    EXPECT_FALSE(options->logFile);
+    EXPECT_FALSE(options->quiet);
+}
+
+TEST(CliOptions, EveryOptionInItsForms) {
+    auto options = parse({"-k", "asp", "--name=start", "--no-size", "--no-date", "-t",
+                          ".txt, PDF,,tar.gz", "--types", "blank to list all files,htm", "-l",
+                          "run.log", "-q", "--", "-site"});
+    ASSERT_TRUE(options) << options.error();
+    EXPECT_EQ(options->folder, "-site");
+    EXPECT_EQ(options->run.CodeSelect, ListingKind::asp());
+    EXPECT_EQ(options->run.FileName, "start");
+    EXPECT_FALSE(options->page.cFileSize);
+    EXPECT_FALSE(options->page.cDateFileCreated);
+    EXPECT_EQ(options->page.FileList, (std::vector<std::string>{"txt", "PDF", "targz", "htm"}));
+    EXPECT_EQ(options->logFile, "run.log");
+    EXPECT_TRUE(options->quiet);
+
+    auto empty = parse({"-n", "", "site"});
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->run.FileName, "");
+    EXPECT_TRUE(parse({"--help"})->help);
+}
+
+TEST(CliOptions, UsageErrors) {
+    const std::vector<std::vector<std::string_view>> cases{
+        {},
+        {"a", "b"},
+        {"--kind", "php", "site"},
+        {"--kind"},
+        {"--frobnicate", "site"},
+        {"--quiet=yes", "site"},
+        {"-l", "", "site"},
+        {""},
+    };
+    for (const auto& args : cases) EXPECT_FALSE(parse(args)) << args.size();
+}
+
+} // namespace
+} // namespace brevlane

@@ -1,0 +1,188 @@
+#include "TempDir.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace brevlane {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs brevlane-cli with `args`, its output caught in files of `scratch`.
+Outcome runCli(const TempDir& scratch, const std::vector<std::string>& args) {
+    const std::string outPath = scratch / "stdout";
+    const std::string errPath = scratch / "stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv{const_cast<char*>(BREVLANE_CLI_PATH)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    Outcome outcome;
+    if (posix_spawn(&child, BREVLANE_CLI_PATH, &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    outcome.out = readFile(outPath);
+    outcome.err = readFile(errPath);
+    return outcome;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    TempDir scratch; // outputs of the program
+    TempDir site;    // the tree it works on
+};
+
+TEST_F(CliTest, SuccessPrintsTheReportWithLfAndWritesEveryPage) {
+    site.makeFolder("docs/img");
+    site.writeFile("docs/a.txt", "hello");
+    const Outcome run = runCli(scratch, {site.path()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const auto header = run.out.find("\nSucessfully Created File(s) in:\n\n");
+    ASSERT_NE(header, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(header + 1), "Sucessfully Created File(s) in:\n\n" + site.path() + "\n" +
+                                              site.path() + "docs/\n" + site.path() + "docs/img/\n");
+    EXPECT_EQ(run.out.find('\r'), std::string::npos);
+    for (const char* folder : {"", "docs/", "docs/img/"})
+        EXPECT_TRUE(std::filesystem::exists(site / (std::string(folder) + "index.html"))) << folder;
+}
+
+TEST_F(CliTest, OptionsShapeThePages) {
+    site.makeFolder("sub");
+    site.writeFile("a.txt", "x");
+    site.writeFile("b.pdf", "x");
+    const Outcome run =
+        runCli(scratch, {"--name", "start", "--no-size", "--no-date", "-t", "txt", "-q", site.path()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    const std::string page = readFile(site / "start.html");
+    EXPECT_NE(page.find(R"(<A HREF="sub/start.html">sub</A></TD></TR>)"), std::string::npos);
+    EXPECT_NE(page.find(R"(<A HREF="a.txt">a.txt</A></TD></TR>)"), std::string::npos);
+    EXPECT_EQ(page.find("b.pdf"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(site / "sub/start.html"));
+}
+
+TEST_F(CliTest, AspKindWritesServerScriptPages) {
+    site.makeFolder("sub");
+    const Outcome run = runCli(scratch, {"-k", "asp", "-q", site.path()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(readFile(site / "sub/index.asp").find("Server.Mappath(\"../sub\")"), std::string::npos);
+}
+
+TEST_F(CliTest, LogHoldsTheReportByteForByte) {
+    site.makeFolder("docs");
+    const Outcome run = runCli(scratch, {"--log", scratch / "run.log", site.path()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = readFile(scratch / "run.log");
+    EXPECT_TRUE(log.ends_with("Sucessfully Created File(s) in:\r\n\r\n" + site.path() + "\r\n" +
+                              site.path() + "docs/"))
+        << log;
+    std::string withLf = log;
+    std::erase(withLf, '\r');
+    EXPECT_EQ(withLf + "\n", run.out);
+}
+
+TEST_F(CliTest, ReadOnlyPageFailsWithTheFolderAndTheAlertInOneSentence) {
+    site.makeFolder("a");
+    site.makeFolder("b");
+    site.writeFile("a/index.html", "keep");
+    ::chmod((site / "a/index.html").c_str(), 0444);
+    const Outcome run = runCli(scratch, {"-q", "-l", scratch / "run.log", site.path()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "brevlane-cli: cannot write " + site.path() +
+                           "a/index.html: permission denied \u2014 make sure read-only attributes "
+                           "are turned off\n");
+    const std::string soFar = "Sucessfully Created File(s) in:\n\n" + site.path() + "\n" + site.path() + "a/";
+    EXPECT_EQ(run.out, soFar + "\n");
+    std::string log = readFile(scratch / "run.log");
+    std::erase(log, '\r');
+    EXPECT_EQ(log, soFar);
+    EXPECT_FALSE(std::filesystem::exists(site / "b/index.html"));
+}
+
+TEST_F(CliTest, BadBaseNameFailsWithTheFileNameAdvice) {
+    const Outcome run = runCli(scratch, {"--name", "a/b", site.path()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("cannot write " + site.path() + "a/b.html: bad file name \u2014 please "
+                           "check your file name for invalid characters"),
+              std::string::npos)
+        << run.err;
+}
+
+TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
+    const std::string file = site / "plain.txt";
+    site.writeFile("plain.txt", "");
+    const std::vector<std::vector<std::string>> cases{
+        {},
+        {site / "missing"},
+        {file},
+        {"--kind", "php", site.path()},
+        {"--bogus", site.path()},
+        {"--log", site / "no/such/dir/run.log", site.path()},
+    };
+    for (const auto& args : cases) {
+        const Outcome run = runCli(scratch, args);
+        EXPECT_EQ(run.exitCode, 2) << (args.empty() ? "" : args[0]);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(site / "index.html"));
+}
+
+TEST_F(CliTest, HelpListsTheOptions) {
+    const Outcome run = runCli(scratch, {"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* option : {"--kind", "--name", "--no-size", "--no-date", "--types", "--log",
+                               "--quiet", "--help"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+}
+
+TEST_F(CliTest, RelativeFolderIsReportedInFull) {
+    site.makeFolder("inner");
+    const std::string cwd = std::filesystem::current_path();
+    std::filesystem::current_path(site.path());
+    const Outcome run = runCli(scratch, {"inner"});
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.out.ends_with("\n\n" + site.path() + "inner/\n")) << run.out;
+}
+
+TEST_F(CliTest, FullDiskWarnsPerPageAndExitsThree) {
+    if (::geteuid() != 0 || std::system("command -v unshare >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs root and unshare for a private tmpfs";
+    site.makeFolder("small");
+    const std::string script =
+        "mount -t tmpfs -o size=64k tmpfs '" + site / "small" + "' && mkdir '" + site / "small/a" +
+        "' && head -c 60000 /dev/zero > '" + site / "small/a/fill" + "' && '" + BREVLANE_CLI_PATH +
+        "' -q '" + site / "small" + "' > '" + scratch / "out" + "' 2> '" + scratch / "err" +
+        "'; echo $? > '" + scratch / "code" + "'";
+    const int status = std::system(("unshare -m sh -c \"" + script + "\" 2>/dev/null").c_str());
+    if (status != 0 || !std::filesystem::exists(scratch / "code"))
+        GTEST_SKIP() << "no private tmpfs here";
+    EXPECT_EQ(readFile(scratch / "code"), "3\n");
+    EXPECT_NE(readFile(scratch / "err").find("warning: cannot write "), std::string::npos);
+    EXPECT_NE(readFile(scratch / "err").find("no space left on device"), std::string::npos);
+}
+
+} // namespace
+} // namespace brevlane

@@ -1,0 +1,225 @@
+#include "generate/RunDriver.h"
+
+#include "FixedClock.h"
+#include "RecordingRunView.h"
+#include "TempDir.h"
+#include "platform/PosixFileSystem.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace brevlane {
+namespace {
+
+using testing::FixedClock;
+using testing::readFile;
+using testing::RecordingRunView;
+using testing::RecordingTimer;
+using testing::TempDir;
+
+const LocalDateTime december14th2004{2004, 12, 14, 9, 5, 7};
+
+// A run over a real tree in a temporary folder, with every effect recorded.
+class RunDriverTest : public ::testing::Test {
+protected:
+    RunResult run() {
+        events.clear();
+        RunDriver driver(fs, clock, view, timer, page, settings, report);
+        return driver.CreateFiles();
+    }
+
+    // The report's folder lines, relative to the temporary folder.
+    std::vector<std::string> visited() const {
+        std::vector<std::string> lines;
+        const std::string& text = report.text();
+        std::size_t start = text.find("\r\n\r\n");
+        if (start == std::string::npos) return lines;
+        start += 4;
+        while (start <= text.size()) {
+            const auto end = text.find("\r\n", start);
+            std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+            lines.push_back(line.starts_with(dir.path()) ? line.substr(dir.path().size()) : line);
+            if (end == std::string::npos) break;
+            start = end + 2;
+        }
+        return lines;
+    }
+
+    TempDir dir;
+    PosixFileSystem fs;
+    FixedClock clock{december14th2004};
+    std::vector<std::string> events;
+    RecordingRunView view{events, dir.path()};
+    RecordingTimer timer{events};
+    PageSettings page;
+    RunSettings settings;
+    RunReport report;
+};
+
+TEST_F(RunDriverTest, WalksDepthFirstEachFolderBeforeItsSubfolders) {
+    for (const char* folder : {"b/y", "a/x/deep", "a/W", ".hidden"}) dir.makeFolder(folder);
+    ASSERT_EQ(run(), RunResult::Succeeded);
+    EXPECT_EQ(visited(), (std::vector<std::string>{"", ".hidden/", "a/", "a/W/", "a/x/",
+                                                   "a/x/deep/", "b/", "b/y/"}));
+    for (const char* folder : {"", ".hidden/", "a/", "a/W/", "a/x/", "a/x/deep/", "b/", "b/y/"})
+        EXPECT_TRUE(std::filesystem::exists(dir / (std::string(folder) + "index.html"))) << folder;
+}
+
+TEST_F(RunDriverTest, SuccessfulRunLeavesTheReportAndItsEffectsInOrder) {
+    dir.makeFolder("docs");
+    ASSERT_EQ(run(), RunResult::Succeeded);
+    EXPECT_EQ(report.text(), "12/14/04 09:05:07\r\nSucessfully Created File(s) in:\r\n\r\n" +
+                                 dir.path() + "\r\n" + dir.path() + "docs/");
+    EXPECT_EQ(events, (std::vector<std::string>{"timer off", "note Start", "log name 121404349090507",
+                                                "hide create", "note End", "show report",
+                                                "timer off"}));
+    EXPECT_EQ(settings.Address, dir.path());
+}
+
+TEST_F(RunDriverTest, StartFolderWithoutFinalSlashGetsOne) {
+    RecordingRunView plainView{events, dir.path().substr(0, dir.path().size() - 1)};
+    RunDriver driver(fs, clock, plainView, timer, page, settings, report);
+    ASSERT_EQ(driver.CreateFiles(), RunResult::Succeeded);
+    EXPECT_TRUE(report.text().ends_with("\r\n\r\n" + dir.path()));
+}
+
+TEST_F(RunDriverTest, TimerRulesOfRepeatingAndSingleRuns) {
+    const struct {
+        const char* what;
+        bool repeat;
+        std::int16_t check;
+        bool readOnlyPage;
+        RunResult result;
+        bool timerAfter;
+    } cases[] = {
+        {"single run", false, 0, false, RunResult::Succeeded, false},
+        {"repeat, success", true, 0, false, RunResult::Succeeded, true},
+        {"repeat, failed page", true, 0, true, RunResult::Failed, false},
+        {"repeat, interval refused", true, 1, false, RunResult::Refused, true},
+    };
+    for (const auto& c : cases) {
+        settings.CreateCodeCheck = c.repeat;
+        view.checkAnswer = c.check;
+        if (c.readOnlyPage) {
+            dir.writeFile("index.html", "");
+            ::chmod((dir / "index.html").c_str(), 0444);
+        }
+        timer.setOn(true); // a countdown was running
+        EXPECT_EQ(run(), c.result) << c.what;
+        EXPECT_EQ(timer.isOn(), c.timerAfter) << c.what;
+        ::chmod((dir / "index.html").c_str(), 0644);
+    }
+    // A refused interval changes nothing at all.
+    EXPECT_EQ(events, std::vector<std::string>{"check 1"});
+}
+
+TEST_F(RunDriverTest, RepeatingRunPausesTheTimerWhileItRuns) {
+    settings.CreateCodeCheck = true;
+    bool onDuringRun = true;
+    view.onVisit = [&](const std::string&) { onDuringRun = timer.isOn(); };
+    ASSERT_EQ(run(), RunResult::Succeeded);
+    EXPECT_FALSE(onDuringRun);
+    EXPECT_EQ(events.front(), "check 0");
+    EXPECT_EQ(events.back(), "timer on");
+}
+
+TEST_F(RunDriverTest, ReadOnlyPageInTheThirdFolderStopsTheRunThere) {
+    for (const char* folder : {"a", "b", "c"}) dir.makeFolder(folder);
+    dir.writeFile("b/index.html", "protected");
+    ::chmod((dir / "b/index.html").c_str(), 0444);
+    settings.CreateCodeCheck = true;
+    ASSERT_EQ(run(), RunResult::Failed);
+    EXPECT_EQ(report.text(), "Sucessfully Created File(s) in:\r\n\r\n" + dir.path() + "\r\n" +
+                                 dir.path() + "a/\r\n" + dir.path() + "b/");
+    EXPECT_EQ(events, (std::vector<std::string>{"check 0", "timer on", "timer off", "note Start",
+                                                "note End", "alert ReadOnly " + dir.path() + "b/index.html",
+                                                "timer off", "timer off"}));
+    EXPECT_EQ(readFile(dir / "b/index.html"), "protected");
+    EXPECT_FALSE(std::filesystem::exists(dir / "c/index.html"));
+}
+
+TEST_F(RunDriverTest, FolderThatVanishesBeforeItsTurnStopsTheRunWithTheNameAlert) {
+    for (const char* folder : {"a", "b", "c"}) dir.makeFolder(folder);
+    view.onVisit = [&](const std::string& folder) {
+        if (folder == dir / "a/") std::filesystem::remove(dir / "b");
+    };
+    ASSERT_EQ(run(), RunResult::Failed);
+    EXPECT_EQ(visited(), (std::vector<std::string>{"", "a/", "b/"}));
+    EXPECT_NE(std::find(events.begin(), events.end(), "alert CheckFileName " + dir.path() + "b/"),
+              events.end());
+    EXPECT_FALSE(std::filesystem::exists(dir / "c/index.html"));
+}
+
+TEST_F(RunDriverTest, BaseNameWithSlashIsABadNameAndWritesNothing) {
+    dir.makeFolder("sub");
+    settings.FileName = "../escape";
+    ASSERT_EQ(run(), RunResult::Failed);
+    EXPECT_NE(std::find(events.begin(), events.end(),
+                        "alert CheckFileName " + dir.path() + "../escape.html"),
+              events.end());
+    EXPECT_FALSE(std::filesystem::exists(dir / "../escape.html"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "sub/escape.html"));
+}
+
+TEST_F(RunDriverTest, LinksToFoldersAreListedButNeverWalked) {
+    dir.makeFolder("a/b");
+    std::filesystem::create_directory_symlink(dir.path(), dir / "a/b/loop");
+    ASSERT_EQ(run(), RunResult::Succeeded);
+    EXPECT_EQ(visited(), (std::vector<std::string>{"", "a/", "a/b/"}));
+    EXPECT_NE(readFile(dir / "a/b/index.html").find(R"(<A HREF="loop/index.html">loop</A>)"),
+              std::string::npos);
+}
+
+TEST_F(RunDriverTest, DeepTreeGetsAPageOnEveryLevel) {
+    std::string deepest;
+    for (int level = 0; level < 500; ++level) deepest += "d/";
+    dir.makeFolder(deepest);
+    dir.writeFile(deepest + "leaf.txt", "12345");
+    ASSERT_EQ(run(), RunResult::Succeeded);
+    EXPECT_EQ(visited().size(), 501u);
+    EXPECT_TRUE(std::filesystem::exists(dir / (deepest + "index.html")));
+    // The top page's folder size counts the file at the bottom.
+    EXPECT_NE(readFile(dir / "index.html").find(R"(<TD  Class="info" >5</TD>)"), std::string::npos);
+}
+
+TEST_F(RunDriverTest, SecondRunStartsAFreshReportAndListsTheFirstRunsPage) {
+    dir.makeFolder("docs");
+    page.cDateFileCreated = false;
+    ASSERT_EQ(run(), RunResult::Succeeded);
+    const std::string firstPage = readFile(dir / "docs/index.html");
+    ASSERT_EQ(run(), RunResult::Succeeded);
+    EXPECT_EQ(visited(), (std::vector<std::string>{"", "docs/"}));
+    EXPECT_EQ(report.text().find("Sucessfully"), report.text().rfind("Sucessfully"));
+    const std::string root = readFile(dir / "index.html");
+    EXPECT_NE(root.find(R"(<A HREF="index.html">index.html</A></TD><TD  Class="info" >)"),
+              std::string::npos);
+    // The folder size of docs now counts the page the first run wrote into it.
+    EXPECT_NE(root.find("docs</A></TD><TD  Class=\"info\" >" + std::to_string(firstPage.size()) + "<"),
+              std::string::npos);
+}
+
+TEST_F(RunDriverTest, HostileNamesOnDiskAreListedAndLinkedSafely) {
+    for (const char* name : {"a&b<c>.txt", "x\"y'z", "100% #1?.txt", "\xff\xfe.txt"})
+        dir.writeFile(name, "z");
+    dir.makeFolder("\"><script>alert(2)</script>");
+    ASSERT_EQ(run(), RunResult::Succeeded);
+    const std::string root = readFile(dir / "index.html");
+    EXPECT_NE(root.find(R"(<A HREF="a%26b%3Cc%3E.txt">a&amp;b&lt;c&gt;.txt</A>)"), std::string::npos);
+    EXPECT_NE(root.find(R"(<A HREF="100%25%20%231%3F.txt">100% #1?.txt</A>)"), std::string::npos);
+    EXPECT_NE(root.find("<A HREF=\"%FF%FE.txt\">\xff\xfe.txt</A>"), std::string::npos);
+    EXPECT_NE(root.find(R"(<A HREF="%22%3E%3Cscript%3Ealert%282%29%3C%2Fscript%3E/index.html">)"),
+              std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir / "\"><script>alert(2)</script>/index.html"));
+}
+
+TEST_F(RunDriverTest, EmptyStartFolderRefusesTheRunWithTheLocationMessage) {
+    RecordingRunView noFolder{events, ""};
+    RunDriver driver(fs, clock, noFolder, timer, page, settings, report);
+    EXPECT_EQ(driver.CreateFiles(), RunResult::Refused);
+    EXPECT_EQ(events.back(), "message Please enter a file location to save new files");
+    EXPECT_FALSE(std::filesystem::exists(dir / "index.html"));
+}
+
+} // namespace
+} // namespace brevlane

@@ -1,0 +1,247 @@
+#include "generate/StaticPage.h"
+
+#include "FakeFileSystem.h"
+#include "RecordingRunView.h"
+
+#include <gtest/gtest.h>
+
+namespace brevlane {
+namespace {
+
+using testing::FakeFileSystem;
+using testing::RecordingRunView;
+using testing::RecordingTimer;
+
+constexpr std::int64_t march5th2021 = 1614902400;
+constexpr std::int64_t january2nd2020 = 1577923200;
+
+// /site with the subfolder docs (1234 bytes inside, made 5 March 2021) and the file readme.txt.
+class StaticPageTest : public ::testing::Test {
+protected:
+    StaticPageTest() {
+        fs.addFolder("/site");
+        fs.addFolder("/site/docs", march5th2021);
+        fs.addFile("/site/docs/a.pdf", 1000);
+        fs.addFolder("/site/docs/sub");
+        fs.addFile("/site/docs/sub/b.txt", 234);
+        fs.addFile("/site/readme.txt", 42, january2nd2020);
+    }
+
+    std::int32_t create(const std::string& base = "index", bool showSize = true,
+                        bool showDate = true) {
+        FolderSizes sizes(fs);
+        GeneratorContext context{fs, page, sizes, view, timer};
+        return CreateStaticPage(context, "/site/", base, "html", showSize, showDate);
+    }
+
+    // Settings whose every text is one recognisable letter, so a page shows its pieces.
+    void useMarkerTexts() {
+        page.htmlStart = "S";
+        page.htmlEnd = "E";
+        page.FolderRow = "F";
+        page.td1 = "1";
+        page.td2 = "2";
+        page.td3 = "3";
+        page.FileRow = "R";
+        page.td4 = "4";
+        page.td5 = "5";
+        page.td6 = "6";
+        page.splitText = "<!--split-->";
+    }
+
+    FakeFileSystem fs;
+    PageSettings page;
+    std::vector<std::string> events;
+    RecordingRunView view{events};
+    RecordingTimer timer{events};
+};
+
+TEST_F(StaticPageTest, DefaultSettingsGiveTheFullPage) {
+    ASSERT_EQ(create(), 0);
+    const std::string folderRow =
+        R"(<TR  Class="info" id="Folder" bgColor = "#B3C4CC" onMouseOver="RowHover(this)" onMouseOut="RowOut(this)" >)"
+        R"(<TD  Class="info" ><A HREF="docs/index.html">docs</A></TD>)"
+        R"(<TD  Class="info" >1234</TD><TD  Class="info" >03/05/2021</TD></TR>)";
+    const std::string fileRow =
+        R"(<TR  Class="info" id="File"  bgColor="#F4EAB0" onMouseOver="RowHover(this)" onMouseOut="RowOut(this)" >)"
+        R"(<TD  Class="info" ><A HREF="readme.txt">readme.txt</A></TD>)"
+        R"(<TD  Class="info" >42</TD><TD  Class="info" >01/02/2020</TD></TR>)";
+    EXPECT_EQ(fs.content("/site/index.html"),
+              defaultHtmlStart() + folderRow + fileRow + defaultHtmlEnd());
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(StaticPageTest, PiecesStandInTheirOrder) {
+    useMarkerTexts();
+    ASSERT_EQ(create(), 0);
+    EXPECT_EQ(fs.content("/site/index.html"),
+              R"(S<TR F ><TD 1 ><A HREF="docs/index.html">docs</A></TD><TD 2 >1234</TD>)"
+              R"(<TD 3 >03/05/2021</TD></TR><!--split--><TR R ><TD 4 ><A HREF="readme.txt">)"
+              R"(readme.txt</A></TD><TD 5 >42</TD><TD 6 >01/02/2020</TD></TR>E)");
+}
+
+TEST_F(StaticPageTest, ColumnSwitchesLeaveTheirCellsOut) {
+    useMarkerTexts();
+    const struct {
+        bool showSize, showDate;
+        const char* page;
+    } cases[] = {
+        {false, false,
+         R"(S<TR F ><TD 1 ><A HREF="docs/index.html">docs</A></TD></TR><!--split-->)"
+         R"(<TR R ><TD 4 ><A HREF="readme.txt">readme.txt</A></TD></TR>E)"},
+        {true, false,
+         R"(S<TR F ><TD 1 ><A HREF="docs/index.html">docs</A></TD><TD 2 >1234</TD></TR>)"
+         R"(<!--split--><TR R ><TD 4 ><A HREF="readme.txt">readme.txt</A></TD><TD 5 >42</TD></TR>E)"},
+        {false, true,
+         R"(S<TR F ><TD 1 ><A HREF="docs/index.html">docs</A></TD><TD 3 >03/05/2021</TD></TR>)"
+         R"(<!--split--><TR R ><TD 4 ><A HREF="readme.txt">readme.txt</A></TD>)"
+         R"(<TD 6 >01/02/2020</TD></TR>E)"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(create("index", c.showSize, c.showDate), 0);
+        EXPECT_EQ(fs.content("/site/index.html"), c.page) << c.showSize << c.showDate;
+    }
+}
+
+TEST_F(StaticPageTest, EmptySettingsGiveBareRowsWithTheirFixedParts) {
+    page = PageSettings{.htmlStart = "", .htmlEnd = "", .cFileSize = false, .cDateFileCreated = false,
+                        .FolderRow = "", .td1 = "", .td2 = "", .td3 = "", .splitText = "",
+                        .FileRow = "", .td4 = "", .td5 = "", .td6 = ""};
+    ASSERT_EQ(create("index", true, false), 0);
+    EXPECT_EQ(fs.content("/site/index.html"),
+              R"(<TR  ><TD  ><A HREF="docs/index.html">docs</A></TD><TD  >1234</TD></TR>)"
+              R"(<TR  ><TD  ><A HREF="readme.txt">readme.txt</A></TD><TD  >42</TD></TR>)");
+}
+
+TEST_F(StaticPageTest, EmptyFolderGetsTemplatesAndSplitTextOnly) {
+    useMarkerTexts();
+    fs.addFolder("/empty");
+    FolderSizes sizes(fs);
+    GeneratorContext context{fs, page, sizes, view, timer};
+    ASSERT_EQ(CreateStaticPage(context, "/empty/", "index", "html", true, true), 0);
+    EXPECT_EQ(fs.content("/empty/index.html"), "S<!--split-->E");
+}
+
+TEST_F(StaticPageTest, EmptyBaseNameWritesDotKindAndLinksToIt) {
+    useMarkerTexts();
+    ASSERT_EQ(create("", false, false), 0);
+    EXPECT_TRUE(fs.has("/site/.html"));
+    EXPECT_NE(fs.content("/site/.html").find(R"(<A HREF="docs/.html">docs</A>)"), std::string::npos);
+}
+
+TEST_F(StaticPageTest, FilterListsOnlyChosenTypesAndNeverFolders) {
+    useMarkerTexts();
+    fs.addFile("/site/a.htm", 1);
+    fs.addFile("/site/B.HTM", 1);
+    fs.addFile("/site/c.html", 1);
+    fs.addFile("/site/NOEXT", 1);
+    fs.addFile("/site/dot.", 1);
+    const auto filesListed = [&](std::vector<std::string> list) {
+        page.FileList = std::move(list);
+        EXPECT_EQ(create("index", false, false), 0);
+        std::string names;
+        const std::string& text = fs.content("/site/index.html");
+        for (std::size_t at = text.find("<TR R >"); at != std::string::npos;
+             at = text.find("<TR R >", at + 1)) {
+            const auto open = text.find("\">", at) + 2;
+            names += text.substr(open, text.find("</A>", open) - open) + " ";
+        }
+        EXPECT_NE(text.find("docs</A>"), std::string::npos); // folders always listed
+        return names;
+    };
+    EXPECT_EQ(filesListed({}), "a.htm B.HTM c.html dot. index.html NOEXT readme.txt ");
+    EXPECT_EQ(filesListed({"htm"}), "a.htm B.HTM ");
+    EXPECT_EQ(filesListed({"HTM", "htm"}), "a.htm B.HTM ");
+    EXPECT_EQ(filesListed({""}), "dot. NOEXT ");
+    EXPECT_EQ(filesListed({"txt", "html"}), "c.html index.html readme.txt ");
+}
+
+TEST_F(StaticPageTest, SecondRunListsThePageOfTheFirst) {
+    useMarkerTexts();
+    ASSERT_EQ(create("index", false, false), 0);
+    ASSERT_EQ(create("index", false, false), 0);
+    EXPECT_NE(fs.content("/site/index.html").find(R"(<A HREF="index.html">index.html</A>)"),
+              std::string::npos);
+}
+
+TEST_F(StaticPageTest, HostileNamesShowAsTextAndLinkToThemselves) {
+    useMarkerTexts();
+    fs.addFile("/site/a&b<c>.txt", 1);
+    fs.addFile("/site/x\"y'z", 1);
+    fs.addFile("/site/100% #1?.txt", 1);
+    fs.addFile("/site/\xff\xfe.txt", 1);
+    fs.addFolder("/site/\"><script>alert(2)</script>");
+    ASSERT_EQ(create("index", false, false), 0);
+    const std::string& text = fs.content("/site/index.html");
+    for (const char* row : {
+             R"(<A HREF="a%26b%3Cc%3E.txt">a&amp;b&lt;c&gt;.txt</A>)",
+             R"(<A HREF="x%22y%27z">x&quot;y&#39;z</A>)",
+             R"(<A HREF="100%25%20%231%3F.txt">100% #1?.txt</A>)",
+             "<A HREF=\"%FF%FE.txt\">\xff\xfe.txt</A>",
+             R"(<A HREF="%22%3E%3Cscript%3Ealert%282%29%3C%2Fscript%3E/index.html">&quot;&gt;&lt;script&gt;alert(2)&lt;/script&gt;</A>)",
+         }) {
+        EXPECT_NE(text.find(row), std::string::npos) << row;
+    }
+    EXPECT_EQ(text.find("<script>"), std::string::npos);
+}
+
+TEST_F(StaticPageTest, BaseNameAndKindArePercentEncodedInFolderLinks) {
+    useMarkerTexts();
+    ASSERT_EQ(create("my page", false, false), 0);
+    EXPECT_NE(fs.content("/site/my page.html").find(R"(<A HREF="docs/my%20page.html">)"),
+              std::string::npos);
+}
+
+TEST_F(StaticPageTest, ReportedFailuresShowNoteAlertTimerInOrderAndStop) {
+    const struct {
+        const char* what;
+        std::function<void(FakeFileSystem&)> arrange;
+        std::string base;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"read-only page", [](FakeFileSystem& f) {
+             f.addFile("/site/index.html", 1);
+             f.node("/site/index.html").readOnly = true;
+         }, "index", {"note End", "alert ReadOnly /site/index.html", "timer off"}},
+        {"bad base name", [](FakeFileSystem&) {}, "a/b",
+         {"note End", "alert CheckFileName /site/a/b.html", "timer off"}},
+        {"vanished folder", [](FakeFileSystem& f) { f.node("/site").folder = false; }, "index",
+         {"note End", "alert CheckFileName /site/", "timer off"}},
+        {"subfolder size denied", [](FakeFileSystem& f) { f.node("/site/docs/sub").denied = true; },
+         "index", {"note End", "alert ReadOnly /site/docs/sub/", "timer off"}},
+    };
+    for (const auto& c : cases) {
+        FakeFileSystem original = fs;
+        c.arrange(fs);
+        events.clear();
+        timer.setOn(true);
+        events.clear();
+        EXPECT_EQ(create(c.base), 1) << c.what;
+        EXPECT_EQ(events, c.events) << c.what;
+        EXPECT_FALSE(timer.isOn()) << c.what;
+        EXPECT_TRUE(!fs.has("/site/index.html") || fs.content("/site/index.html").empty()) << c.what;
+        fs = original;
+    }
+}
+
+TEST_F(StaticPageTest, OtherFailuresAreNotShownAndTheRunGoesOn) {
+    fs.writeFailure = Failure{FailureKind::Other, "/site/index.html", 28};
+    timer.setOn(true);
+    events.clear();
+    EXPECT_EQ(create(), 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"not written /site/index.html"}));
+    EXPECT_TRUE(timer.isOn());
+    EXPECT_FALSE(fs.has("/site/index.html"));
+}
+
+TEST_F(StaticPageTest, AFileWhoseMetadataCannotBeReadKeepsItsRow) {
+    useMarkerTexts();
+    fs.node("/site/readme.txt").denied = true;
+    ASSERT_EQ(create(), 0);
+    EXPECT_NE(fs.content("/site/index.html")
+                  .find(R"(<A HREF="readme.txt">readme.txt</A></TD><TD 5 >0</TD><TD 6 ></TD></TR>)"),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace brevlane

@@ -1,0 +1,189 @@
+#include "platform/PosixFileSystem.h"
+
+#include "TempDir.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace brevlane {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(folder))
+        names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const Entry* find(const FolderEntries& entries, const std::string& name) {
+    for (const Entry& entry : entries)
+        if (entry.name == name) return &entry;
+    return nullptr;
+}
+
+TEST(PosixFileSystem, ReadFolderGivesEveryEntryWithItsMetadataInListingOrder) {
+    TempDir dir;
+    dir.makeFolder("site/Docs");
+    dir.writeFile("site/b.txt", "12345");
+    dir.writeFile("site/.hidden", "");
+    dir.writeFile("site/A.bin", std::string(3000, 'x'));
+    dir.writeFile("site/\xff\xfe.txt", "xy");
+    std::filesystem::create_directory_symlink(dir / "site/Docs", dir / "site/link-to-docs");
+    std::filesystem::create_symlink(dir / "site/b.txt", dir / "site/link-to-b");
+    std::filesystem::create_symlink(dir / "site/missing", dir / "site/dangling");
+
+    PosixFileSystem fs;
+    auto entries = fs.readFolder(dir / "site/");
+    ASSERT_TRUE(entries) << entries.error().reason();
+    std::vector<std::string> names;
+    for (const Entry& entry : *entries)
+        names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::string>{".hidden", "A.bin", "b.txt", "dangling", "Docs",
+                                               "link-to-b", "link-to-docs", "\xff\xfe.txt"}));
+
+    const Entry* big = find(*entries, "A.bin");
+    EXPECT_EQ(big->size, 3000u);
+    EXPECT_TRUE(big->isRealFile());
+    EXPECT_NEAR(static_cast<double>(big->created), static_cast<double>(std::time(nullptr)), 120.0);
+    EXPECT_TRUE(find(*entries, "Docs")->isRealFolder());
+    const Entry* folderLink = find(*entries, "link-to-docs");
+    EXPECT_TRUE(folderLink->isFolder());
+    EXPECT_FALSE(folderLink->isRealFolder());
+    const Entry* fileLink = find(*entries, "link-to-b");
+    EXPECT_EQ(fileLink->size, 5u); // the target's size
+    EXPECT_FALSE(fileLink->isRealFile());
+    EXPECT_EQ(find(*entries, "dangling")->kind, EntryKind::Other);
+    EXPECT_EQ(find(*entries, "\xff\xfe.txt")->size, 2u);
+}
+
+TEST(PosixFileSystem, ListSubfoldersSkipsFilesAndLinks) {
+    TempDir dir;
+    dir.makeFolder("b");
+    dir.makeFolder("A");
+    dir.makeFolder(".git");
+    dir.writeFile("file", "");
+    std::filesystem::create_directory_symlink(dir / "b", dir / "loop");
+    PosixFileSystem fs;
+    auto names = fs.listSubfolders(dir.path());
+    ASSERT_TRUE(names);
+    EXPECT_EQ(*names, (std::vector<std::string>{".git", "A", "b"}));
+}
+
+TEST(PosixFileSystem, MissingFolderIsPathNotFound) {
+    TempDir dir;
+    PosixFileSystem fs;
+    EXPECT_EQ(fs.readFolder(dir / "gone/").error().kind, FailureKind::PathNotFound);
+    EXPECT_EQ(fs.listSubfolders(dir / "gone/").error().kind, FailureKind::PathNotFound);
+    EXPECT_EQ(fs.replaceFile(dir / "gone/", "index.html", "x", Durability::Replace).error().kind,
+              FailureKind::PathNotFound);
+}
+
+TEST(PosixFileSystem, ReplaceFileReplacesKeepingPermissionsAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    dir.writeFile("index.html", "old page");
+    ::chmod((dir / "index.html").c_str(), 0640);
+    PosixFileSystem fs;
+    ASSERT_TRUE(fs.replaceFile(dir.path(), "index.html", "new page", Durability::Replace));
+    ASSERT_TRUE(fs.replaceFile(dir.path(), "log.log", "a\r\nb", Durability::ReplaceAndSync));
+    EXPECT_EQ(readFile(dir / "index.html"), "new page");
+    EXPECT_EQ(readFile(dir / "log.log"), "a\r\nb");
+    struct stat info {};
+    ::stat((dir / "index.html").c_str(), &info);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"index.html", "log.log"}));
+}
+
+TEST(PosixFileSystem, ReplaceFileReplacesALinkInsteadOfWritingThroughIt) {
+    TempDir dir;
+    dir.writeFile("elsewhere.txt", "keep me");
+    std::filesystem::create_symlink(dir / "elsewhere.txt", dir / "index.html");
+    PosixFileSystem fs;
+    ASSERT_TRUE(fs.replaceFile(dir.path(), "index.html", "page", Durability::Replace));
+    EXPECT_EQ(readFile(dir / "elsewhere.txt"), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "index.html"));
+    EXPECT_EQ(readFile(dir / "index.html"), "page");
+}
+
+TEST(PosixFileSystem, ReadOnlyFileIsRefusedEvenForRootAndStaysAsItWas) {
+    TempDir dir;
+    dir.writeFile("index.html", "protected");
+    ::chmod((dir / "index.html").c_str(), 0444);
+    PosixFileSystem fs;
+    auto result = fs.replaceFile(dir.path(), "index.html", "new", Durability::Replace);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, FailureKind::PermissionDenied);
+    EXPECT_EQ(result.error().path, dir / "index.html");
+    EXPECT_EQ(readFile(dir / "index.html"), "protected");
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"index.html"}));
+}
+
+TEST(PosixFileSystem, LeavesThatAreNoFileNamesAreBadFileNames) {
+    TempDir dir;
+    PosixFileSystem fs;
+    for (const std::string& leaf :
+         {std::string(), std::string("."), std::string(".."), std::string("a/b.html"),
+          std::string("a\0b", 3), std::string(300, 'n')}) {
+        auto result = fs.replaceFile(dir.path(), leaf, "x", Durability::Replace);
+        ASSERT_FALSE(result) << leaf;
+        EXPECT_EQ(result.error().kind, FailureKind::BadFileName) << leaf;
+    }
+    EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+TEST(PosixFileSystem, AFolderInThePageNameIsAnOtherFailure) {
+    TempDir dir;
+    dir.makeFolder("index.html");
+    PosixFileSystem fs;
+    auto result = fs.replaceFile(dir.path(), "index.html", "x", Durability::Replace);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, FailureKind::Other);
+}
+
+// Runs `body` in a child process with a 64 KiB tmpfs mounted on `folder` in a private mount
+// namespace, so nothing stays mounted; returns the child's exit code, or -1 when the machine
+// does not allow it.
+int inFullDiskNamespace(const std::string& folder, const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0) ::_exit(100);
+        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(100);
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) ::_exit(100);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 100) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(PosixFileSystem, FullDiskIsAnOtherFailureAndKeepsTheOldFile) {
+    TempDir dir;
+    dir.makeFolder("small");
+    const std::string folder = dir / "small/";
+    const int code = inFullDiskNamespace(dir / "small", [&] {
+        PosixFileSystem fs;
+        if (!fs.replaceFile(folder, "index.html", "old", Durability::Replace)) return 1;
+        auto result =
+            fs.replaceFile(folder, "index.html", std::string(256 * 1024, 'x'), Durability::Replace);
+        if (result) return 2;
+        if (result.error().kind != FailureKind::Other || result.error().error != ENOSPC) return 3;
+        if (readFile(folder + "index.html") != "old") return 4;
+        if (namesIn(folder).size() != 1) return 5; // no temporary file left behind
+        return 0;
+    });
+    if (code < 0) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(code, 0);
+}
+
+} // namespace
+} // namespace brevlane

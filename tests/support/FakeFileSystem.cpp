@@ -1,0 +1,84 @@
+#include "FakeFileSystem.h"
+
+#include <utility>
+
+namespace brevlane::testing {
+
+namespace {
+std::string withoutSlash(const std::string& folder) {
+    return folder.size() > 1 && folder.ends_with('/') ? folder.substr(0, folder.size() - 1)
+                                                      : folder;
+}
+std::string parentOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+} // namespace
+
+void FakeFileSystem::addFolder(const std::string& path, std::int64_t created) {
+    nodes_[path] = Node{.folder = true, .size = 4096, .created = created, .content = {}};
+}
+
+void FakeFileSystem::addFile(const std::string& path, std::uint64_t size, std::int64_t created) {
+    nodes_[path] = Node{.folder = false, .size = size, .created = created, .content = {}};
+}
+
+int FakeFileSystem::readFolderCalls(const std::string& folder) const {
+    const auto found = readFolderCalls_.find(withoutSlash(folder));
+    return found == readFolderCalls_.end() ? 0 : found->second;
+}
+
+std::expected<FolderEntries, Failure> FakeFileSystem::readFolder(const std::string& folder) {
+    const std::string self = withoutSlash(folder);
+    ++readFolderCalls_[self];
+    const auto found = nodes_.find(self);
+    if (found == nodes_.end() || !found->second.folder)
+        return std::unexpected(Failure{FailureKind::PathNotFound, folder, 2});
+    if (found->second.denied)
+        return std::unexpected(Failure{FailureKind::PermissionDenied, folder, 13});
+    FolderEntries entries;
+    for (const auto& [path, node] : nodes_) {
+        if (path == self || parentOf(path) != self) continue;
+        Entry entry;
+        entry.name = path.substr(self == "/" ? 1 : self.size() + 1);
+        entry.kind = node.folder ? EntryKind::Folder : EntryKind::File;
+        entry.size = node.size;
+        entry.created = node.created;
+        if (node.denied && !node.folder)
+            entry.unreadable = Failure{FailureKind::PermissionDenied, path, 13};
+        entries.push_back(std::move(entry));
+    }
+    sortForListing(entries);
+    return entries;
+}
+
+std::expected<std::vector<std::string>, Failure>
+FakeFileSystem::listSubfolders(const std::string& folder) {
+    auto entries = readFolder(folder);
+    --readFolderCalls_[withoutSlash(folder)];
+    if (!entries) return std::unexpected(entries.error());
+    std::vector<std::string> names;
+    for (const Entry& entry : *entries)
+        if (entry.isFolder()) names.push_back(entry.name);
+    return names;
+}
+
+std::expected<void, Failure> FakeFileSystem::replaceFile(const std::string& folder,
+                                                         const std::string& leaf,
+                                                         std::string_view bytes, Durability) {
+    if (writeFailure) return std::unexpected(*std::exchange(writeFailure, std::nullopt));
+    const std::string self = withoutSlash(folder);
+    const std::string path = (self == "/" ? "" : self) + "/" + leaf;
+    if (leaf.empty() || leaf == "." || leaf == ".." || leaf.find('/') != std::string::npos)
+        return std::unexpected(Failure{FailureKind::BadFileName, path, 0});
+    if (!nodes_.contains(self))
+        return std::unexpected(Failure{FailureKind::PathNotFound, folder, 2});
+    Node& node = nodes_[path];
+    if (node.readOnly) return std::unexpected(Failure{FailureKind::PermissionDenied, path, 13});
+    node.content = std::string(bytes);
+    node.size = bytes.size();
+    node.created = writeTime;
+    return {};
+}
+
+} // namespace brevlane::testing

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/FileSystem.h"
+
+#include <map>
+
+namespace brevlane::testing {
+
+// An in-memory tree with chosen dates and sizes, for pages whose every byte a test knows.
+// Paths are absolute and written without a final "/".
+class FakeFileSystem final : public FileSystem {
+public:
+    struct Node {
+        bool folder = false;
+        std::uint64_t size = 0;
+        std::int64_t created = 0;
+        bool readOnly = false;
+        bool denied = false; // a folder that cannot be read; a file whose metadata cannot be
+        std::string content;
+    };
+
+    void addFolder(const std::string& path, std::int64_t created = 0);
+    void addFile(const std::string& path, std::uint64_t size, std::int64_t created = 0);
+    Node& node(const std::string& path) { return nodes_.at(path); }
+    bool has(const std::string& path) const { return nodes_.contains(path); }
+    const std::string& content(const std::string& path) const { return nodes_.at(path).content; }
+    int readFolderCalls(const std::string& folder) const;
+
+    std::expected<FolderEntries, Failure> readFolder(const std::string& folder) override;
+    std::expected<std::vector<std::string>, Failure>
+    listSubfolders(const std::string& folder) override;
+    std::expected<void, Failure> replaceFile(const std::string& folder, const std::string& leaf,
+                                             std::string_view bytes, Durability) override;
+
+    // The moment given to files that replaceFile makes.
+    std::int64_t writeTime = 0;
+    // When set, the next replaceFile fails with it.
+    std::optional<Failure> writeFailure;
+
+private:
+    std::map<std::string, Node> nodes_;
+    std::map<std::string, int> readFolderCalls_;
+};
+
+} // namespace brevlane::testing
