@@ -23,7 +23,8 @@ std::string upperAscii(std::string_view text) {
 }
 
 FileTypeFilter::FileTypeFilter(const std::vector<std::string>& fileList) {
-    for (const auto& entry : fileList) extensions_.push_back(upperAscii(entry));
+    for (const auto& entry : fileList)
+        extensions_.push_back(upperAscii(entry));
     std::ranges::sort(extensions_);
     const auto repeats = std::ranges::unique(extensions_);
     extensions_.erase(repeats.begin(), repeats.end());

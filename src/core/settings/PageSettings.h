@@ -14,12 +14,14 @@ struct PageSettings {
     std::string htmlEnd = defaultHtmlEnd();
     bool cFileSize = true;
     bool cDateFileCreated = true;
-    std::string FolderRow = R"( Class="info" id="Folder" bgColor = "#B3C4CC" onMouseOver="RowHover(this)" onMouseOut="RowOut(this)")";
+    std::string FolderRow =
+        R"~( Class="info" id="Folder" bgColor = "#B3C4CC" onMouseOver="RowHover(this)" onMouseOut="RowOut(this)")~";
     std::string td1 = R"( Class="info")";
     std::string td2 = R"( Class="info")";
     std::string td3 = R"( Class="info")";
     std::string splitText;
-    std::string FileRow = R"( Class="info" id="File"  bgColor="#F4EAB0" onMouseOver="RowHover(this)" onMouseOut="RowOut(this)")";
+    std::string FileRow =
+        R"~( Class="info" id="File"  bgColor="#F4EAB0" onMouseOver="RowHover(this)" onMouseOut="RowOut(this)")~";
     std::string td4 = R"( Class="info")";
     std::string td5 = R"( Class="info")";
     std::string td6 = R"( Class="info")";

@@ -8,7 +8,7 @@ namespace brevlane {
 
 // The inputs of one run; never stored.
 struct RunSettings {
-    std::string Address;          // start folder; set from the open folder when a run starts
+    std::string Address;            // start folder; set from the open folder when a run starts
     std::string FileName = "index"; // page base name, used as typed
     ListingKind CodeSelect = ListingKind::html();
     bool CreateCodeCheck = false; // repeat the run on a countdown

@@ -31,8 +31,12 @@ TEST(DefaultTemplate, EveryLineOfTheStartEndsWithCrLf) {
     const std::string& start = defaultHtmlStart();
     ASSERT_TRUE(start.ends_with("</TR>\r\n"));
     for (std::size_t i = 0; i < start.size(); ++i) {
-        if (start[i] == '\n') EXPECT_EQ(start[i - 1], '\r') << "bare LF at " << i;
-        if (start[i] == '\r') EXPECT_EQ(start[i + 1], '\n') << "bare CR at " << i;
+        if (start[i] == '\n') {
+            EXPECT_EQ(start[i - 1], '\r') << "bare LF at " << i;
+        }
+        if (start[i] == '\r') {
+            EXPECT_EQ(start[i + 1], '\n') << "bare CR at " << i;
+        }
     }
 }
 
@@ -67,16 +71,33 @@ TEST(DefaultTemplate, StartHasItsPartsInOrder) {
 
 TEST(DefaultTemplate, ScriptNamesItsFunctionsVariablesAndLiterals) {
     const std::string& start = defaultHtmlStart();
-    for (const char* piece : {
-             "var g_iCol;", "var g_iLastCol = -1;", "var g_iSortDir = 1;",
-             "function dates(datea, dateb)", "function splitRows(iCol, sTable, iStart)",
-             "function sortTable(iCol, sTable, iStart, iEnd)",
-             "function sortCompareFirstCol(val1, val2)", "function sortCompareSecondCol(val1, val2)",
-             "function sortCompareThirdCol(val1, val2)", "function RowClick(sID)",
-             "function RowHover(sID)", "function RowOut(sID)", "substring(6,10)",
-             "substring(0,2)", "substring(3,5)", "\"Folder\"", "sTempLCol", "sTempDir", "iEnd",
-             "\"#D9E1E6\"", "\"#FBF7E1\"", "\"#B3C4CC\"", "\"#F4EAB0\"", "doselect",
-             "document.all", "\"tbody\"", "\"List\""}) {
+    for (const char* piece : {"var g_iCol;",
+                              "var g_iLastCol = -1;",
+                              "var g_iSortDir = 1;",
+                              "function dates(datea, dateb)",
+                              "function splitRows(iCol, sTable, iStart)",
+                              "function sortTable(iCol, sTable, iStart, iEnd)",
+                              "function sortCompareFirstCol(val1, val2)",
+                              "function sortCompareSecondCol(val1, val2)",
+                              "function sortCompareThirdCol(val1, val2)",
+                              "function RowClick(sID)",
+                              "function RowHover(sID)",
+                              "function RowOut(sID)",
+                              "substring(6,10)",
+                              "substring(0,2)",
+                              "substring(3,5)",
+                              "\"Folder\"",
+                              "sTempLCol",
+                              "sTempDir",
+                              "iEnd",
+                              "\"#D9E1E6\"",
+                              "\"#FBF7E1\"",
+                              "\"#B3C4CC\"",
+                              "\"#F4EAB0\"",
+                              "doselect",
+                              "document.all",
+                              "\"tbody\"",
+                              "\"List\""}) {
         EXPECT_NE(start.find(piece), std::string::npos) << piece;
     }
 }

@@ -33,7 +33,8 @@ TEST(FileTypeList, AddFollowsItsRule) {
 
 TEST(FileTypeList, AddKeepsRepeats) {
     std::vector<std::string> list;
-    for (std::string box : {"txt", "txt", "TXT"}) addFileType(list, box);
+    for (std::string box : {"txt", "txt", "TXT"})
+        addFileType(list, box);
     EXPECT_EQ(list, (std::vector<std::string>{"txt", "txt", "TXT"}));
 }
 
@@ -43,18 +44,10 @@ TEST(FileTypeList, FilterComparesExtensionsWithoutRegardToCase) {
         std::string name;
         bool passes;
     } cases[] = {
-        {{}, "anything.bin", true},
-        {{}, "README", true},
-        {{"htm"}, "a.htm", true},
-        {{"htm"}, "B.HTM", true},
-        {{"htm"}, "a.html", false},
-        {{"htm"}, "README", false},
-        {{"htm", "HTM"}, "x.Htm", true},
-        {{""}, "README", true},
-        {{""}, "name.", true},
-        {{""}, "a.txt", false},
-        {{"gz"}, "a.tar.gz", true},
-        {{"targz"}, "a.tar.gz", false},
+        {{}, "anything.bin", true},      {{}, "README", true},       {{"htm"}, "a.htm", true},
+        {{"htm"}, "B.HTM", true},        {{"htm"}, "a.html", false}, {{"htm"}, "README", false},
+        {{"htm", "HTM"}, "x.Htm", true}, {{""}, "README", true},     {{""}, "name.", true},
+        {{""}, "a.txt", false},          {{"gz"}, "a.tar.gz", true}, {{"targz"}, "a.tar.gz", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileTypeFilter(c.list).passes(c.name), c.passes) << c.name;

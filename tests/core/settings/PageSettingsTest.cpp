@@ -1,4 +1,5 @@
 #include "settings/PageSettings.h"
+
 #include "settings/RunSettings.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,8 @@ TEST(PageSettings, StartValues) {
     EXPECT_EQ(page.FileRow, " Class=\"info\" id=\"File\"  bgColor=\"#F4EAB0\" "
                             "onMouseOver=\"RowHover(this)\" onMouseOut=\"RowOut(this)\"");
     EXPECT_EQ(page.FileRow.size(), 97u);
-    for (const std::string* cell : {&page.td1, &page.td2, &page.td3, &page.td4, &page.td5, &page.td6})
+    for (const std::string* cell :
+         {&page.td1, &page.td2, &page.td3, &page.td4, &page.td5, &page.td6})
         EXPECT_EQ(*cell, " Class=\"info\"");
     EXPECT_EQ(page.splitText, "");
     EXPECT_TRUE(page.FileList.empty());
