@@ -13,8 +13,7 @@ constexpr const char* noLocationMessage = "Please enter a file location to save 
 
 RunDriver::RunDriver(FileSystem& fs, const Clock& clock, RunView& view, Timer& timer,
                      const PageSettings& page, RunSettings& run, RunReport& report)
-    : fs_(fs), clock_(clock), view_(view), timer_(timer), page_(page), run_(run),
-      report_(report) {}
+    : fs_(fs), clock_(clock), view_(view), timer_(timer), page_(page), run_(run), report_(report) {}
 
 RunResult RunDriver::CreateFiles() {
     if (run_.CreateCodeCheck) {

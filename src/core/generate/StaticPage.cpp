@@ -42,8 +42,7 @@ struct RowColumns {
 };
 
 void appendSizeAndDate(std::string& out, RowColumns columns, const std::string& sizeAttributes,
-                       const std::string& dateAttributes, const Entry& entry,
-                       std::uint64_t size) {
+                       const std::string& dateAttributes, const Entry& entry, std::uint64_t size) {
     if (columns.showSize) appendCell(out, sizeAttributes, [&] { appendNumber(out, size); });
     if (columns.showDate)
         appendCell(out, dateAttributes, [&] {
@@ -94,9 +93,9 @@ std::int32_t CreateStaticPage(GeneratorContext& context, const std::string& fold
         rows += "<TR ";
         rows += page.FileRow;
         rows += " >";
-        appendLinkCell(rows, page.td4, entry.name,
-                       [&] { appendPercentEncoded(rows, entry.name); });
-        appendSizeAndDate(rows, columns, page.td5, page.td6, entry, entry.unreadable ? 0 : entry.size);
+        appendLinkCell(rows, page.td4, entry.name, [&] { appendPercentEncoded(rows, entry.name); });
+        appendSizeAndDate(rows, columns, page.td5, page.td6, entry,
+                          entry.unreadable ? 0 : entry.size);
         rows += "</TR>";
     }
 

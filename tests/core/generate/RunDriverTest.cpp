@@ -58,7 +58,8 @@ protected:
 };
 
 TEST_F(RunDriverTest, WalksDepthFirstEachFolderBeforeItsSubfolders) {
-    for (const char* folder : {"b/y", "a/x/deep", "a/W", ".hidden"}) dir.makeFolder(folder);
+    for (const char* folder : {"b/y", "a/x/deep", "a/W", ".hidden"})
+        dir.makeFolder(folder);
     ASSERT_EQ(run(), RunResult::Succeeded);
     EXPECT_EQ(visited(), (std::vector<std::string>{"", ".hidden/", "a/", "a/W/", "a/x/",
                                                    "a/x/deep/", "b/", "b/y/"}));
@@ -71,9 +72,9 @@ TEST_F(RunDriverTest, SuccessfulRunLeavesTheReportAndItsEffectsInOrder) {
     ASSERT_EQ(run(), RunResult::Succeeded);
     EXPECT_EQ(report.text(), "12/14/04 09:05:07\r\nSucessfully Created File(s) in:\r\n\r\n" +
                                  dir.path() + "\r\n" + dir.path() + "docs/");
-    EXPECT_EQ(events, (std::vector<std::string>{"timer off", "note Start", "log name 121404349090507",
-                                                "hide create", "note End", "show report",
-                                                "timer off"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"timer off", "note Start", "log name 121404349090507",
+                                        "hide create", "note End", "show report", "timer off"}));
     EXPECT_EQ(settings.Address, dir.path());
 }
 
@@ -125,22 +126,25 @@ TEST_F(RunDriverTest, RepeatingRunPausesTheTimerWhileItRuns) {
 }
 
 TEST_F(RunDriverTest, ReadOnlyPageInTheThirdFolderStopsTheRunThere) {
-    for (const char* folder : {"a", "b", "c"}) dir.makeFolder(folder);
+    for (const char* folder : {"a", "b", "c"})
+        dir.makeFolder(folder);
     dir.writeFile("b/index.html", "protected");
     ::chmod((dir / "b/index.html").c_str(), 0444);
     settings.CreateCodeCheck = true;
     ASSERT_EQ(run(), RunResult::Failed);
     EXPECT_EQ(report.text(), "Sucessfully Created File(s) in:\r\n\r\n" + dir.path() + "\r\n" +
                                  dir.path() + "a/\r\n" + dir.path() + "b/");
-    EXPECT_EQ(events, (std::vector<std::string>{"check 0", "timer on", "timer off", "note Start",
-                                                "note End", "alert ReadOnly " + dir.path() + "b/index.html",
-                                                "timer off", "timer off"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"check 0", "timer on", "timer off", "note Start",
+                                        "note End", "alert ReadOnly " + dir.path() + "b/index.html",
+                                        "timer off", "timer off"}));
     EXPECT_EQ(readFile(dir / "b/index.html"), "protected");
     EXPECT_FALSE(std::filesystem::exists(dir / "c/index.html"));
 }
 
 TEST_F(RunDriverTest, FolderThatVanishesBeforeItsTurnStopsTheRunWithTheNameAlert) {
-    for (const char* folder : {"a", "b", "c"}) dir.makeFolder(folder);
+    for (const char* folder : {"a", "b", "c"})
+        dir.makeFolder(folder);
     view.onVisit = [&](const std::string& folder) {
         if (folder == dir / "a/") std::filesystem::remove(dir / "b");
     };
@@ -173,7 +177,8 @@ TEST_F(RunDriverTest, LinksToFoldersAreListedButNeverWalked) {
 
 TEST_F(RunDriverTest, DeepTreeGetsAPageOnEveryLevel) {
     std::string deepest;
-    for (int level = 0; level < 500; ++level) deepest += "d/";
+    for (int level = 0; level < 500; ++level)
+        deepest += "d/";
     dir.makeFolder(deepest);
     dir.writeFile(deepest + "leaf.txt", "12345");
     ASSERT_EQ(run(), RunResult::Succeeded);
@@ -195,22 +200,25 @@ TEST_F(RunDriverTest, SecondRunStartsAFreshReportAndListsTheFirstRunsPage) {
     EXPECT_NE(root.find(R"(<A HREF="index.html">index.html</A></TD><TD  Class="info" >)"),
               std::string::npos);
     // The folder size of docs now counts the page the first run wrote into it.
-    EXPECT_NE(root.find("docs</A></TD><TD  Class=\"info\" >" + std::to_string(firstPage.size()) + "<"),
-              std::string::npos);
+    EXPECT_NE(
+        root.find("docs</A></TD><TD  Class=\"info\" >" + std::to_string(firstPage.size()) + "<"),
+        std::string::npos);
 }
 
 TEST_F(RunDriverTest, HostileNamesOnDiskAreListedAndLinkedSafely) {
     for (const char* name : {"a&b<c>.txt", "x\"y'z", "100% #1?.txt", "\xff\xfe.txt"})
         dir.writeFile(name, "z");
-    dir.makeFolder("\"><script>alert(2)</script>");
+    dir.makeFolder("\"><img src=x onerror=alert(2)>");
     ASSERT_EQ(run(), RunResult::Succeeded);
     const std::string root = readFile(dir / "index.html");
-    EXPECT_NE(root.find(R"(<A HREF="a%26b%3Cc%3E.txt">a&amp;b&lt;c&gt;.txt</A>)"), std::string::npos);
+    EXPECT_NE(root.find(R"(<A HREF="a%26b%3Cc%3E.txt">a&amp;b&lt;c&gt;.txt</A>)"),
+              std::string::npos);
     EXPECT_NE(root.find(R"(<A HREF="100%25%20%231%3F.txt">100% #1?.txt</A>)"), std::string::npos);
     EXPECT_NE(root.find("<A HREF=\"%FF%FE.txt\">\xff\xfe.txt</A>"), std::string::npos);
-    EXPECT_NE(root.find(R"(<A HREF="%22%3E%3Cscript%3Ealert%282%29%3C%2Fscript%3E/index.html">)"),
-              std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(dir / "\"><script>alert(2)</script>/index.html"));
+    EXPECT_NE(
+        root.find(R"(<A HREF="%22%3E%3Cimg%20src%3Dx%20onerror%3Dalert%282%29%3E/index.html">)"),
+        std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir / "\"><img src=x onerror=alert(2)>/index.html"));
 }
 
 TEST_F(RunDriverTest, EmptyStartFolderRefusesTheRunWithTheLocationMessage) {

@@ -45,16 +45,17 @@ const std::string fileDateCell = "<TD  Class=\"info\" ><%\r\n"
                                  "</TD>";
 
 std::string head(const std::string& start, const std::string& relativePath) {
-    return start + "\r\n"
-                   "<%\r\n"
-                   "Dim objFSO\r\n"
-                   "Dim objRootFolder\r\n"
-                   "Dim objItem\r\n"
-                   "Dim i\r\n"
-                   "Dim fName\r\n"
-                   "Dim sLoc\r\n"
-                   "Set objFSO = Server.CreateObject(\"Scripting.FileSystemObject\")\r\n"
-                   "Set objRootFolder = objFSO.GetFolder(Server.Mappath(\"" +
+    return start +
+           "\r\n"
+           "<%\r\n"
+           "Dim objFSO\r\n"
+           "Dim objRootFolder\r\n"
+           "Dim objItem\r\n"
+           "Dim i\r\n"
+           "Dim fName\r\n"
+           "Dim sLoc\r\n"
+           "Set objFSO = Server.CreateObject(\"Scripting.FileSystemObject\")\r\n"
+           "Set objRootFolder = objFSO.GetFolder(Server.Mappath(\"" +
            relativePath + "\"))\r\n" + "For Each objItem In objRootFolder.SubFolders%>\r\n";
 }
 
@@ -69,7 +70,7 @@ TEST(ScriptPage, DefaultSettingsGiveTheFullPage) {
     const PageSettings page;
     const std::string expected =
         head(defaultHtmlStart(), "../docs") +
-        R"(<TR  Class="info" id="Folder" bgColor = "#B3C4CC" onMouseOver="RowHover(this)" onMouseOut="RowOut(this)" >)"
+        R"~(<TR  Class="info" id="Folder" bgColor = "#B3C4CC" onMouseOver="RowHover(this)" onMouseOut="RowOut(this)" >)~"
         R"(<TD  Class="info" ><A HREF="<%=Replace(Server.URLEncode(objItem.Name), "+", "%20")%>/index.asp">)"
         "<%=Server.HTMLEncode(objItem.Name)%></A></TD>\r\n"
         "<TD  Class=\"info\" ><%=objItem.Size%></TD>\r\n" +
@@ -79,8 +80,9 @@ TEST(ScriptPage, DefaultSettingsGiveTheFullPage) {
         "\r\n"
         "\r\n"
         "For Each objItem In objRootFolder.Files \r\n"
-        "If UCase(objFSO.GetExtensionName(objItem.Name)) = UCase(objFSO.GetExtensionName(objItem.Name)) Then %>\r\n"
-        R"(<TR  Class="info" id="File"  bgColor="#F4EAB0" onMouseOver="RowHover(this)" onMouseOut="RowOut(this)" >)"
+        "If UCase(objFSO.GetExtensionName(objItem.Name)) = "
+        "UCase(objFSO.GetExtensionName(objItem.Name)) Then %>\r\n"
+        R"~(<TR  Class="info" id="File"  bgColor="#F4EAB0" onMouseOver="RowHover(this)" onMouseOut="RowOut(this)" >)~"
         R"(<TD  Class="info" ><A HREF="<%=Replace(Server.URLEncode(objItem.Name), "+", "%20")%>">)"
         "<%=Server.HTMLEncode(objItem.Name)%></A></TD>\r\n"
         "<TD  Class=\"info\" ><%=objItem.Size%></TD>\r\n" +
@@ -123,13 +125,11 @@ TEST(ScriptPage, RelativePathIsTheFolderOwnName) {
         const char* folder;
         const char* path;
     } cases[] = {
-        {"/srv/site/docs/", "../docs"},
-        {"/srv/site/", "../site"},
-        {"/srv/", "../srv"},
-        {"/", ""},
+        {"/srv/site/docs/", "../docs"},  {"/srv/site/", "../site"}, {"/srv/", "../srv"}, {"/", ""},
         {"/srv/my docs/", "../my docs"},
     };
-    for (const auto& c : cases) EXPECT_EQ(scriptRelativePath(c.folder), c.path) << c.folder;
+    for (const auto& c : cases)
+        EXPECT_EQ(scriptRelativePath(c.folder), c.path) << c.folder;
     // In the page the name sits inside a string literal.
     EXPECT_NE(scriptPageText({}, "/srv/say \"hi\"/", "index", "asp", false, false)
                   .find("Server.Mappath(\"../say \"\"hi\"\"\"))\r\n"),
@@ -155,23 +155,26 @@ TEST(ScriptPage, FileTypeConditionForEachListShape) {
          R"(UCase("") Or UCase(objFSO.GetExtensionName(objItem.Name)) = UCase("txt") )"},
         {{"a\"b"}, R"(UCase("a""b"))"},
         {{"x\")", "y"},
-         R"(UCase("y") Or UCase(objFSO.GetExtensionName(objItem.Name)) = UCase("x"")") )"},
+         R"~(UCase("y") Or UCase(objFSO.GetExtensionName(objItem.Name)) = UCase("x"")") )~"},
     };
-    for (const auto& c : cases) EXPECT_EQ(scriptFileTypeCondition(c.list), c.condition);
+    for (const auto& c : cases)
+        EXPECT_EQ(scriptFileTypeCondition(c.list), c.condition);
 
     PageSettings page;
     page.FileList = {"htm", "txt"};
-    EXPECT_NE(scriptPageText(page, "/s/", "index", "asp", false, false)
-                  .find("\r\nIf UCase(objFSO.GetExtensionName(objItem.Name)) = UCase(\"txt\") Or "
-                        "UCase(objFSO.GetExtensionName(objItem.Name)) = UCase(\"htm\")  Then %>\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        scriptPageText(page, "/s/", "index", "asp", false, false)
+            .find("\r\nIf UCase(objFSO.GetExtensionName(objItem.Name)) = UCase(\"txt\") Or "
+                  "UCase(objFSO.GetExtensionName(objItem.Name)) = UCase(\"htm\")  Then %>\r\n"),
+        std::string::npos);
 }
 
 TEST(ScriptPage, StringLiteralTextCannotEndTheScriptBlock) {
     EXPECT_EQ(vbStringContent("plain"), "plain");
     EXPECT_EQ(vbStringContent("a\"b"), "a\"\"b");
     EXPECT_EQ(vbStringContent("x%>y"), "x%\" & \">y");
-    const std::string page = scriptPageText({}, "/srv/a%><%Evil()%>/", "index", "asp", false, false);
+    const std::string page =
+        scriptPageText({}, "/srv/a%><%Evil()%>/", "index", "asp", false, false);
     EXPECT_NE(page.find(R"(Server.Mappath("../a%" & "><%Evil()%" & ">"))"), std::string::npos);
 }
 
@@ -188,7 +191,12 @@ protected:
     std::vector<std::string> events;
     RecordingRunView view{events, dir.path()};
     RecordingTimer timer{events};
-    RunSettings settings{.FileName = "start", .CodeSelect = ListingKind::asp()};
+    RunSettings settings = [] {
+        RunSettings run;
+        run.FileName = "start";
+        run.CodeSelect = ListingKind::asp();
+        return run;
+    }();
     RunReport report;
 
     RunResult run() {
@@ -216,8 +224,9 @@ TEST_F(ScriptPageOnDisk, ReadOnlyPageStopsTheRun) {
     dir.writeFile("a/start.asp", "keep");
     ::chmod((dir / "a/start.asp").c_str(), 0444);
     ASSERT_EQ(run(), RunResult::Failed);
-    EXPECT_NE(std::find(events.begin(), events.end(), "alert ReadOnly " + dir.path() + "a/start.asp"),
-              events.end());
+    EXPECT_NE(
+        std::find(events.begin(), events.end(), "alert ReadOnly " + dir.path() + "a/start.asp"),
+        events.end());
     EXPECT_EQ(testing::readFile(dir / "a/start.asp"), "keep");
     EXPECT_FALSE(std::filesystem::exists(dir / "b/start.asp"));
 }
@@ -225,8 +234,9 @@ TEST_F(ScriptPageOnDisk, ReadOnlyPageStopsTheRun) {
 TEST_F(ScriptPageOnDisk, BadBaseNameShowsTheNameAlert) {
     settings.FileName = "x/y";
     ASSERT_EQ(run(), RunResult::Failed);
-    EXPECT_NE(std::find(events.begin(), events.end(), "alert CheckFileName " + dir.path() + "x/y.asp"),
-              events.end());
+    EXPECT_NE(
+        std::find(events.begin(), events.end(), "alert CheckFileName " + dir.path() + "x/y.asp"),
+        events.end());
 }
 
 } // namespace

@@ -59,11 +59,11 @@ protected:
 TEST_F(StaticPageTest, DefaultSettingsGiveTheFullPage) {
     ASSERT_EQ(create(), 0);
     const std::string folderRow =
-        R"(<TR  Class="info" id="Folder" bgColor = "#B3C4CC" onMouseOver="RowHover(this)" onMouseOut="RowOut(this)" >)"
+        R"~(<TR  Class="info" id="Folder" bgColor = "#B3C4CC" onMouseOver="RowHover(this)" onMouseOut="RowOut(this)" >)~"
         R"(<TD  Class="info" ><A HREF="docs/index.html">docs</A></TD>)"
         R"(<TD  Class="info" >1234</TD><TD  Class="info" >03/05/2021</TD></TR>)";
     const std::string fileRow =
-        R"(<TR  Class="info" id="File"  bgColor="#F4EAB0" onMouseOver="RowHover(this)" onMouseOut="RowOut(this)" >)"
+        R"~(<TR  Class="info" id="File"  bgColor="#F4EAB0" onMouseOver="RowHover(this)" onMouseOut="RowOut(this)" >)~"
         R"(<TD  Class="info" ><A HREF="readme.txt">readme.txt</A></TD>)"
         R"(<TD  Class="info" >42</TD><TD  Class="info" >01/02/2020</TD></TR>)";
     EXPECT_EQ(fs.content("/site/index.html"),
@@ -97,16 +97,29 @@ TEST_F(StaticPageTest, ColumnSwitchesLeaveTheirCellsOut) {
          R"(<!--split--><TR R ><TD 4 ><A HREF="readme.txt">readme.txt</A></TD>)"
          R"(<TD 6 >01/02/2020</TD></TR>E)"},
     };
+    const FakeFileSystem withoutPage = fs;
     for (const auto& c : cases) {
+        fs = withoutPage;
         ASSERT_EQ(create("index", c.showSize, c.showDate), 0);
         EXPECT_EQ(fs.content("/site/index.html"), c.page) << c.showSize << c.showDate;
     }
 }
 
 TEST_F(StaticPageTest, EmptySettingsGiveBareRowsWithTheirFixedParts) {
-    page = PageSettings{.htmlStart = "", .htmlEnd = "", .cFileSize = false, .cDateFileCreated = false,
-                        .FolderRow = "", .td1 = "", .td2 = "", .td3 = "", .splitText = "",
-                        .FileRow = "", .td4 = "", .td5 = "", .td6 = ""};
+    page = PageSettings{.htmlStart = "",
+                        .htmlEnd = "",
+                        .cFileSize = false,
+                        .cDateFileCreated = false,
+                        .FolderRow = "",
+                        .td1 = "",
+                        .td2 = "",
+                        .td3 = "",
+                        .splitText = "",
+                        .FileRow = "",
+                        .td4 = "",
+                        .td5 = "",
+                        .td6 = "",
+                        .FileList = {}};
     ASSERT_EQ(create("index", true, false), 0);
     EXPECT_EQ(fs.content("/site/index.html"),
               R"(<TR  ><TD  ><A HREF="docs/index.html">docs</A></TD><TD  >1234</TD></TR>)"
@@ -126,7 +139,8 @@ TEST_F(StaticPageTest, EmptyBaseNameWritesDotKindAndLinksToIt) {
     useMarkerTexts();
     ASSERT_EQ(create("", false, false), 0);
     EXPECT_TRUE(fs.has("/site/.html"));
-    EXPECT_NE(fs.content("/site/.html").find(R"(<A HREF="docs/.html">docs</A>)"), std::string::npos);
+    EXPECT_NE(fs.content("/site/.html").find(R"(<A HREF="docs/.html">docs</A>)"),
+              std::string::npos);
 }
 
 TEST_F(StaticPageTest, FilterListsOnlyChosenTypesAndNeverFolders) {
@@ -136,7 +150,9 @@ TEST_F(StaticPageTest, FilterListsOnlyChosenTypesAndNeverFolders) {
     fs.addFile("/site/c.html", 1);
     fs.addFile("/site/NOEXT", 1);
     fs.addFile("/site/dot.", 1);
+    const FakeFileSystem withoutPage = fs;
     const auto filesListed = [&](std::vector<std::string> list) {
+        fs = withoutPage;
         page.FileList = std::move(list);
         EXPECT_EQ(create("index", false, false), 0);
         std::string names;
@@ -149,11 +165,11 @@ TEST_F(StaticPageTest, FilterListsOnlyChosenTypesAndNeverFolders) {
         EXPECT_NE(text.find("docs</A>"), std::string::npos); // folders always listed
         return names;
     };
-    EXPECT_EQ(filesListed({}), "a.htm B.HTM c.html dot. index.html NOEXT readme.txt ");
+    EXPECT_EQ(filesListed({}), "a.htm B.HTM c.html dot. NOEXT readme.txt ");
     EXPECT_EQ(filesListed({"htm"}), "a.htm B.HTM ");
     EXPECT_EQ(filesListed({"HTM", "htm"}), "a.htm B.HTM ");
     EXPECT_EQ(filesListed({""}), "dot. NOEXT ");
-    EXPECT_EQ(filesListed({"txt", "html"}), "c.html index.html readme.txt ");
+    EXPECT_EQ(filesListed({"txt", "html"}), "c.html readme.txt ");
 }
 
 TEST_F(StaticPageTest, SecondRunListsThePageOfTheFirst) {
@@ -170,19 +186,20 @@ TEST_F(StaticPageTest, HostileNamesShowAsTextAndLinkToThemselves) {
     fs.addFile("/site/x\"y'z", 1);
     fs.addFile("/site/100% #1?.txt", 1);
     fs.addFile("/site/\xff\xfe.txt", 1);
-    fs.addFolder("/site/\"><script>alert(2)</script>");
+    fs.addFolder("/site/\"><img src=x onerror=alert(2)>");
     ASSERT_EQ(create("index", false, false), 0);
     const std::string& text = fs.content("/site/index.html");
-    for (const char* row : {
-             R"(<A HREF="a%26b%3Cc%3E.txt">a&amp;b&lt;c&gt;.txt</A>)",
-             R"(<A HREF="x%22y%27z">x&quot;y&#39;z</A>)",
-             R"(<A HREF="100%25%20%231%3F.txt">100% #1?.txt</A>)",
-             "<A HREF=\"%FF%FE.txt\">\xff\xfe.txt</A>",
-             R"(<A HREF="%22%3E%3Cscript%3Ealert%282%29%3C%2Fscript%3E/index.html">&quot;&gt;&lt;script&gt;alert(2)&lt;/script&gt;</A>)",
-         }) {
+    for (
+        const char* row : {
+            R"(<A HREF="a%26b%3Cc%3E.txt">a&amp;b&lt;c&gt;.txt</A>)",
+            R"(<A HREF="x%22y%27z">x&quot;y&#39;z</A>)",
+            R"(<A HREF="100%25%20%231%3F.txt">100% #1?.txt</A>)",
+            "<A HREF=\"%FF%FE.txt\">\xff\xfe.txt</A>",
+            R"(<A HREF="%22%3E%3Cimg%20src%3Dx%20onerror%3Dalert%282%29%3E/index.html">&quot;&gt;&lt;img src=x onerror=alert(2)&gt;</A>)",
+        }) {
         EXPECT_NE(text.find(row), std::string::npos) << row;
     }
-    EXPECT_EQ(text.find("<script>"), std::string::npos);
+    EXPECT_EQ(text.find("<img"), std::string::npos);
 }
 
 TEST_F(StaticPageTest, BaseNameAndKindArePercentEncodedInFolderLinks) {
@@ -199,16 +216,25 @@ TEST_F(StaticPageTest, ReportedFailuresShowNoteAlertTimerInOrderAndStop) {
         std::string base;
         std::vector<std::string> events;
     } cases[] = {
-        {"read-only page", [](FakeFileSystem& f) {
+        {"read-only page",
+         [](FakeFileSystem& f) {
              f.addFile("/site/index.html", 1);
              f.node("/site/index.html").readOnly = true;
-         }, "index", {"note End", "alert ReadOnly /site/index.html", "timer off"}},
-        {"bad base name", [](FakeFileSystem&) {}, "a/b",
+         },
+         "index",
+         {"note End", "alert ReadOnly /site/index.html", "timer off"}},
+        {"bad base name",
+         [](FakeFileSystem&) {},
+         "a/b",
          {"note End", "alert CheckFileName /site/a/b.html", "timer off"}},
-        {"vanished folder", [](FakeFileSystem& f) { f.node("/site").folder = false; }, "index",
+        {"vanished folder",
+         [](FakeFileSystem& f) { f.node("/site").folder = false; },
+         "index",
          {"note End", "alert CheckFileName /site/", "timer off"}},
-        {"subfolder size denied", [](FakeFileSystem& f) { f.node("/site/docs/sub").denied = true; },
-         "index", {"note End", "alert ReadOnly /site/docs/sub/", "timer off"}},
+        {"subfolder size denied",
+         [](FakeFileSystem& f) { f.node("/site/docs/sub").denied = true; },
+         "index",
+         {"note End", "alert ReadOnly /site/docs/sub/", "timer off"}},
     };
     for (const auto& c : cases) {
         FakeFileSystem original = fs;
@@ -219,7 +245,8 @@ TEST_F(StaticPageTest, ReportedFailuresShowNoteAlertTimerInOrderAndStop) {
         EXPECT_EQ(create(c.base), 1) << c.what;
         EXPECT_EQ(events, c.events) << c.what;
         EXPECT_FALSE(timer.isOn()) << c.what;
-        EXPECT_TRUE(!fs.has("/site/index.html") || fs.content("/site/index.html").empty()) << c.what;
+        EXPECT_TRUE(!fs.has("/site/index.html") || fs.content("/site/index.html").empty())
+            << c.what;
         fs = original;
     }
 }
@@ -238,9 +265,10 @@ TEST_F(StaticPageTest, AFileWhoseMetadataCannotBeReadKeepsItsRow) {
     useMarkerTexts();
     fs.node("/site/readme.txt").denied = true;
     ASSERT_EQ(create(), 0);
-    EXPECT_NE(fs.content("/site/index.html")
-                  .find(R"(<A HREF="readme.txt">readme.txt</A></TD><TD 5 >0</TD><TD 6 ></TD></TR>)"),
-              std::string::npos);
+    EXPECT_NE(
+        fs.content("/site/index.html")
+            .find(R"(<A HREF="readme.txt">readme.txt</A></TD><TD 5 >0</TD><TD 6 ></TD></TR>)"),
+        std::string::npos);
 }
 
 } // namespace
