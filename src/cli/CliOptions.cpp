@@ -11,9 +11,8 @@ void addFileTypes(std::vector<std::string>& fileList, std::string_view list) {
     std::size_t start = 0;
     while (true) {
         const auto comma = list.find(',', start);
-        std::string_view piece = list.substr(start, comma == std::string_view::npos
-                                                        ? std::string_view::npos
-                                                        : comma - start);
+        std::string_view piece = list.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         piece.remove_prefix(std::min(piece.find_first_not_of(' '), piece.size()));
         std::string fileAdd(piece);
         addFileType(fileList, fileAdd);
@@ -79,7 +78,8 @@ std::expected<CliOptions, std::string> parseCliOptions(std::span<const std::stri
             return args[++i];
         };
         const auto flag = [&](bool& target) -> std::expected<void, std::string> {
-            if (inlineValue) return std::unexpected("option " + std::string(name) + " takes no value");
+            if (inlineValue)
+                return std::unexpected("option " + std::string(name) + " takes no value");
             target = true;
             return {};
         };
@@ -88,9 +88,13 @@ std::expected<CliOptions, std::string> parseCliOptions(std::span<const std::stri
         if (name == "-k" || name == "--kind") {
             auto kind = value();
             if (!kind) return std::unexpected(kind.error());
-            if (*kind == "html") options.run.CodeSelect = ListingKind::html();
-            else if (*kind == "asp") options.run.CodeSelect = ListingKind::asp();
-            else return std::unexpected("unknown kind '" + std::string(*kind) + "' (use html or asp)");
+            if (*kind == "html")
+                options.run.CodeSelect = ListingKind::html();
+            else if (*kind == "asp")
+                options.run.CodeSelect = ListingKind::asp();
+            else
+                return std::unexpected("unknown kind '" + std::string(*kind) +
+                                       "' (use html or asp)");
         } else if (name == "-n" || name == "--name") {
             auto base = value();
             if (!base) return std::unexpected(base.error());

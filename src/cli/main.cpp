@@ -90,13 +90,16 @@ int main(int argc, char** argv) {
     const RunResult result = driver.CreateFiles();
 
     int status = exitSuccess;
-    if (result != RunResult::Succeeded) status = exitRunFailed;
-    else if (view.pagesNotWritten() > 0) status = exitPagesMissing;
+    if (result != RunResult::Succeeded)
+        status = exitRunFailed;
+    else if (view.pagesNotWritten() > 0)
+        status = exitPagesMissing;
     if (status != exitSuccess || !options->quiet) printReport(stdout, report);
     if (view.stopReason()) std::fprintf(stderr, "brevlane-cli: %s\n", view.stopReason()->c_str());
 
     if (log) {
-        auto saved = fs.replaceFile(log->folder, log->leaf, report.text(), Durability::ReplaceAndSync);
+        auto saved =
+            fs.replaceFile(log->folder, log->leaf, report.text(), Durability::ReplaceAndSync);
         if (!saved) {
             std::fprintf(stderr, "brevlane-cli: cannot save the log %s: %s\n",
                          options->logFile->c_str(), saved.error().reason().c_str());

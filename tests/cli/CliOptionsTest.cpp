@@ -21,9 +21,9 @@ TEST(CliOptions, DefaultsAreTheProgramsStartValues) {
 }
 
 TEST(CliOptions, EveryOptionInItsForms) {
-    auto options = parse({"-k", "asp", "--name=start", "--no-size", "--no-date", "-t",
-                          ".txt, PDF,,tar.gz", "--types", "blank to list all files,htm", "-l",
-                          "run.log", "-q", "--", "-site"});
+    auto options =
+        parse({"-k", "asp", "--name=start", "--no-size", "--no-date", "-t", ".txt, PDF,,tar.gz",
+               "--types", "blank to list all files,htm", "-l", "run.log", "-q", "--", "-site"});
     ASSERT_TRUE(options) << options.error();
     EXPECT_EQ(options->folder, "-site");
     EXPECT_EQ(options->run.CodeSelect, ListingKind::asp());
@@ -51,7 +51,8 @@ TEST(CliOptions, UsageErrors) {
         {"-l", "", "site"},
         {""},
     };
-    for (const auto& args : cases) EXPECT_FALSE(parse(args)) << args.size();
+    for (const auto& args : cases)
+        EXPECT_FALSE(parse(args)) << args.size();
 }
 
 } // namespace

@@ -28,10 +28,13 @@ Outcome runCli(const TempDir& scratch, const std::vector<std::string>& args) {
     const std::string errPath = scratch / "stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     std::vector<char*> argv{const_cast<char*>(BREVLANE_CLI_PATH)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     pid_t child = 0;
     Outcome outcome;
@@ -60,8 +63,9 @@ TEST_F(CliTest, SuccessPrintsTheReportWithLfAndWritesEveryPage) {
     EXPECT_EQ(run.err, "");
     const auto header = run.out.find("\nSucessfully Created File(s) in:\n\n");
     ASSERT_NE(header, std::string::npos) << run.out;
-    EXPECT_EQ(run.out.substr(header + 1), "Sucessfully Created File(s) in:\n\n" + site.path() + "\n" +
-                                              site.path() + "docs/\n" + site.path() + "docs/img/\n");
+    EXPECT_EQ(run.out.substr(header + 1), "Sucessfully Created File(s) in:\n\n" + site.path() +
+                                              "\n" + site.path() + "docs/\n" + site.path() +
+                                              "docs/img/\n");
     EXPECT_EQ(run.out.find('\r'), std::string::npos);
     for (const char* folder : {"", "docs/", "docs/img/"})
         EXPECT_TRUE(std::filesystem::exists(site / (std::string(folder) + "index.html"))) << folder;
@@ -71,8 +75,8 @@ TEST_F(CliTest, OptionsShapeThePages) {
     site.makeFolder("sub");
     site.writeFile("a.txt", "x");
     site.writeFile("b.pdf", "x");
-    const Outcome run =
-        runCli(scratch, {"--name", "start", "--no-size", "--no-date", "-t", "txt", "-q", site.path()});
+    const Outcome run = runCli(
+        scratch, {"--name", "start", "--no-size", "--no-date", "-t", "txt", "-q", site.path()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "");
     const std::string page = readFile(site / "start.html");
@@ -86,7 +90,8 @@ TEST_F(CliTest, AspKindWritesServerScriptPages) {
     site.makeFolder("sub");
     const Outcome run = runCli(scratch, {"-k", "asp", "-q", site.path()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(readFile(site / "sub/index.asp").find("Server.Mappath(\"../sub\")"), std::string::npos);
+    EXPECT_NE(readFile(site / "sub/index.asp").find("Server.Mappath(\"../sub\")"),
+              std::string::npos);
 }
 
 TEST_F(CliTest, LogHoldsTheReportByteForByte) {
@@ -112,7 +117,8 @@ TEST_F(CliTest, ReadOnlyPageFailsWithTheFolderAndTheAlertInOneSentence) {
     EXPECT_EQ(run.err, "brevlane-cli: cannot write " + site.path() +
                            "a/index.html: permission denied \u2014 make sure read-only attributes "
                            "are turned off\n");
-    const std::string soFar = "Sucessfully Created File(s) in:\n\n" + site.path() + "\n" + site.path() + "a/";
+    const std::string soFar =
+        "Sucessfully Created File(s) in:\n\n" + site.path() + "\n" + site.path() + "a/";
     EXPECT_EQ(run.out, soFar + "\n");
     std::string log = readFile(scratch / "run.log");
     std::erase(log, '\r');
@@ -123,7 +129,8 @@ TEST_F(CliTest, ReadOnlyPageFailsWithTheFolderAndTheAlertInOneSentence) {
 TEST_F(CliTest, BadBaseNameFailsWithTheFileNameAdvice) {
     const Outcome run = runCli(scratch, {"--name", "a/b", site.path()});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("cannot write " + site.path() + "a/b.html: bad file name \u2014 please "
+    EXPECT_NE(run.err.find("cannot write " + site.path() +
+                           "a/b.html: bad file name \u2014 please "
                            "check your file name for invalid characters"),
               std::string::npos)
         << run.err;
@@ -152,8 +159,8 @@ TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
 TEST_F(CliTest, HelpListsTheOptions) {
     const Outcome run = runCli(scratch, {"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* option : {"--kind", "--name", "--no-size", "--no-date", "--types", "--log",
-                               "--quiet", "--help"})
+    for (const char* option :
+         {"--kind", "--name", "--no-size", "--no-date", "--types", "--log", "--quiet", "--help"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
@@ -171,11 +178,11 @@ TEST_F(CliTest, FullDiskWarnsPerPageAndExitsThree) {
     if (::geteuid() != 0 || std::system("command -v unshare >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "needs root and unshare for a private tmpfs";
     site.makeFolder("small");
-    const std::string script =
-        "mount -t tmpfs -o size=64k tmpfs '" + site / "small" + "' && mkdir '" + site / "small/a" +
-        "' && head -c 60000 /dev/zero > '" + site / "small/a/fill" + "' && '" + BREVLANE_CLI_PATH +
-        "' -q '" + site / "small" + "' > '" + scratch / "out" + "' 2> '" + scratch / "err" +
-        "'; echo $? > '" + scratch / "code" + "'";
+    const std::string script = "mount -t tmpfs -o size=64k tmpfs '" + site / "small" +
+                               "' || exit 1; mkdir '" + site / "small/a" + "'; cat /dev/zero > '" +
+                               site / "small/a/fill" + "' 2>/dev/null; '" + BREVLANE_CLI_PATH +
+                               "' -q '" + site / "small" + "' > '" + scratch / "out" + "' 2> '" +
+                               scratch / "err" + "'; echo \\$? > '" + scratch / "code" + "'";
     const int status = std::system(("unshare -m sh -c \"" + script + "\" 2>/dev/null").c_str());
     if (status != 0 || !std::filesystem::exists(scratch / "code"))
         GTEST_SKIP() << "no private tmpfs here";
