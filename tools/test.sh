@@ -3,17 +3,21 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ cmake ninja-build libgtest-dev util-linux)
 missing=()
-for package in "${packages[@]}"; do
+for package in g++ cmake ninja-build libgtest-dev util-linux chromium; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
 done
+# Node.js may come from elsewhere than Debian; only a machine without it gets Debian's.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 if ((${#missing[@]})); then
     apt-get update
     apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=300 "${missing[@]}"
 fi
 
+npm ci --no-audit --no-fund
+
 build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVLANE_BROWSER_TESTS=ON
 cmake --build "$build" -j2
 ctest --test-dir "$build" --output-on-failure -j2
