@@ -63,6 +63,20 @@ FakeFileSystem::listSubfolders(const std::string& folder) {
     return names;
 }
 
+bool FakeFileSystem::fileExists(const std::string& path) {
+    const auto found = nodes_.find(path);
+    return found != nodes_.end() && !found->second.folder;
+}
+
+std::expected<std::string, Failure> FakeFileSystem::readFile(const std::string& path) {
+    const auto found = nodes_.find(path);
+    if (found == nodes_.end() || found->second.folder)
+        return std::unexpected(Failure{FailureKind::PathNotFound, path, 2});
+    if (found->second.denied)
+        return std::unexpected(Failure{FailureKind::PermissionDenied, path, 13});
+    return found->second.content;
+}
+
 std::expected<void, Failure> FakeFileSystem::replaceFile(const std::string& folder,
                                                          const std::string& leaf,
                                                          std::string_view bytes, Durability) {

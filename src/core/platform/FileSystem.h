@@ -29,6 +29,12 @@ public:
     virtual std::expected<std::vector<std::string>, Failure>
     listSubfolders(const std::string& folder) = 0;
 
+    // Whether `path` names a file (following links); folders are not files.
+    virtual bool fileExists(const std::string& path) = 0;
+
+    // The whole content of the file at `path`.
+    virtual std::expected<std::string, Failure> readFile(const std::string& path) = 0;
+
     // Puts `bytes` into folder + leaf as one whole file, replacing a file of that name so that
     // readers see the old file or the new one, never a part. A leaf that is empty, "." or "..",
     // or holds "/" or NUL is a bad file name; an existing file without any write permission
@@ -38,5 +44,12 @@ public:
                                                      std::string_view bytes,
                                                      Durability durability) = 0;
 };
+
+// A file path as the folder that holds it (ending with "/"; "./" for a bare name) and its leaf.
+struct SplitPath {
+    std::string folder;
+    std::string leaf;
+};
+SplitPath splitPath(const std::string& path);
 
 } // namespace brevlane

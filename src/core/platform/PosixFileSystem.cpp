@@ -141,6 +141,34 @@ PosixFileSystem::listSubfolders(const std::string& folder) {
     return names;
 }
 
+bool PosixFileSystem::fileExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+std::expected<std::string, Failure> PosixFileSystem::readFile(const std::string& path) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) return std::unexpected(failureFromErrno(errno, path));
+    std::string content;
+    char buffer[65536];
+    while (true) {
+        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(failureFromErrno(errno, path));
+        }
+        if (got == 0) break;
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+    return content;
+}
+
+SplitPath splitPath(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return {"./", path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
 std::expected<void, Failure> PosixFileSystem::replaceFile(const std::string& folder,
                                                           const std::string& leaf,
                                                           std::string_view bytes,

@@ -12,6 +12,8 @@ public:
     std::expected<FolderEntries, Failure> readFolder(const std::string& folder) override;
     std::expected<std::vector<std::string>, Failure>
     listSubfolders(const std::string& folder) override;
+    bool fileExists(const std::string& path) override;
+    std::expected<std::string, Failure> readFile(const std::string& path) override;
     std::expected<void, Failure> replaceFile(const std::string& folder, const std::string& leaf,
                                              std::string_view bytes,
                                              Durability durability) override;

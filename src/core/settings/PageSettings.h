@@ -31,4 +31,8 @@ struct PageSettings {
     friend bool operator==(const PageSettings&, const PageSettings&) = default;
 };
 
+// Empties every text and the file-type list and switches both columns off: what New does and
+// what reading a project set starts from. No default comes back.
+void clearPageSettings(PageSettings& page);
+
 } // namespace brevlane

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/FileSystem.h"
+#include "project/Prompter.h"
+#include "settings/PageSettings.h"
+
+#include <string>
+
+namespace brevlane {
+
+// New, Open, Save and Save As over the page settings, with the current project path and the
+// file dialog's remembered name. The File menu of every window calls these.
+class ProjectCommands {
+public:
+    static constexpr const char* dialogFilter = "(*.blp)|*.blp";
+
+    // `fileAdd` is the file-type box of the Advanced window, which reading a set types into.
+    ProjectCommands(FileSystem& fs, Prompter& prompter, PageSettings& page, std::string& fileAdd);
+
+    void FileNew();
+    void FileOpen();
+    void FileSave();
+    void FileSaveAs();
+
+    // The set that Save writes once an Open or Save As ran to its end; empty until then.
+    const std::string& G_sSave() const { return G_sSave_; }
+    // The dialog's file name: the last path chosen in either dialog.
+    const std::string& dialogFileName() const { return dialogFileName_; }
+
+private:
+    FileDialogRequest dialogRequest() const;
+
+    FileSystem& fs_;
+    Prompter& prompter_;
+    PageSettings& page_;
+    std::string& fileAdd_;
+    std::string G_sSave_;
+    std::string dialogFileName_;
+};
+
+} // namespace brevlane

@@ -1,0 +1,193 @@
+#include "project/ProjectSet.h"
+
+#include "settings/FileTypeList.h"
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+namespace brevlane {
+
+namespace {
+
+constexpr const char* errorSaving = "Error saving file.";
+constexpr const char* errorOpening = "Error opening file.";
+constexpr const char* noStartFile = "Start file does not exits.";
+constexpr const char* noEndFile = "End file does not exits.";
+constexpr const char* noSaveFiles = "SAVE files do not exist.";
+
+// The attribute lines 4-12 in file order, with their five-character keys.
+struct AttributeLine {
+    const char* key;
+    std::string PageSettings::*field;
+};
+constexpr std::array<AttributeLine, 9> attributeLines{{
+    {"TR = ", &PageSettings::FolderRow},
+    {"TD = ", &PageSettings::td1},
+    {"TD = ", &PageSettings::td2},
+    {"TD = ", &PageSettings::td3},
+    {"TR = ", &PageSettings::splitText},
+    {"TR = ", &PageSettings::FileRow},
+    {"TD = ", &PageSettings::td4},
+    {"TD = ", &PageSettings::td5},
+    {"TD = ", &PageSettings::td6},
+}};
+constexpr std::size_t keyLength = 5;
+
+// Lines end with CR LF, a lone LF or a lone CR; a line end at the very end opens no new line.
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    }
+    return lines;
+}
+
+bool isChecked(std::string_view line) {
+    // The last character of the line, blanks trimmed, must be "1".
+    return !line.empty() && line.back() == '1';
+}
+
+void addFileTypesFromLine(PageSettings& page, std::string& fileAdd, std::string_view line) {
+    std::size_t start = 0;
+    while (true) {
+        const auto comma = line.find(',', start);
+        std::string_view piece = line.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        piece.remove_prefix(std::min(piece.find_first_not_of(' '), piece.size()));
+        fileAdd = std::string(piece);
+        addFileType(page.FileList, fileAdd);
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+}
+
+// Reads the main file's lines by number, as its line loop does: every pass discards a line,
+// then stores each line whose number comes next. Returns false when a line it asks for is
+// missing or too short.
+bool readMainLines(const std::vector<std::string_view>& lines, PageSettings& page,
+                   std::string& fileAdd) {
+    std::size_t next = 0; // index of the line the next read returns
+    const auto lineNumber = [&] { return next + 1; };
+    while (next < lines.size()) {
+        ++next; // discarded
+        if (lineNumber() == 2) {
+            if (next >= lines.size()) return false;
+            page.cFileSize = isChecked(lines[next++]);
+        }
+        if (lineNumber() == 3) {
+            if (next >= lines.size()) return false;
+            page.cDateFileCreated = isChecked(lines[next++]);
+        }
+        for (std::size_t i = 0; i < attributeLines.size(); ++i) {
+            if (lineNumber() != 4 + i) continue;
+            if (next >= lines.size() || lines[next].size() < keyLength) return false;
+            page.*attributeLines[i].field = std::string(lines[next++].substr(keyLength));
+        }
+        if (lineNumber() == 14) {
+            if (next >= lines.size()) return false;
+            addFileTypesFromLine(page, fileAdd, lines[next++]);
+        }
+    }
+    return true;
+}
+
+bool readCompanion(FileSystem& fs, Prompter& prompter, const std::string& path,
+                   std::string& template_, const char* missingMessage) {
+    if (!fs.fileExists(path)) {
+        prompter.showMessage(missingMessage);
+        return true;
+    }
+    auto content = fs.readFile(path);
+    if (!content) {
+        prompter.showMessage(errorOpening);
+        return false;
+    }
+    template_ = std::move(*content);
+    return true;
+}
+
+bool write(FileSystem& fs, const std::string& path, std::string_view text) {
+    const SplitPath split = splitPath(path);
+    return fs.replaceFile(split.folder, split.leaf, text, Durability::ReplaceAndSync).has_value();
+}
+
+} // namespace
+
+ProjectPaths projectPaths(const std::string& mainPath) {
+    const std::string stem = mainPath.substr(0, mainPath.size() >= 4 ? mainPath.size() - 4 : 0);
+    return {mainPath, stem + "_START", stem + "_END"};
+}
+
+std::string projectMainText(const PageSettings& page) {
+    std::string text = "Brevlane Save File\r\n";
+    text += "FileSizeCheck = ";
+    text += page.cFileSize ? "1" : "0";
+    text += "\r\nDateCreatedCheck = ";
+    text += page.cDateFileCreated ? "1" : "0";
+    text += "\r\n";
+    for (const AttributeLine& line : attributeLines) {
+        text += line.key;
+        text += page.*line.field;
+        text += "\r\n";
+    }
+    text += "ListFilesTypes\r\n";
+    if (page.FileList.empty()) {
+        text += fileAddPlaceholder;
+    } else {
+        for (std::size_t i = 0; i < page.FileList.size(); ++i) {
+            if (i > 0) text += ", ";
+            text += page.FileList[i];
+        }
+    }
+    return text;
+}
+
+bool WriteProjectSet(FileSystem& fs, Prompter& prompter, const PageSettings& page,
+                     const std::string& mainPath, WriteMode mode) {
+    const ProjectPaths paths = projectPaths(mainPath);
+    const bool save = mode == WriteMode::Save;
+    const auto fail = [&](const char* first) {
+        if (first != nullptr) prompter.showMessage(first);
+        prompter.showMessage(errorSaving);
+        return false;
+    };
+    if (save && !fs.fileExists(paths.main)) return fail(nullptr);
+    if (!write(fs, paths.main, projectMainText(page))) return fail(nullptr);
+    if (save && !fs.fileExists(paths.start)) return fail(noStartFile);
+    if (!write(fs, paths.start, page.htmlStart)) return fail(nullptr);
+    if (save && !fs.fileExists(paths.end)) return fail(noEndFile);
+    if (!write(fs, paths.end, page.htmlEnd)) return fail(nullptr);
+    return true;
+}
+
+bool ReadProjectSet(FileSystem& fs, Prompter& prompter, PageSettings& page, std::string& fileAdd,
+                    const std::string& mainPath) {
+    const ProjectPaths paths = projectPaths(mainPath);
+    if (!fs.fileExists(paths.main)) {
+        prompter.showMessage(noSaveFiles);
+        return true;
+    }
+    // Read whole before anything is reset, so a main file that cannot be read costs nothing.
+    const auto mainText = fs.readFile(paths.main);
+    if (!mainText) {
+        prompter.showMessage(errorOpening);
+        return false;
+    }
+    clearPageSettings(page);
+    if (!readMainLines(splitLines(*mainText), page, fileAdd)) {
+        prompter.showMessage(errorOpening);
+        return false;
+    }
+    return readCompanion(fs, prompter, paths.start, page.htmlStart, noStartFile) &&
+           readCompanion(fs, prompter, paths.end, page.htmlEnd, noEndFile);
+}
+
+} // namespace brevlane
