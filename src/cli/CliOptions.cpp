@@ -23,6 +23,12 @@ void addFileTypes(std::vector<std::string>& fileList, std::string_view list) {
 
 } // namespace
 
+void applyPageOptions(const PageOptions& options, PageSettings& page) {
+    if (options.showSize) page.cFileSize = *options.showSize;
+    if (options.showDate) page.cDateFileCreated = *options.showDate;
+    if (options.fileList) page.FileList = *options.fileList;
+}
+
 std::string cliUsage() {
     return R"(Usage: brevlane-cli [options] FOLDER
 Writes a directory-listing page into FOLDER and into every folder below it.
@@ -35,12 +41,17 @@ Writes a directory-listing page into FOLDER and into every folder below it.
                         default: all files
   -l, --log FILE        also save the run report to FILE, byte for byte as the log file
                         holds it (CR LF, no final line end)
+  -p, --project FILE    take the page settings from the project set FILE (FILE.blp with
+                        FILE_START and FILE_END beside it); the options above apply over it
+      --save-project FILE
+                        write the page settings as the project set FILE and exit; no FOLDER
   -q, --quiet           print nothing on success
   -h, --help            show this help
 
-Exit status: 0 when every folder got its page; 1 when a page failed and the run stopped
-(the folder and the reason go to stderr); 2 for bad usage or a missing FOLDER; 3 when the run
-went through but some pages could not be written (each is named on stderr).
+Exit status: 0 when every folder got its page (or the project set was saved); 1 when a page
+failed and the run stopped (the folder and the reason go to stderr), or the project set could
+not be saved; 2 for bad usage, a missing FOLDER or a project set that cannot be read; 3 when
+the run went through but some pages could not be written (each is named on stderr).
 )";
 }
 
@@ -102,15 +113,22 @@ std::expected<CliOptions, std::string> parseCliOptions(std::span<const std::stri
         } else if (name == "--no-size") {
             bool off = false;
             handled = flag(off);
-            options.page.cFileSize = !off;
+            options.pageOptions.showSize = !off;
         } else if (name == "--no-date") {
             bool off = false;
             handled = flag(off);
-            options.page.cDateFileCreated = !off;
+            options.pageOptions.showDate = !off;
         } else if (name == "-t" || name == "--types") {
             auto list = value();
             if (!list) return std::unexpected(list.error());
-            addFileTypes(options.page.FileList, *list);
+            if (!options.pageOptions.fileList) options.pageOptions.fileList.emplace();
+            addFileTypes(*options.pageOptions.fileList, *list);
+        } else if (name == "-p" || name == "--project" || name == "--save-project") {
+            auto file = value();
+            if (!file) return std::unexpected(file.error());
+            if (file->empty()) return std::unexpected("the project file name is empty");
+            (name == "--save-project" ? options.saveProjectFile : options.projectFile) =
+                std::string(*file);
         } else if (name == "-l" || name == "--log") {
             auto file = value();
             if (!file) return std::unexpected(file.error());
@@ -125,7 +143,13 @@ std::expected<CliOptions, std::string> parseCliOptions(std::span<const std::stri
         }
         if (!handled) return std::unexpected(handled.error());
     }
+    applyPageOptions(options.pageOptions, options.page);
     if (options.help) return options;
+    if (options.saveProjectFile) {
+        if (folder) return std::unexpected("--save-project writes the project set only; no FOLDER");
+        if (options.logFile) return std::unexpected("--save-project writes no log");
+        return options;
+    }
     if (!folder) return std::unexpected("no FOLDER given");
     if (folder->empty()) return std::unexpected("the FOLDER name is empty");
     options.folder = *folder;

@@ -11,11 +11,21 @@
 
 namespace brevlane {
 
+// Page options given on the command line; they apply over a project set's settings.
+struct PageOptions {
+    std::optional<bool> showSize;
+    std::optional<bool> showDate;
+    std::optional<std::vector<std::string>> fileList; // as the Add rule stored each type
+};
+
 // What the command line asked for.
 struct CliOptions {
-    std::string folder;
-    PageSettings page;
+    std::string folder; // empty only with --save-project or --help
+    PageOptions pageOptions;
+    PageSettings page; // the start values with `pageOptions` applied
     RunSettings run;
+    std::optional<std::string> projectFile;
+    std::optional<std::string> saveProjectFile;
     std::optional<std::string> logFile;
     bool quiet = false;
     bool help = false;
@@ -23,6 +33,8 @@ struct CliOptions {
 
 // Reads the arguments after the program name; a usage error comes back as a one-line reason.
 std::expected<CliOptions, std::string> parseCliOptions(std::span<const std::string_view> args);
+
+void applyPageOptions(const PageOptions& options, PageSettings& page);
 
 // The text of --help.
 std::string cliUsage();

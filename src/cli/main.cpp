@@ -1,7 +1,9 @@
 #include "CliOptions.h"
+#include "CliPrompter.h"
 #include "CliRunView.h"
 #include "generate/RunDriver.h"
 #include "platform/PosixFileSystem.h"
+#include "project/ProjectSet.h"
 #include "runs/Timer.h"
 
 #include <clocale>
@@ -26,24 +28,13 @@ int usageError(const std::string& reason) {
     return exitUsage;
 }
 
-// The start folder as an absolute path, so the report names folders in full.
-std::string absoluteFolder(const std::string& folder) {
+// The path made absolute, so the report names folders in full.
+std::string absolutePath(const std::string& path) {
     std::error_code error;
-    auto path = std::filesystem::absolute(folder, error);
-    if (error) return folder;
-    std::string text = path.lexically_normal().string();
-    return text.empty() ? folder : text;
-}
-
-struct LogTarget {
-    std::string folder; // ends with "/"
-    std::string leaf;
-};
-
-LogTarget splitLogPath(const std::string& file) {
-    const std::filesystem::path path = absoluteFolder(file);
-    return {path.parent_path().string() == "/" ? "/" : path.parent_path().string() + "/",
-            path.filename().string()};
+    auto absolute = std::filesystem::absolute(path, error);
+    if (error) return path;
+    std::string text = absolute.lexically_normal().string();
+    return text.empty() ? path : text;
 }
 
 void printReport(std::FILE* out, const RunReport& report) {
@@ -51,6 +42,17 @@ void printReport(std::FILE* out, const RunReport& report) {
     std::fwrite(text.data(), 1, text.size(), out);
     std::fputc('\n', out);
     std::fflush(out);
+}
+
+// Where a file the program writes (log, project set) goes; a reason when it cannot go there.
+std::optional<std::string> checkTarget(const std::string& file, const char* what) {
+    const SplitPath target = splitPath(absolutePath(file));
+    std::error_code error;
+    if (!std::filesystem::is_directory(target.folder, error))
+        return std::string("no such folder for the ") + what + ": " + target.folder;
+    if (target.leaf.empty() || target.leaf == "." || target.leaf == "..")
+        return std::string("the ") + what + " name is not a file name: " + file;
+    return std::nullopt;
 }
 
 } // namespace
@@ -65,26 +67,40 @@ int main(int argc, char** argv) {
         return exitSuccess;
     }
 
+    PosixFileSystem fs;
+    if (options->projectFile) {
+        if (!fs.fileExists(*options->projectFile))
+            return usageError("no such project file: " + *options->projectFile);
+        CliPrompter prompter;
+        std::string fileAdd;
+        if (!ReadProjectSet(fs, prompter, options->page, fileAdd, *options->projectFile))
+            return usageError("cannot read the project set " + *options->projectFile);
+        applyPageOptions(options->pageOptions, options->page);
+    }
+    if (options->saveProjectFile) {
+        if (auto reason = checkTarget(*options->saveProjectFile, "project file"))
+            return usageError(*reason);
+        CliPrompter prompter;
+        return WriteProjectSet(fs, prompter, options->page, *options->saveProjectFile,
+                               WriteMode::SaveAs)
+                   ? exitSuccess
+                   : exitRunFailed;
+    }
+
     std::error_code error;
     if (!std::filesystem::is_directory(options->folder, error))
         return usageError(std::filesystem::exists(options->folder, error)
                               ? "not a folder: " + options->folder
                               : "no such folder: " + options->folder);
-    std::optional<LogTarget> log;
     if (options->logFile) {
-        log = splitLogPath(*options->logFile);
-        if (!std::filesystem::is_directory(log->folder, error))
-            return usageError("no such folder for the log file: " + log->folder);
-        if (log->leaf.empty() || log->leaf == "." || log->leaf == "..")
-            return usageError("the log file name is not a file name: " + *options->logFile);
+        if (auto reason = checkTarget(*options->logFile, "log file")) return usageError(*reason);
     }
 
-    PosixFileSystem fs;
     SystemClock clock;
     StateTimer timer;
     RunReport report;
     const std::string pageLeaf = options->run.FileName + "." + options->run.CodeSelect.text();
-    CliRunView view(absoluteFolder(options->folder), pageLeaf,
+    CliRunView view(absolutePath(options->folder), pageLeaf,
                     !options->quiet && ::isatty(STDERR_FILENO) == 1);
     RunDriver driver(fs, clock, view, timer, options->page, options->run, report);
     const RunResult result = driver.CreateFiles();
@@ -97,9 +113,10 @@ int main(int argc, char** argv) {
     if (status != exitSuccess || !options->quiet) printReport(stdout, report);
     if (view.stopReason()) std::fprintf(stderr, "brevlane-cli: %s\n", view.stopReason()->c_str());
 
-    if (log) {
+    if (options->logFile) {
+        const SplitPath log = splitPath(absolutePath(*options->logFile));
         auto saved =
-            fs.replaceFile(log->folder, log->leaf, report.text(), Durability::ReplaceAndSync);
+            fs.replaceFile(log.folder, log.leaf, report.text(), Durability::ReplaceAndSync);
         if (!saved) {
             std::fprintf(stderr, "brevlane-cli: cannot save the log %s: %s\n",
                          options->logFile->c_str(), saved.error().reason().c_str());

@@ -38,6 +38,24 @@ TEST(CliOptions, EveryOptionInItsForms) {
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->run.FileName, "");
     EXPECT_TRUE(parse({"--help"})->help);
+
+    auto save = parse({"--save-project", "p.blp", "--no-date", "-p", "in.blp"});
+    ASSERT_TRUE(save) << save.error();
+    EXPECT_EQ(save->saveProjectFile, "p.blp");
+    EXPECT_EQ(save->projectFile, "in.blp");
+    EXPECT_EQ(save->folder, "");
+}
+
+TEST(CliOptions, PageOptionsApplyOverOtherSettings) {
+    auto options = parse({"--no-size", "-t", "jpg", "site"});
+    ASSERT_TRUE(options);
+    PageSettings fromProject;
+    fromProject.cDateFileCreated = false;
+    fromProject.FileList = {"txt", "pdf"};
+    applyPageOptions(options->pageOptions, fromProject);
+    EXPECT_FALSE(fromProject.cFileSize);
+    EXPECT_FALSE(fromProject.cDateFileCreated); // not given: the project's value stays
+    EXPECT_EQ(fromProject.FileList, std::vector<std::string>{"jpg"});
 }
 
 TEST(CliOptions, UsageErrors) {
@@ -50,6 +68,8 @@ TEST(CliOptions, UsageErrors) {
         {"--quiet=yes", "site"},
         {"-l", "", "site"},
         {""},
+        {"--save-project", "x.blp", "site"},
+        {"--project"},
     };
     for (const auto& args : cases)
         EXPECT_FALSE(parse(args)) << args.size();

@@ -191,5 +191,56 @@ TEST_F(CliTest, FullDiskWarnsPerPageAndExitsThree) {
     EXPECT_NE(readFile(scratch / "err").find("no space left on device"), std::string::npos);
 }
 
+TEST_F(CliTest, ProjectSetMadeByTheCliDrivesALaterRun) {
+    site.makeFolder("sub");
+    site.writeFile("a.txt", "x");
+    site.writeFile("b.pdf", "x");
+    const std::string project = scratch / "site.blp";
+    Outcome save = runCli(scratch, {"--save-project", project, "--no-date", "-t", "pdf"});
+    ASSERT_EQ(save.exitCode, 0) << save.err;
+    EXPECT_TRUE(readFile(project).ends_with("ListFilesTypes\r\npdf"));
+    EXPECT_TRUE(std::filesystem::exists(scratch / "site_START"));
+
+    const Outcome run = runCli(scratch, {"-q", "--project", project, site.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string page = readFile(site / "index.html");
+    EXPECT_NE(page.find(">b.pdf</A></TD><TD  Class=\"info\" >1</TD></TR>"), std::string::npos);
+    EXPECT_EQ(page.find("a.txt"), std::string::npos);
+
+    // An option given with the project applies over it.
+    const Outcome all =
+        runCli(scratch, {"-q", "--project", project, "--types", "txt", site.path()});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_NE(readFile(site / "index.html").find("a.txt"), std::string::npos);
+}
+
+TEST_F(CliTest, ProjectThatCannotBeReadExitsTwoAndWritesNoPage) {
+    scratch.writeFile("broken.blp", "one line only");
+    const struct {
+        std::string project;
+        std::string error;
+    } cases[] = {
+        {scratch / "broken.blp", "brevlane-cli: Error opening file.\n"},
+        {scratch / "missing.blp", "brevlane-cli: no such project file: "},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = runCli(scratch, {"--project", c.project, site.path()});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.starts_with(c.error)) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(site / "index.html"));
+    }
+}
+
+TEST_F(CliTest, MissingCompanionIsToldAndTheRunGoesOn) {
+    const std::string project = scratch / "p.blp";
+    ASSERT_EQ(runCli(scratch, {"--save-project", project}).exitCode, 0);
+    std::filesystem::remove(scratch / "p_START");
+    const Outcome run = runCli(scratch, {"-q", "--project", project, site.path()});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "brevlane-cli: Start file does not exits.\n");
+    // An empty folder's page is the start template (now empty) and the end template.
+    EXPECT_EQ(readFile(site / "index.html"), "</TABLE>\r\n</BODY>\r\n</HTML>\r\n");
+}
+
 } // namespace
 } // namespace brevlane
