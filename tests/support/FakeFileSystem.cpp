@@ -55,7 +55,6 @@ std::expected<FolderEntries, Failure> FakeFileSystem::readFolder(const std::stri
 std::expected<std::vector<std::string>, Failure>
 FakeFileSystem::listSubfolders(const std::string& folder) {
     auto entries = readFolder(folder);
-    --readFolderCalls_[withoutSlash(folder)];
     if (!entries) return std::unexpected(entries.error());
     std::vector<std::string> names;
     for (const Entry& entry : *entries)
@@ -79,7 +78,7 @@ std::expected<std::string, Failure> FakeFileSystem::readFile(const std::string& 
 
 std::expected<void, Failure> FakeFileSystem::replaceFile(const std::string& folder,
                                                          const std::string& leaf,
-                                                         std::string_view bytes, Durability) {
+                                                         std::string_view bytes, ReplaceMode) {
     if (writeFailure) return std::unexpected(*std::exchange(writeFailure, std::nullopt));
     const std::string self = withoutSlash(folder);
     const std::string path = (self == "/" ? "" : self) + "/" + leaf;

@@ -24,6 +24,7 @@ public:
     Node& node(const std::string& path) { return nodes_.at(path); }
     bool has(const std::string& path) const { return nodes_.contains(path); }
     const std::string& content(const std::string& path) const { return nodes_.at(path).content; }
+    // How often the folder was listed, by readFolder or listSubfolders.
     int readFolderCalls(const std::string& folder) const;
 
     std::expected<FolderEntries, Failure> readFolder(const std::string& folder) override;
@@ -32,7 +33,7 @@ public:
     bool fileExists(const std::string& path) override;
     std::expected<std::string, Failure> readFile(const std::string& path) override;
     std::expected<void, Failure> replaceFile(const std::string& folder, const std::string& leaf,
-                                             std::string_view bytes, Durability) override;
+                                             std::string_view bytes, ReplaceMode) override;
 
     // The moment given to files that replaceFile makes.
     std::int64_t writeTime = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generate/FolderSizes.h"
+#include "generate/RunListings.h"
 #include "generate/RunView.h"
 #include "platform/FileSystem.h"
 #include "runs/Timer.h"
@@ -12,7 +12,7 @@ namespace brevlane {
 struct GeneratorContext {
     FileSystem& fs;
     const PageSettings& page;
-    FolderSizes& sizes;
+    RunListings& listings;
     RunView& view;
     Timer& timer;
 };

@@ -33,10 +33,10 @@ RunResult RunDriver::CreateFiles() {
     }
     noteText(view_, "Start");
     report_.reset();
-    sizes_.emplace(fs_);
+    listings_.emplace(fs_);
 
     const std::int32_t status = FindFiles(run_.Address);
-    sizes_.reset();
+    listings_.reset();
     if (status == 0) {
         const LocalDateTime now = clock_.now();
         report_.prependDateLine(shortDateLongTime(now));
@@ -55,7 +55,8 @@ std::int32_t RunDriver::FindFiles(std::string path) {
     if (!path.ends_with('/')) path += '/';
     // A folder that cannot be listed gets no subfolders here; its page meets the same failure
     // and reports it.
-    const auto subfolders = fs_.listSubfolders(path);
+    if (!listings_) listings_.emplace(fs_);
+    const auto subfolders = listings_->subfolders(path);
 
     report_.addFolder(path);
     view_.folderVisited(path, report_);
@@ -77,8 +78,8 @@ std::int32_t RunDriver::CreateCode(const std::string& sFolderLoc) {
     }
     const std::string& base = run_.FileName;
     const std::string& kind = run_.CodeSelect.text();
-    if (!sizes_) sizes_.emplace(fs_);
-    GeneratorContext context{fs_, page_, *sizes_, view_, timer_};
+    if (!listings_) listings_.emplace(fs_);
+    GeneratorContext context{fs_, page_, *listings_, view_, timer_};
     if (run_.CodeSelect.isStatic())
         return CreateStaticPage(context, sFolderLoc, base, kind, showSize, showDate);
     return CreateScriptPage(context, sFolderLoc, base, kind, showSize, showDate);

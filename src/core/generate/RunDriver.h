@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generate/FolderSizes.h"
+#include "generate/RunListings.h"
 #include "generate/RunReport.h"
 #include "generate/RunView.h"
 #include "platform/Clock.h"
@@ -43,7 +43,7 @@ private:
     const PageSettings& page_;
     RunSettings& run_;
     RunReport& report_;
-    std::optional<FolderSizes> sizes_;
+    std::optional<RunListings> listings_;
 };
 
 } // namespace brevlane

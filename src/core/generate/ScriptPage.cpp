@@ -150,7 +150,7 @@ std::int32_t CreateScriptPage(GeneratorContext& context, const std::string& fold
                               const std::string& base, const std::string& kind, bool showSize,
                               bool showDate) {
     const std::string text = scriptPageText(context.page, folder, base, kind, showSize, showDate);
-    auto written = context.fs.replaceFile(folder, base + "." + kind, text, Durability::Replace);
+    auto written = context.fs.replaceFile(folder, base + "." + kind, text, ReplaceMode::KeepIfSame);
     if (!written) return reactToPageFailure(context, written.error());
     return 0;
 }

@@ -57,7 +57,7 @@ std::int32_t CreateStaticPage(GeneratorContext& context, const std::string& fold
                               const std::string& base, const std::string& kind, bool showSize,
                               bool showDate) {
     const PageSettings& page = context.page;
-    auto entries = context.fs.readFolder(folder);
+    auto entries = context.listings.takeEntries(folder);
     if (!entries) return reactToPageFailure(context, entries.error());
 
     const RowColumns columns{showSize, showDate};
@@ -67,7 +67,7 @@ std::int32_t CreateStaticPage(GeneratorContext& context, const std::string& fold
         if (entry.unreadable) return reactToPageFailure(context, *entry.unreadable);
         std::uint64_t size = 0;
         if (showSize && !entry.isLink) {
-            auto total = context.sizes.take(folder + entry.name + "/");
+            auto total = context.listings.takeSize(folder + entry.name + "/");
             if (!total) return reactToPageFailure(context, total.error());
             size = *total;
         }
@@ -105,7 +105,7 @@ std::int32_t CreateStaticPage(GeneratorContext& context, const std::string& fold
     text += rows;
     text += page.htmlEnd;
 
-    auto written = context.fs.replaceFile(folder, base + "." + kind, text, Durability::Replace);
+    auto written = context.fs.replaceFile(folder, base + "." + kind, text, ReplaceMode::KeepIfSame);
     if (!written) return reactToPageFailure(context, written.error());
     return 0;
 }

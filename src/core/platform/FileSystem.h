@@ -10,9 +10,11 @@
 
 namespace brevlane {
 
-enum class Durability {
-    Replace,        // atomic replacement; enough for pages, which the next run rewrites anyway
-    ReplaceAndSync, // also flushed to disk before the rename: for files the user keeps
+enum class ReplaceMode {
+    Replace,    // atomic replacement
+    KeepIfSame, // the same, but a file that already holds exactly these bytes is left untouched,
+                // so repeated runs keep web caches valid; for pages
+    Sync,       // also flushed to disk before the rename: for files the user keeps
 };
 
 // What the program does to the disk, and nothing more. Folder paths end with "/".
@@ -38,11 +40,10 @@ public:
     // Puts `bytes` into folder + leaf as one whole file, replacing a file of that name so that
     // readers see the old file or the new one, never a part. A leaf that is empty, "." or "..",
     // or holds "/" or NUL is a bad file name; an existing file without any write permission
-    // bit is refused as permission denied, before anything is written.
+    // bit is refused as permission denied, before anything is written or compared.
     virtual std::expected<void, Failure> replaceFile(const std::string& folder,
                                                      const std::string& leaf,
-                                                     std::string_view bytes,
-                                                     Durability durability) = 0;
+                                                     std::string_view bytes, ReplaceMode mode) = 0;
 };
 
 // A file path as the folder that holds it (ending with "/"; "./" for a bare name) and its leaf.

@@ -98,6 +98,24 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// Whether the file holds `bytes` and nothing else; any doubt answers no.
+bool holdsExactly(int dirFd, const std::string& leaf, std::string_view bytes) {
+    FileDescriptor file(::openat(dirFd, leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!file.valid()) return false;
+    char buffer[65536];
+    std::size_t at = 0;
+    while (true) {
+        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return at == bytes.size();
+        const auto count = static_cast<std::size_t>(got);
+        if (at + count > bytes.size() || std::memcmp(buffer, bytes.data() + at, count) != 0)
+            return false;
+        at += count;
+    }
+}
+
 } // namespace
 
 std::expected<FolderEntries, Failure> PosixFileSystem::readFolder(const std::string& folder) {
@@ -172,7 +190,7 @@ SplitPath splitPath(const std::string& path) {
 std::expected<void, Failure> PosixFileSystem::replaceFile(const std::string& folder,
                                                           const std::string& leaf,
                                                           std::string_view bytes,
-                                                          Durability durability) {
+                                                          ReplaceMode mode) {
     const std::string target = folder + leaf;
     if (hasBadLeafCharacters(leaf) || leaf.size() > NAME_MAX)
         return std::unexpected(badFileName(target));
@@ -194,6 +212,11 @@ std::expected<void, Failure> PosixFileSystem::replaceFile(const std::string& fol
             return std::unexpected(
                 Failure{FailureKind::PermissionDenied, target, noWriteBit ? EACCES : errno});
     }
+
+    if (mode == ReplaceMode::KeepIfSame && existed && S_ISREG(old.st_mode) &&
+        static_cast<std::size_t>(old.st_size) == bytes.size() &&
+        holdsExactly(dir.get(), leaf, bytes))
+        return {};
 
     std::string temporary;
     FileDescriptor file;
@@ -219,10 +242,10 @@ std::expected<void, Failure> PosixFileSystem::replaceFile(const std::string& fol
         if (::fchmod(file.get(), old.st_mode & 07777) != 0) return fail(errno);
         if (::geteuid() == 0) (void)::fchown(file.get(), old.st_uid, old.st_gid);
     }
-    if (durability == Durability::ReplaceAndSync && ::fsync(file.get()) != 0) return fail(errno);
+    if (mode == ReplaceMode::Sync && ::fsync(file.get()) != 0) return fail(errno);
     if (!file.close()) return fail(errno);
     if (::renameat(dir.get(), temporary.c_str(), dir.get(), leaf.c_str()) != 0) return fail(errno);
-    if (durability == Durability::ReplaceAndSync) (void)::fsync(dir.get());
+    if (mode == ReplaceMode::Sync) (void)::fsync(dir.get());
     return {};
 }
 

@@ -15,8 +15,7 @@ public:
     bool fileExists(const std::string& path) override;
     std::expected<std::string, Failure> readFile(const std::string& path) override;
     std::expected<void, Failure> replaceFile(const std::string& folder, const std::string& leaf,
-                                             std::string_view bytes,
-                                             Durability durability) override;
+                                             std::string_view bytes, ReplaceMode mode) override;
 
 private:
     std::uint64_t temporaryCounter_ = 0;

@@ -116,7 +116,7 @@ bool readCompanion(FileSystem& fs, Prompter& prompter, const std::string& path,
 
 bool write(FileSystem& fs, const std::string& path, std::string_view text) {
     const SplitPath split = splitPath(path);
-    return fs.replaceFile(split.folder, split.leaf, text, Durability::ReplaceAndSync).has_value();
+    return fs.replaceFile(split.folder, split.leaf, text, ReplaceMode::Sync).has_value();
 }
 
 } // namespace

@@ -205,6 +205,31 @@ TEST_F(RunDriverTest, SecondRunStartsAFreshReportAndListsTheFirstRunsPage) {
         std::string::npos);
 }
 
+TEST_F(RunDriverTest, RepeatRunOnASettledTreeRewritesNoPage) {
+    dir.makeFolder("a/b");
+    dir.writeFile("a/file.txt", "data");
+    const auto pages = [&] {
+        std::vector<std::pair<ino_t, std::string>> found;
+        for (const char* page : {"index.html", "a/index.html", "a/b/index.html"}) {
+            struct stat info {};
+            ::stat((dir / page).c_str(), &info);
+            found.emplace_back(info.st_ino, readFile(dir / page));
+        }
+        return found;
+    };
+    // Each page lists the page of the run before, and folder sizes count the pages below, so
+    // the first runs still change them.
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(run(), RunResult::Succeeded);
+    const auto settled = pages();
+    ASSERT_EQ(run(), RunResult::Succeeded);
+    EXPECT_EQ(pages(), settled);
+
+    // The read-only check still comes first.
+    ::chmod((dir / "a/index.html").c_str(), 0444);
+    EXPECT_EQ(run(), RunResult::Failed);
+}
+
 TEST_F(RunDriverTest, HostileNamesOnDiskAreListedAndLinkedSafely) {
     for (const char* name : {"a&b<c>.txt", "x\"y'z", "100% #1?.txt", "\xff\xfe.txt"})
         dir.writeFile(name, "z");

@@ -29,8 +29,8 @@ protected:
 
     std::int32_t create(const std::string& base = "index", bool showSize = true,
                         bool showDate = true) {
-        FolderSizes sizes(fs);
-        GeneratorContext context{fs, page, sizes, view, timer};
+        RunListings listings(fs);
+        GeneratorContext context{fs, page, listings, view, timer};
         return CreateStaticPage(context, "/site/", base, "html", showSize, showDate);
     }
 
@@ -129,8 +129,8 @@ TEST_F(StaticPageTest, EmptySettingsGiveBareRowsWithTheirFixedParts) {
 TEST_F(StaticPageTest, EmptyFolderGetsTemplatesAndSplitTextOnly) {
     useMarkerTexts();
     fs.addFolder("/empty");
-    FolderSizes sizes(fs);
-    GeneratorContext context{fs, page, sizes, view, timer};
+    RunListings listings(fs);
+    GeneratorContext context{fs, page, listings, view, timer};
     ASSERT_EQ(CreateStaticPage(context, "/empty/", "index", "html", true, true), 0);
     EXPECT_EQ(fs.content("/empty/index.html"), "S<!--split-->E");
 }

@@ -84,7 +84,7 @@ TEST(PosixFileSystem, MissingFolderIsPathNotFound) {
     PosixFileSystem fs;
     EXPECT_EQ(fs.readFolder(dir / "gone/").error().kind, FailureKind::PathNotFound);
     EXPECT_EQ(fs.listSubfolders(dir / "gone/").error().kind, FailureKind::PathNotFound);
-    EXPECT_EQ(fs.replaceFile(dir / "gone/", "index.html", "x", Durability::Replace).error().kind,
+    EXPECT_EQ(fs.replaceFile(dir / "gone/", "index.html", "x", ReplaceMode::Replace).error().kind,
               FailureKind::PathNotFound);
 }
 
@@ -93,8 +93,8 @@ TEST(PosixFileSystem, ReplaceFileReplacesKeepingPermissionsAndLeavesNoTemporaryF
     dir.writeFile("index.html", "old page");
     ::chmod((dir / "index.html").c_str(), 0640);
     PosixFileSystem fs;
-    ASSERT_TRUE(fs.replaceFile(dir.path(), "index.html", "new page", Durability::Replace));
-    ASSERT_TRUE(fs.replaceFile(dir.path(), "log.log", "a\r\nb", Durability::ReplaceAndSync));
+    ASSERT_TRUE(fs.replaceFile(dir.path(), "index.html", "new page", ReplaceMode::Replace));
+    ASSERT_TRUE(fs.replaceFile(dir.path(), "log.log", "a\r\nb", ReplaceMode::Sync));
     EXPECT_EQ(readFile(dir / "index.html"), "new page");
     EXPECT_EQ(readFile(dir / "log.log"), "a\r\nb");
     struct stat info {};
@@ -108,7 +108,7 @@ TEST(PosixFileSystem, ReplaceFileReplacesALinkInsteadOfWritingThroughIt) {
     dir.writeFile("elsewhere.txt", "keep me");
     std::filesystem::create_symlink(dir / "elsewhere.txt", dir / "index.html");
     PosixFileSystem fs;
-    ASSERT_TRUE(fs.replaceFile(dir.path(), "index.html", "page", Durability::Replace));
+    ASSERT_TRUE(fs.replaceFile(dir.path(), "index.html", "page", ReplaceMode::Replace));
     EXPECT_EQ(readFile(dir / "elsewhere.txt"), "keep me");
     EXPECT_FALSE(std::filesystem::is_symlink(dir / "index.html"));
     EXPECT_EQ(readFile(dir / "index.html"), "page");
@@ -119,12 +119,44 @@ TEST(PosixFileSystem, ReadOnlyFileIsRefusedEvenForRootAndStaysAsItWas) {
     dir.writeFile("index.html", "protected");
     ::chmod((dir / "index.html").c_str(), 0444);
     PosixFileSystem fs;
-    auto result = fs.replaceFile(dir.path(), "index.html", "new", Durability::Replace);
+    auto result = fs.replaceFile(dir.path(), "index.html", "new", ReplaceMode::Replace);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, FailureKind::PermissionDenied);
     EXPECT_EQ(result.error().path, dir / "index.html");
     EXPECT_EQ(readFile(dir / "index.html"), "protected");
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"index.html"}));
+}
+
+struct stat statOf(const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info;
+}
+
+TEST(PosixFileSystem, KeepIfSameLeavesAnIdenticalFileUntouched) {
+    TempDir dir;
+    dir.writeFile("index.html", "same text");
+    const struct stat before = statOf(dir / "index.html");
+    PosixFileSystem fs;
+    ASSERT_TRUE(fs.replaceFile(dir.path(), "index.html", "same text", ReplaceMode::KeepIfSame));
+    EXPECT_EQ(statOf(dir / "index.html").st_ino, before.st_ino);
+
+    // The same size with other bytes, and another size, are written.
+    ASSERT_TRUE(fs.replaceFile(dir.path(), "index.html", "SAME TEXT", ReplaceMode::KeepIfSame));
+    EXPECT_NE(statOf(dir / "index.html").st_ino, before.st_ino);
+    EXPECT_EQ(readFile(dir / "index.html"), "SAME TEXT");
+    ASSERT_TRUE(fs.replaceFile(dir.path(), "index.html", "same", ReplaceMode::KeepIfSame));
+    EXPECT_EQ(readFile(dir / "index.html"), "same");
+}
+
+TEST(PosixFileSystem, KeepIfSameStillRefusesAReadOnlyFile) {
+    TempDir dir;
+    dir.writeFile("index.html", "same text");
+    ::chmod((dir / "index.html").c_str(), 0444);
+    PosixFileSystem fs;
+    auto result = fs.replaceFile(dir.path(), "index.html", "same text", ReplaceMode::KeepIfSame);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, FailureKind::PermissionDenied);
 }
 
 TEST(PosixFileSystem, LeavesThatAreNoFileNamesAreBadFileNames) {
@@ -133,7 +165,7 @@ TEST(PosixFileSystem, LeavesThatAreNoFileNamesAreBadFileNames) {
     for (const std::string& leaf :
          {std::string(), std::string("."), std::string(".."), std::string("a/b.html"),
           std::string("a\0b", 3), std::string(300, 'n')}) {
-        auto result = fs.replaceFile(dir.path(), leaf, "x", Durability::Replace);
+        auto result = fs.replaceFile(dir.path(), leaf, "x", ReplaceMode::Replace);
         ASSERT_FALSE(result) << leaf;
         EXPECT_EQ(result.error().kind, FailureKind::BadFileName) << leaf;
     }
@@ -144,7 +176,7 @@ TEST(PosixFileSystem, AFolderInThePageNameIsAnOtherFailure) {
     TempDir dir;
     dir.makeFolder("index.html");
     PosixFileSystem fs;
-    auto result = fs.replaceFile(dir.path(), "index.html", "x", Durability::Replace);
+    auto result = fs.replaceFile(dir.path(), "index.html", "x", ReplaceMode::Replace);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, FailureKind::Other);
 }
@@ -172,9 +204,9 @@ TEST(PosixFileSystem, FullDiskIsAnOtherFailureAndKeepsTheOldFile) {
     const std::string folder = dir / "small/";
     const int code = inFullDiskNamespace(dir / "small", [&] {
         PosixFileSystem fs;
-        if (!fs.replaceFile(folder, "index.html", "old", Durability::Replace)) return 1;
-        auto result =
-            fs.replaceFile(folder, "index.html", std::string(256 * 1024, 'x'), Durability::Replace);
+        if (!fs.replaceFile(folder, "index.html", "old", ReplaceMode::Replace)) return 1;
+        auto result = fs.replaceFile(folder, "index.html", std::string(256 * 1024, 'x'),
+                                     ReplaceMode::Replace);
         if (result) return 2;
         if (result.error().kind != FailureKind::Other || result.error().error != ENOSPC) return 3;
         if (readFile(folder + "index.html") != "old") return 4;

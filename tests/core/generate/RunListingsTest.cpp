@@ -1,0 +1,79 @@
+#include "generate/RunListings.h"
+
+#include "FakeFileSystem.h"
+#include "TempDir.h"
+#include "platform/PosixFileSystem.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace brevlane {
+namespace {
+
+using testing::FakeFileSystem;
+
+TEST(RunListings, SizeCountsRegularFilesAtAnyDepthAndFollowsNoLink) {
+    testing::TempDir dir;
+    dir.makeFolder("a/b/c");
+    dir.writeFile("a/one", std::string(100, 'x'));
+    dir.writeFile("a/b/two", std::string(20, 'x'));
+    dir.writeFile("a/b/c/three", std::string(3, 'x'));
+    dir.writeFile("outside", std::string(5000, 'x'));
+    std::filesystem::create_directory_symlink(dir.path(), dir / "a/b/up"); // a cycle
+    std::filesystem::create_symlink(dir / "outside", dir / "a/link");
+    PosixFileSystem fs;
+    RunListings listings(fs);
+    EXPECT_EQ(listings.takeSize(dir / "a/"), 123u);
+    EXPECT_EQ(listings.takeSize(dir / "a/b/"), 23u);
+    EXPECT_EQ(listings.takeSize(dir / "a/b/c/"), 3u);
+}
+
+class RunListingsFake : public ::testing::Test {
+protected:
+    RunListingsFake() {
+        fs.addFolder("/r");
+        fs.addFolder("/r/a");
+        fs.addFolder("/r/a/b");
+        fs.addFolder("/r/a/b/c");
+        fs.addFile("/r/a/b/c/f", 7);
+        fs.addFile("/r/a/b/g", 1);
+    }
+    FakeFileSystem fs;
+};
+
+TEST_F(RunListingsFake, AWholeRunListsEachFolderOnce) {
+    RunListings listings(fs);
+    // What the walk and the pages ask for, in the order they ask: each folder's subfolders,
+    // its entries, then the sizes of its subfolders.
+    ASSERT_TRUE(listings.subfolders("/r/"));
+    ASSERT_TRUE(listings.takeEntries("/r/"));
+    EXPECT_EQ(listings.takeSize("/r/a/"), 8u);
+    EXPECT_EQ(listings.subfolders("/r/a/"), std::vector<std::string>{"b"});
+    ASSERT_TRUE(listings.takeEntries("/r/a/"));
+    EXPECT_EQ(listings.takeSize("/r/a/b/"), 8u);
+    EXPECT_EQ(listings.subfolders("/r/a/b/"), std::vector<std::string>{"c"});
+    EXPECT_EQ(listings.takeEntries("/r/a/b/")->size(), 2u);
+    EXPECT_EQ(listings.takeSize("/r/a/b/c/"), 7u);
+    EXPECT_EQ(listings.subfolders("/r/a/b/c/"), std::vector<std::string>{});
+    EXPECT_EQ(listings.takeEntries("/r/a/b/c/")->size(), 1u);
+    for (const char* folder : {"/r/a/", "/r/a/b/", "/r/a/b/c/"})
+        EXPECT_EQ(fs.readFolderCalls(folder), 1) << folder;
+}
+
+TEST_F(RunListingsFake, BeyondTheBudgetFoldersAreListedAgain) {
+    RunListings listings(fs, 0);
+    EXPECT_EQ(listings.takeSize("/r/a/"), 8u);
+    ASSERT_TRUE(listings.takeEntries("/r/a/b/"));
+    EXPECT_EQ(fs.readFolderCalls("/r/a/b/"), 2);
+}
+
+TEST_F(RunListingsFake, AFolderThatCannotBeReadInsideIsPermissionDenied) {
+    fs.node("/r/a/b/c").denied = true;
+    RunListings listings(fs);
+    auto size = listings.takeSize("/r/a/");
+    ASSERT_FALSE(size);
+    EXPECT_EQ(size.error().kind, FailureKind::PermissionDenied);
+}
+
+} // namespace
+} // namespace brevlane
