@@ -1,0 +1,122 @@
+// Makes a synthetic folder tree for the benchmark, the same every time for the same parameters.
+//   make-tree PRESET DIR           presets: small, large, wide, deep
+//   make-tree [--folders N] [--fanout N] [--files N] [--max-size BYTES] [--odd-share PERCENT] DIR
+// Folders are made breadth first, each with up to `fanout` subfolders, until there are
+// `folders` in all; the files are spread evenly over them. Files are sparse: they have their
+// size but take no room on disk. A share of the names holds blanks and non-ASCII letters.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Shape {
+    long folders = 100;
+    long fanout = 10;
+    long files = 1000;
+    long maxSize = 1 << 20;
+    long oddShare = 10; // percent of names with blanks and non-ASCII letters
+};
+
+bool preset(std::string_view name, Shape& shape) {
+    if (name == "small") shape = {100, 10, 1000, 1 << 20, 10};
+    else if (name == "large") shape = {1000, 10, 100000, 1 << 20, 10};
+    else if (name == "wide") shape = {1, 1, 100000, 1 << 20, 10};
+    else if (name == "deep") shape = {1000, 1, 1000, 1 << 20, 10};
+    else return false;
+    return true;
+}
+
+// A small deterministic generator (xorshift), so the tree does not depend on the library.
+struct Random {
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    std::uint64_t next() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+};
+
+const char* const extensions[] = {"txt", "jpg", "pdf", "html", "tar.gz", "png", "zip", ""};
+
+std::string fileName(long index, Random& random, long oddShare) {
+    const char* extension = extensions[random.next() % std::size(extensions)];
+    std::string name = static_cast<long>(random.next() % 100) < oddShare
+                           ? "photo " + std::to_string(index) + " caf\xc3\xa9 \xc3\xbc"
+                           : "file" + std::to_string(index);
+    if (*extension != '\0') name += std::string(".") + extension;
+    return name;
+}
+
+int fail(const std::string& what) {
+    std::perror(what.c_str());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Shape shape;
+    std::string root;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const auto number = [&](long& target) {
+            if (i + 1 >= argc) std::exit(2);
+            target = std::strtol(argv[++i], nullptr, 10);
+        };
+        if (arg == "--folders") number(shape.folders);
+        else if (arg == "--fanout") number(shape.fanout);
+        else if (arg == "--files") number(shape.files);
+        else if (arg == "--max-size") number(shape.maxSize);
+        else if (arg == "--odd-share") number(shape.oddShare);
+        else if (root.empty() && i + 1 < argc && preset(arg, shape)) continue;
+        else if (root.empty()) root = std::string(arg);
+        else {
+            std::fprintf(stderr, "usage: make-tree [PRESET] [--folders N] [--fanout N] [--files N] "
+                                 "[--max-size B] [--odd-share P] DIR\n");
+            return 2;
+        }
+    }
+    if (root.empty() || shape.folders < 1 || shape.fanout < 1) {
+        std::fprintf(stderr, "usage: make-tree [PRESET] [options] DIR\n");
+        return 2;
+    }
+    if (::mkdir(root.c_str(), 0755) != 0) return fail(root);
+
+    Random random;
+    std::vector<std::string> folders{root};
+    // Breadth first: folder i's children are made after every folder before it.
+    for (std::size_t parent = 0; static_cast<long>(folders.size()) < shape.folders; ++parent) {
+        for (long child = 0; child < shape.fanout && static_cast<long>(folders.size()) < shape.folders;
+             ++child) {
+            const bool odd = static_cast<long>(random.next() % 100) < shape.oddShare;
+            std::string path = folders[parent] + "/" + (odd ? "dir \xc3\xa9 " : "dir") +
+                               std::to_string(folders.size());
+            if (::mkdir(path.c_str(), 0755) != 0) return fail(path);
+            folders.push_back(std::move(path));
+        }
+    }
+    long made = 0;
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        const long share = shape.files / shape.folders +
+                           (static_cast<long>(f) < shape.files % shape.folders ? 1 : 0);
+        for (long i = 0; i < share; ++i, ++made) {
+            const std::string path = folders[f] + "/" + fileName(made, random, shape.oddShare);
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd < 0) return fail(path);
+            const auto size = static_cast<off_t>(random.next() % static_cast<std::uint64_t>(shape.maxSize + 1));
+            if (::ftruncate(fd, size) != 0) return fail(path);
+            ::close(fd);
+        }
+    }
+    std::printf("%zu folders, %ld files in %s\n", folders.size(), made, root.c_str());
+    return 0;
+}
