@@ -4,6 +4,7 @@
 // Folders are made breadth first, each with up to `fanout` subfolders, until there are
 // `folders` in all; the files are spread evenly over them. Files are sparse: they have their
 // size but take no room on disk. A share of the names holds blanks and non-ASCII letters.
+// Folders are named after their place among their siblings ("d0", "d1", ...).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,8 @@ bool preset(std::string_view name, Shape& shape) {
     if (name == "small") shape = {100, 10, 1000, 1 << 20, 10};
     else if (name == "large") shape = {1000, 10, 100000, 1 << 20, 10};
     else if (name == "wide") shape = {1, 1, 100000, 1 << 20, 10};
-    else if (name == "deep") shape = {1000, 1, 1000, 1 << 20, 10};
+    // Plain short names keep a chain of 1,000 folders within the system's path length.
+    else if (name == "deep") shape = {1000, 1, 1000, 1 << 20, 0};
     else return false;
     return true;
 }
@@ -98,8 +100,8 @@ int main(int argc, char** argv) {
         for (long child = 0; child < shape.fanout && static_cast<long>(folders.size()) < shape.folders;
              ++child) {
             const bool odd = static_cast<long>(random.next() % 100) < shape.oddShare;
-            std::string path = folders[parent] + "/" + (odd ? "dir \xc3\xa9 " : "dir") +
-                               std::to_string(folders.size());
+            std::string path = folders[parent] + "/" + (odd ? "dir \xc3\xa9 " : "d") +
+                               std::to_string(child);
             if (::mkdir(path.c_str(), 0755) != 0) return fail(path);
             folders.push_back(std::move(path));
         }

@@ -51,6 +51,20 @@ void appendSizeAndDate(std::string& out, RowColumns columns, const std::string& 
         });
 }
 
+// About how long the page will be, so it is built without moving it in memory as it grows.
+std::size_t estimatedLength(const PageSettings& page, const FolderEntries& entries,
+                            std::size_t baseAndKind) {
+    constexpr std::size_t fixedPerRow = 100; // tags, quotes, size and date
+    const std::size_t folderRow = page.FolderRow.size() + page.td1.size() + page.td2.size() +
+                                  page.td3.size() + fixedPerRow + baseAndKind;
+    const std::size_t fileRow =
+        page.FileRow.size() + page.td4.size() + page.td5.size() + page.td6.size() + fixedPerRow;
+    std::size_t length = page.htmlStart.size() + page.splitText.size() + page.htmlEnd.size();
+    for (const Entry& entry : entries)
+        length += (entry.isFolder() ? folderRow : fileRow) + 2 * entry.name.size();
+    return length;
+}
+
 } // namespace
 
 std::int32_t CreateStaticPage(GeneratorContext& context, const std::string& folder,
@@ -61,7 +75,9 @@ std::int32_t CreateStaticPage(GeneratorContext& context, const std::string& fold
     if (!entries) return reactToPageFailure(context, entries.error());
 
     const RowColumns columns{showSize, showDate};
-    std::string rows;
+    std::string text;
+    text.reserve(estimatedLength(page, *entries, base.size() + kind.size()));
+    text += page.htmlStart;
     for (const Entry& entry : *entries) {
         if (!entry.isFolder()) continue;
         if (entry.unreadable) return reactToPageFailure(context, *entry.unreadable);
@@ -71,38 +87,34 @@ std::int32_t CreateStaticPage(GeneratorContext& context, const std::string& fold
             if (!total) return reactToPageFailure(context, total.error());
             size = *total;
         }
-        rows += "<TR ";
-        rows += page.FolderRow;
-        rows += " >";
-        appendLinkCell(rows, page.td1, entry.name, [&] {
-            appendPercentEncoded(rows, entry.name);
-            rows += '/';
-            appendPercentEncoded(rows, base);
-            rows += '.';
-            appendPercentEncoded(rows, kind);
+        text += "<TR ";
+        text += page.FolderRow;
+        text += " >";
+        appendLinkCell(text, page.td1, entry.name, [&] {
+            appendPercentEncoded(text, entry.name);
+            text += '/';
+            appendPercentEncoded(text, base);
+            text += '.';
+            appendPercentEncoded(text, kind);
         });
-        appendSizeAndDate(rows, columns, page.td2, page.td3, entry, size);
-        rows += "</TR>";
+        appendSizeAndDate(text, columns, page.td2, page.td3, entry, size);
+        text += "</TR>";
     }
 
-    rows += page.splitText;
+    text += page.splitText;
 
     const FileTypeFilter filter(page.FileList);
     for (const Entry& entry : *entries) {
         if (entry.isFolder() || !filter.passes(entry.name)) continue;
-        rows += "<TR ";
-        rows += page.FileRow;
-        rows += " >";
-        appendLinkCell(rows, page.td4, entry.name, [&] { appendPercentEncoded(rows, entry.name); });
-        appendSizeAndDate(rows, columns, page.td5, page.td6, entry,
+        text += "<TR ";
+        text += page.FileRow;
+        text += " >";
+        appendLinkCell(text, page.td4, entry.name, [&] { appendPercentEncoded(text, entry.name); });
+        appendSizeAndDate(text, columns, page.td5, page.td6, entry,
                           entry.unreadable ? 0 : entry.size);
-        rows += "</TR>";
+        text += "</TR>";
     }
 
-    std::string text;
-    text.reserve(page.htmlStart.size() + rows.size() + page.htmlEnd.size());
-    text += page.htmlStart;
-    text += rows;
     text += page.htmlEnd;
 
     auto written = context.fs.replaceFile(folder, base + "." + kind, text, ReplaceMode::KeepIfSame);
