@@ -18,18 +18,20 @@ namespace {
 constexpr std::size_t templateBytes = 5300;
 constexpr std::size_t rowBytes = 330;
 
-long folders = 0;
-long entries = 0;
+struct Counts {
+    long folders = 0;
+    long entries = 0;
+};
 
-bool walk(const std::string& folder) {
+bool walk(const std::string& folder, Counts& counts) {
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return false;
     DIR* dir = ::fdopendir(dirFd);
     std::vector<std::string> subfolders;
     std::size_t rows = 0;
     while (const dirent* item = ::readdir(dir)) {
-        if (item->d_name[0] == '.' && (item->d_name[1] == '\0' ||
-                                       (item->d_name[1] == '.' && item->d_name[2] == '\0')))
+        if (item->d_name[0] == '.' &&
+            (item->d_name[1] == '\0' || (item->d_name[1] == '.' && item->d_name[2] == '\0')))
             continue;
         struct statx info {};
         if (::statx(dirFd, item->d_name, AT_SYMLINK_NOFOLLOW,
@@ -46,10 +48,10 @@ bool walk(const std::string& folder) {
         return false;
     }
     ::closedir(dir);
-    ++folders;
-    entries += static_cast<long>(rows);
+    ++counts.folders;
+    counts.entries += static_cast<long>(rows);
     for (const std::string& name : subfolders)
-        if (!walk(folder + name + "/")) return false;
+        if (!walk(folder + name + "/", counts)) return false;
     return true;
 }
 
@@ -62,7 +64,8 @@ int main(int argc, char** argv) {
     }
     std::string root = argv[1];
     if (!root.ends_with('/')) root += '/';
-    if (!walk(root)) return 1;
-    std::printf("%ld folders, %ld entries\n", folders, entries);
+    Counts counts;
+    if (!walk(root, counts)) return 1;
+    std::printf("%ld folders, %ld entries\n", counts.folders, counts.entries);
     return 0;
 }

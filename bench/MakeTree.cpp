@@ -27,12 +27,17 @@ struct Shape {
 };
 
 bool preset(std::string_view name, Shape& shape) {
-    if (name == "small") shape = {100, 10, 1000, 1 << 20, 10};
-    else if (name == "large") shape = {1000, 10, 100000, 1 << 20, 10};
-    else if (name == "wide") shape = {1, 1, 100000, 1 << 20, 10};
+    if (name == "small")
+        shape = {100, 10, 1000, 1 << 20, 10};
+    else if (name == "large")
+        shape = {1000, 10, 100000, 1 << 20, 10};
+    else if (name == "wide")
+        shape = {1, 1, 100000, 1 << 20, 10};
     // Plain short names keep a chain of 1,000 folders within the system's path length.
-    else if (name == "deep") shape = {1000, 1, 1000, 1 << 20, 0};
-    else return false;
+    else if (name == "deep")
+        shape = {1000, 1, 1000, 1 << 20, 0};
+    else
+        return false;
     return true;
 }
 
@@ -74,13 +79,20 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) std::exit(2);
             target = std::strtol(argv[++i], nullptr, 10);
         };
-        if (arg == "--folders") number(shape.folders);
-        else if (arg == "--fanout") number(shape.fanout);
-        else if (arg == "--files") number(shape.files);
-        else if (arg == "--max-size") number(shape.maxSize);
-        else if (arg == "--odd-share") number(shape.oddShare);
-        else if (root.empty() && i + 1 < argc && preset(arg, shape)) continue;
-        else if (root.empty()) root = std::string(arg);
+        if (arg == "--folders")
+            number(shape.folders);
+        else if (arg == "--fanout")
+            number(shape.fanout);
+        else if (arg == "--files")
+            number(shape.files);
+        else if (arg == "--max-size")
+            number(shape.maxSize);
+        else if (arg == "--odd-share")
+            number(shape.oddShare);
+        else if (root.empty() && i + 1 < argc && preset(arg, shape))
+            continue;
+        else if (root.empty())
+            root = std::string(arg);
         else {
             std::fprintf(stderr, "usage: make-tree [PRESET] [--folders N] [--fanout N] [--files N] "
                                  "[--max-size B] [--odd-share P] DIR\n");
@@ -97,11 +109,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> folders{root};
     // Breadth first: folder i's children are made after every folder before it.
     for (std::size_t parent = 0; static_cast<long>(folders.size()) < shape.folders; ++parent) {
-        for (long child = 0; child < shape.fanout && static_cast<long>(folders.size()) < shape.folders;
-             ++child) {
+        for (long child = 0;
+             child < shape.fanout && static_cast<long>(folders.size()) < shape.folders; ++child) {
             const bool odd = static_cast<long>(random.next() % 100) < shape.oddShare;
-            std::string path = folders[parent] + "/" + (odd ? "dir \xc3\xa9 " : "d") +
-                               std::to_string(child);
+            std::string path =
+                folders[parent] + "/" + (odd ? "dir \xc3\xa9 " : "d") + std::to_string(child);
             if (::mkdir(path.c_str(), 0755) != 0) return fail(path);
             folders.push_back(std::move(path));
         }
@@ -114,7 +126,8 @@ int main(int argc, char** argv) {
             const std::string path = folders[f] + "/" + fileName(made, random, shape.oddShare);
             const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
             if (fd < 0) return fail(path);
-            const auto size = static_cast<off_t>(random.next() % static_cast<std::uint64_t>(shape.maxSize + 1));
+            const auto size =
+                static_cast<off_t>(random.next() % static_cast<std::uint64_t>(shape.maxSize + 1));
             if (::ftruncate(fd, size) != 0) return fail(path);
             ::close(fd);
         }

@@ -29,7 +29,7 @@ public:
         return found->second;
     }
     std::expected<void, Failure> replaceFile(const std::string& folder, const std::string& leaf,
-                                             std::string_view bytes, Durability) override {
+                                             std::string_view bytes, ReplaceMode) override {
         files[folder + leaf] = std::string(bytes);
         return {};
     }

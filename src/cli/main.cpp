@@ -115,8 +115,7 @@ int main(int argc, char** argv) {
 
     if (options->logFile) {
         const SplitPath log = splitPath(absolutePath(*options->logFile));
-        auto saved =
-            fs.replaceFile(log.folder, log.leaf, report.text(), ReplaceMode::Sync);
+        auto saved = fs.replaceFile(log.folder, log.leaf, report.text(), ReplaceMode::Sync);
         if (!saved) {
             std::fprintf(stderr, "brevlane-cli: cannot save the log %s: %s\n",
                          options->logFile->c_str(), saved.error().reason().c_str());
