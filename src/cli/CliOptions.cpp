@@ -4,25 +4,6 @@
 
 namespace brevlane {
 
-namespace {
-
-// Each piece of a comma-separated list, leading blanks removed, added by the file-type rule.
-void addFileTypes(std::vector<std::string>& fileList, std::string_view list) {
-    std::size_t start = 0;
-    while (true) {
-        const auto comma = list.find(',', start);
-        std::string_view piece = list.substr(
-            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-        piece.remove_prefix(std::min(piece.find_first_not_of(' '), piece.size()));
-        std::string fileAdd(piece);
-        addFileType(fileList, fileAdd);
-        if (comma == std::string_view::npos) break;
-        start = comma + 1;
-    }
-}
-
-} // namespace
-
 void applyPageOptions(const PageOptions& options, PageSettings& page) {
     if (options.showSize) page.cFileSize = *options.showSize;
     if (options.showDate) page.cDateFileCreated = *options.showDate;
@@ -122,7 +103,8 @@ std::expected<CliOptions, std::string> parseCliOptions(std::span<const std::stri
             auto list = value();
             if (!list) return std::unexpected(list.error());
             if (!options.pageOptions.fileList) options.pageOptions.fileList.emplace();
-            addFileTypes(*options.pageOptions.fileList, *list);
+            std::string fileAdd;
+            addFileTypeList(*options.pageOptions.fileList, fileAdd, *list);
         } else if (name == "-p" || name == "--project" || name == "--save-project") {
             auto file = value();
             if (!file) return std::unexpected(file.error());

@@ -1,5 +1,6 @@
 // Shared set-up of the browser tests: fixture trees on disk, brevlane-cli, and headless Chromium.
 import { chromium } from 'playwright-core';
+import { after, before } from 'node:test';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -55,6 +56,26 @@ export async function launchBrowser() {
     async close() {
       await context.close();
       rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Registers one browser for the calling test file, and trees that go with it. Returns
+// `browser()` for the running browser's context and `tree(entries)` for a fixture tree.
+export function useBrowser() {
+  let browser;
+  const trees = [];
+  before(async () => { browser = await launchBrowser(); });
+  after(async () => {
+    await browser.close();
+    trees.forEach(removeTree);
+  });
+  return {
+    context: () => browser.context,
+    tree(entries) {
+      const root = makeTree(entries);
+      trees.push(root);
+      return root;
     },
   };
 }

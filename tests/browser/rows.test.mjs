@@ -1,26 +1,14 @@
 // Hover colours, links, and names that try to be markup.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
-  clickHeading, launchBrowser, makeTree, names, openPage, removeTree, runCli,
+  clickHeading, names, openPage, runCli, useBrowser,
 } from './helpers.mjs';
 
-let browser;
-const trees = [];
-before(async () => { browser = await launchBrowser(); });
-after(async () => {
-  await browser.close();
-  trees.forEach(removeTree);
-});
-
-function tree(entries) {
-  const root = makeTree(entries);
-  trees.push(root);
-  return root;
-}
+const { context, tree } = useBrowser();
 
 describe('hover', () => {
   const cases = [
@@ -31,7 +19,7 @@ describe('hover', () => {
     test(`a ${c.row.toLowerCase()} row takes ${c.over} under the mouse and ${c.out} after`, async () => {
       const root = tree({ 'sub/': null, 'file.txt': 'x' });
       runCli(root);
-      const { page, problems } = await openPage(browser.context, join(root, 'index.html'));
+      const { page, problems } = await openPage(context(), join(root, 'index.html'));
       const row = page.locator(`#List tr[id="${c.row}"]`).first();
       const colour = () => row.evaluate((element) => [element.bgColor, getComputedStyle(element).backgroundColor]);
       assert.deepEqual(await colour(), [c.out, c.outRgb]);
@@ -59,7 +47,7 @@ describe('links', () => {
 
   for (const name of fileNames) {
     test(`a file link opens ${name}`, async () => {
-      const { page, problems } = await openPage(browser.context, join(root, 'index.html'));
+      const { page, problems } = await openPage(context(), join(root, 'index.html'));
       await page.locator('#List a', { hasText: name }).first().click();
       await page.waitForURL((url) => fileURLToPath(url) === join(root, name));
       assert.equal(await page.evaluate(() => document.body.innerText.trim()), `content of ${name}`);
@@ -68,14 +56,14 @@ describe('links', () => {
   }
 
   test('a folder link opens that folder\'s page', async () => {
-    const { page } = await openPage(browser.context, join(root, 'index.html'));
+    const { page } = await openPage(context(), join(root, 'index.html'));
     await page.locator('#List a', { hasText: 'sub folder #1' }).click();
     await page.waitForURL((url) => fileURLToPath(url) === join(root, 'sub folder #1', 'index.html'));
     assert.deepEqual(await names(page), ['inner.txt']);
   });
 
   test('names show as written', async () => {
-    const { page } = await openPage(browser.context, join(root, 'index.html'));
+    const { page } = await openPage(context(), join(root, 'index.html'));
     const shown = await names(page);
     for (const name of fileNames) assert.ok(shown.includes(name), `${name} in ${shown}`);
   });
@@ -89,7 +77,7 @@ describe('hostile names', () => {
     const root = tree({ [file]: 'x', [`${folder}/`]: null, 'zz.txt': 'x', "'x.txt": 'x' });
     runCli(root);
     assert.ok(readFileSync(join(root, 'index.html'), 'latin1').includes('&lt;img src=x'));
-    const { page, problems } = await openPage(browser.context, join(root, 'index.html'));
+    const { page, problems } = await openPage(context(), join(root, 'index.html'));
     assert.equal(await page.locator('#List img, #List svg').count(), 0);
     assert.deepEqual(await names(page), [folder, "'x.txt", file, 'zz.txt']);
     await clickHeading(page, 'File Name');

@@ -1,19 +1,13 @@
 // A picture of a generated page with folders and files, for people to look at.
-import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { test } from 'node:test';
 import { join } from 'node:path';
-import { launchBrowser, makeTree, openPage, removeTree, runCli } from './helpers.mjs';
+import { openPage, runCli, useBrowser } from './helpers.mjs';
 
-let browser;
-let root;
-before(async () => { browser = await launchBrowser(); });
-after(async () => {
-  await browser.close();
-  if (root) removeTree(root);
-});
+const { context, tree } = useBrowser();
 
 test('screenshot of a page', async () => {
-  root = makeTree({
+  const root = tree({
     'photos/2024/beach.jpg': 'x'.repeat(48213),
     'photos/2025/': null,
     'releases/brevlane-0.1.tar.gz': 'x'.repeat(183402),
@@ -23,7 +17,7 @@ test('screenshot of a page', async () => {
     'LICENSE': 'x'.repeat(1069),
   });
   runCli(root);
-  const { page, problems } = await openPage(browser.context, join(root, 'index.html'));
+  const { page, problems } = await openPage(context(), join(root, 'index.html'));
   await page.setViewportSize({ width: 720, height: 260 });
   await page.locator('#List tr[id="File"]').nth(1).hover();
   const out = join(process.env.BREVLANE_SCREENSHOT_DIR || '.', 'page.png');

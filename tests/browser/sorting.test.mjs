@@ -1,24 +1,12 @@
 // The default template's sort script, clicked as a visitor clicks it.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import { join } from 'node:path';
 import {
-  clickHeading, launchBrowser, makeTree, names, openPage, removeTree, runCli, tableRows,
+  clickHeading, names, openPage, runCli, useBrowser, tableRows,
 } from './helpers.mjs';
 
-let browser;
-const trees = [];
-before(async () => { browser = await launchBrowser(); });
-after(async () => {
-  await browser.close();
-  trees.forEach(removeTree);
-});
-
-function tree(entries) {
-  const root = makeTree(entries);
-  trees.push(root);
-  return root;
-}
+const { context, tree } = useBrowser();
 
 // The disk cannot be given creation dates, so the date cells get chosen texts that differ in
 // day, month and year; the script reads only the cells.
@@ -45,7 +33,7 @@ describe('with folders and files', () => {
       'd.bin': 'x',
     });
     runCli(root);
-    ({ page, problems } = await openPage(browser.context, join(root, 'index.html')));
+    ({ page, problems } = await openPage(context(), join(root, 'index.html')));
     await setDates(page, {
       Alpha: '03/05/2021', beta: '03/04/2021', gamma: '12/31/2020',
       'A.txt': '01/15/2022', 'b.txt': '02/01/2022', 'c.TXT': '01/16/2022', 'd.bin': '01/15/2019',
@@ -77,7 +65,7 @@ describe('without subfolders', () => {
   test('all rows sort as one group', async () => {
     const root = tree({ 'small.txt': 'x'.repeat(900), 'Big.txt': 'x', 'mid.txt': 'x'.repeat(50) });
     runCli(root);
-    const { page, problems } = await openPage(browser.context, join(root, 'index.html'));
+    const { page, problems } = await openPage(context(), join(root, 'index.html'));
     await clickHeading(page, 'File Size');
     assert.deepEqual(await names(page), ['small.txt', 'mid.txt', 'Big.txt']);
     await clickHeading(page, 'File Name');
@@ -92,7 +80,7 @@ describe('with the size column off', () => {
   test('File Size reads the date cell and File Date finds no cell', async () => {
     const root = tree({ 'sub/': null, 'b.txt': 'x', 'a.txt': 'xx', 'c.txt': 'xxx' });
     runCli('--no-size', root);
-    const { page, problems } = await openPage(browser.context, join(root, 'index.html'));
+    const { page, problems } = await openPage(context(), join(root, 'index.html'));
     const before = await tableRows(page);
     assert.ok(before.every((row) => row.cells.length === 2));
     // The heading's index is a cell index: column 1 is now the date, whose text "mm/dd/yyyy"

@@ -55,20 +55,6 @@ bool isChecked(std::string_view line) {
     return !line.empty() && line.back() == '1';
 }
 
-void addFileTypesFromLine(PageSettings& page, std::string& fileAdd, std::string_view line) {
-    std::size_t start = 0;
-    while (true) {
-        const auto comma = line.find(',', start);
-        std::string_view piece = line.substr(
-            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-        piece.remove_prefix(std::min(piece.find_first_not_of(' '), piece.size()));
-        fileAdd = std::string(piece);
-        addFileType(page.FileList, fileAdd);
-        if (comma == std::string_view::npos) break;
-        start = comma + 1;
-    }
-}
-
 // Reads the main file's lines by number, as its line loop does: every pass discards a line,
 // then stores each line whose number comes next. Returns false when a line it asks for is
 // missing or too short.
@@ -93,7 +79,7 @@ bool readMainLines(const std::vector<std::string_view>& lines, PageSettings& pag
         }
         if (lineNumber() == 14) {
             if (next >= lines.size()) return false;
-            addFileTypesFromLine(page, fileAdd, lines[next++]);
+            addFileTypeList(page.FileList, fileAdd, lines[next++]);
         }
     }
     return true;

@@ -15,6 +15,21 @@ bool addFileType(std::vector<std::string>& fileList, std::string& fileAdd) {
     return true;
 }
 
+void addFileTypeList(std::vector<std::string>& fileList, std::string& fileAdd,
+                     std::string_view list) {
+    std::size_t start = 0;
+    while (true) {
+        const auto comma = list.find(',', start);
+        std::string_view piece = list.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        piece.remove_prefix(std::min(piece.find_first_not_of(' '), piece.size()));
+        fileAdd = std::string(piece);
+        addFileType(fileList, fileAdd);
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+}
+
 std::string upperAscii(std::string_view text) {
     std::string result(text);
     for (char& c : result)

@@ -14,6 +14,11 @@ inline constexpr std::string_view fileAddPlaceholder = "blank to list all files"
 // repeats are kept. Returns whether an entry was stored.
 bool addFileType(std::vector<std::string>& fileList, std::string& fileAdd);
 
+// Adds each piece of a comma-separated list, its leading blanks removed, by the Add rule;
+// `fileAdd` ends as the last Add left it. This is how a project set's list line is read.
+void addFileTypeList(std::vector<std::string>& fileList, std::string& fileAdd,
+                     std::string_view list);
+
 // The filter a page applies: every entry upper-cased, repeats once; empty lets every file pass.
 class FileTypeFilter {
 public:

@@ -38,6 +38,28 @@ TEST(FileTypeList, AddKeepsRepeats) {
     EXPECT_EQ(list, (std::vector<std::string>{"txt", "txt", "TXT"}));
 }
 
+TEST(FileTypeList, ListIsSplitAtEveryCommaAndAddedPieceByPiece) {
+    const struct {
+        std::string line;
+        std::vector<std::string> stored;
+        std::string boxAfter;
+    } cases[] = {
+        {"htm, pdf", {"htm", "pdf"}, ""},
+        {"  .txt,tar.gz", {"txt", "targz"}, ""},
+        {"a,,b", {"a", "b"}, ""},
+        {"blank to list all files", {}, "blank to list all files"},
+        {"txt, blank to list all files", {"txt"}, "blank to list all files"},
+        {"x ,", {"x "}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> list;
+        std::string box = "typed";
+        addFileTypeList(list, box, c.line);
+        EXPECT_EQ(list, c.stored) << c.line;
+        EXPECT_EQ(box, c.boxAfter) << c.line;
+    }
+}
+
 TEST(FileTypeList, FilterComparesExtensionsWithoutRegardToCase) {
     const struct {
         std::vector<std::string> list;
