@@ -126,6 +126,38 @@ TEST_F(CliTest, ReadOnlyPageFailsWithTheFolderAndTheAlertInOneSentence) {
     EXPECT_FALSE(std::filesystem::exists(site / "b/index.html"));
 }
 
+TEST_F(CliTest, AnUnprivilegedUserIsRefusedWhatTheDiskDoesNotAllow) {
+    if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs root and setpriv to run as another user";
+    const struct {
+        const char* what;
+        mode_t folderMode;
+        bool pageOfRoot;
+    } cases[] = {
+        // The folder would let the page be renamed over, but the page is not the user's to change.
+        {"page owned by root", 0777, true},
+        // No page yet, and the folder takes no new file from this user.
+        {"folder owned by root", 0755, false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(site / "index.html");
+        if (c.pageOfRoot) site.writeFile("index.html", "root's page");
+        ::chmod(site.path().c_str(), c.folderMode);
+        const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups '" +
+                                    std::string(BREVLANE_CLI_PATH) + "' -q '" + site.path() +
+                                    "' 2> '" + scratch / "err" + "'";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.what;
+        EXPECT_NE(readFile(scratch / "err").find("permission denied \u2014 make sure read-only"),
+                  std::string::npos)
+            << c.what << ": " << readFile(scratch / "err");
+        if (c.pageOfRoot)
+            EXPECT_EQ(readFile(site / "index.html"), "root's page");
+        else
+            EXPECT_FALSE(std::filesystem::exists(site / "index.html"));
+    }
+}
+
 TEST_F(CliTest, BadBaseNameFailsWithTheFileNameAdvice) {
     const Outcome run = runCli(scratch, {"--name", "a/b", site.path()});
     EXPECT_EQ(run.exitCode, 1);

@@ -239,8 +239,9 @@ std::expected<void, Failure> PosixFileSystem::replaceFile(const std::string& fol
     if (existed && S_ISREG(old.st_mode)) {
         // The page keeps the permissions and, where we may set it, the owner of the file it
         // replaces, so a web server that could read the old page can read the new one.
-        if (::fchmod(file.get(), old.st_mode & 07777) != 0) return fail(errno);
+        // The owner first: changing it may clear mode bits.
         if (::geteuid() == 0) (void)::fchown(file.get(), old.st_uid, old.st_gid);
+        if (::fchmod(file.get(), old.st_mode & 07777) != 0) return fail(errno);
     }
     if (mode == ReplaceMode::Sync && ::fsync(file.get()) != 0) return fail(errno);
     if (!file.close()) return fail(errno);

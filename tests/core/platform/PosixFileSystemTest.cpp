@@ -103,6 +103,21 @@ TEST(PosixFileSystem, ReplaceFileReplacesKeepingPermissionsAndLeavesNoTemporaryF
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"index.html", "log.log"}));
 }
 
+TEST(PosixFileSystem, RootKeepsTheOwnerOfTheFileItReplaces) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another owner";
+    TempDir dir;
+    dir.writeFile("index.html", "old");
+    ASSERT_EQ(::chown((dir / "index.html").c_str(), 65534, 65534), 0);
+    ::chmod((dir / "index.html").c_str(), 0604);
+    PosixFileSystem fs;
+    ASSERT_TRUE(fs.replaceFile(dir.path(), "index.html", "new", ReplaceMode::Replace));
+    struct stat info {};
+    ::stat((dir / "index.html").c_str(), &info);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+}
+
 TEST(PosixFileSystem, ReplaceFileReplacesALinkInsteadOfWritingThroughIt) {
     TempDir dir;
     dir.writeFile("elsewhere.txt", "keep me");
