@@ -45,7 +45,7 @@ std::expected<FolderEntries, Failure> FakeFileSystem::readFolder(const std::stri
         entry.size = node.size;
         entry.created = node.created;
         if (node.denied && !node.folder)
-            entry.unreadable = Failure{FailureKind::PermissionDenied, path, 13};
+            entry.unreadable = EntryProblem{FailureKind::PermissionDenied, 13};
         entries.push_back(std::move(entry));
     }
     sortForListing(entries);

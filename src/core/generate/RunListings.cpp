@@ -30,7 +30,7 @@ std::expected<std::uint64_t, Failure> RunListings::computeSize(const std::string
     if (!entries) return std::unexpected(entries.error());
     std::uint64_t total = 0;
     for (const Entry& entry : *entries) {
-        if (entry.unreadable) return std::unexpected(*entry.unreadable);
+        if (entry.unreadable) return std::unexpected(unreadableFailure(folder, entry));
         if (entry.isRealFile()) {
             total += entry.size;
         } else if (entry.isRealFolder()) {

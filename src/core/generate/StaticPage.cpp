@@ -11,6 +11,8 @@ namespace brevlane {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 void appendNumber(std::string& out, std::uint64_t value) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
@@ -18,22 +20,22 @@ void appendNumber(std::string& out, std::uint64_t value) {
 }
 
 void appendCell(std::string& out, const std::string& attributes, auto&& appendContent) {
-    out += "<TD ";
+    out += "<TD "sv;
     out += attributes;
-    out += " >";
+    out += " >"sv;
     appendContent();
-    out += "</TD>";
+    out += "</TD>"sv;
 }
 
 void appendLinkCell(std::string& out, const std::string& attributes, const std::string& name,
                     auto&& appendTarget) {
-    out += "<TD ";
+    out += "<TD "sv;
     out += attributes;
-    out += " ><A HREF=\"";
+    out += " ><A HREF=\""sv;
     appendTarget();
-    out += "\">";
+    out += "\">"sv;
     appendHtmlEscaped(out, name);
-    out += "</A></TD>";
+    out += "</A></TD>"sv;
 }
 
 struct RowColumns {
@@ -80,16 +82,16 @@ std::int32_t CreateStaticPage(GeneratorContext& context, const std::string& fold
     text += page.htmlStart;
     for (const Entry& entry : *entries) {
         if (!entry.isFolder()) continue;
-        if (entry.unreadable) return reactToPageFailure(context, *entry.unreadable);
+        if (entry.unreadable) return reactToPageFailure(context, unreadableFailure(folder, entry));
         std::uint64_t size = 0;
         if (showSize && !entry.isLink) {
             auto total = context.listings.takeSize(folder + entry.name + "/");
             if (!total) return reactToPageFailure(context, total.error());
             size = *total;
         }
-        text += "<TR ";
+        text += "<TR "sv;
         text += page.FolderRow;
-        text += " >";
+        text += " >"sv;
         appendLinkCell(text, page.td1, entry.name, [&] {
             appendPercentEncoded(text, entry.name);
             text += '/';
@@ -98,7 +100,7 @@ std::int32_t CreateStaticPage(GeneratorContext& context, const std::string& fold
             appendPercentEncoded(text, kind);
         });
         appendSizeAndDate(text, columns, page.td2, page.td3, entry, size);
-        text += "</TR>";
+        text += "</TR>"sv;
     }
 
     text += page.splitText;
@@ -106,13 +108,13 @@ std::int32_t CreateStaticPage(GeneratorContext& context, const std::string& fold
     const FileTypeFilter filter(page.FileList);
     for (const Entry& entry : *entries) {
         if (entry.isFolder() || !filter.passes(entry.name)) continue;
-        text += "<TR ";
+        text += "<TR "sv;
         text += page.FileRow;
-        text += " >";
+        text += " >"sv;
         appendLinkCell(text, page.td4, entry.name, [&] { appendPercentEncoded(text, entry.name); });
         appendSizeAndDate(text, columns, page.td5, page.td6, entry,
                           entry.unreadable ? 0 : entry.size);
-        text += "</TR>";
+        text += "</TR>"sv;
     }
 
     text += page.htmlEnd;

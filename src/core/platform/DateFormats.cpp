@@ -7,9 +7,22 @@
 namespace brevlane {
 
 std::string pageDate(const LocalDateTime& m) {
-    char text[32];
-    const int length = std::snprintf(text, sizeof text, "%02d/%02d/%04d", m.month, m.day, m.year);
-    return std::string(text, static_cast<std::size_t>(length));
+    // By hand rather than through printf: this runs for every row of every page.
+    if (m.month < 0 || m.month > 99 || m.day < 0 || m.day > 99 || m.year < 0 || m.year > 9999) {
+        char text[48];
+        const int length =
+            std::snprintf(text, sizeof text, "%02d/%02d/%04d", m.month, m.day, m.year);
+        return std::string(text, static_cast<std::size_t>(length));
+    }
+    std::string text = "00/00/0000";
+    const auto digits = [&](std::size_t end, int value, int count) {
+        for (int i = 0; i < count; ++i, value /= 10)
+            text[end - static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    };
+    digits(1, m.month, 2);
+    digits(4, m.day, 2);
+    digits(9, m.year, 4);
+    return text;
 }
 
 std::string shortDateLongTime(const LocalDateTime& m) {

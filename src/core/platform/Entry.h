@@ -15,14 +15,20 @@ enum class EntryKind {
     Other,  // anything else that a page lists as a file: devices, sockets, dangling links
 };
 
-// One entry of a folder as a page shows it.
+// Why an entry's metadata could not be read; the path is the folder's plus the entry's name.
+struct EntryProblem {
+    FailureKind kind = FailureKind::Other;
+    int error = 0;
+};
+
+// One entry of a folder as a page shows it. Kept small: a run may hold many of them.
 struct Entry {
-    std::string name; // leaf name, bytes as the file system holds them
+    std::string name;         // leaf name, bytes as the file system holds them
+    std::uint64_t size = 0;   // bytes; for a folder its own entry size, not its contents
+    std::int64_t created = 0; // birth time, else modification time, seconds since epoch
     EntryKind kind = EntryKind::File;
-    bool isLink = false;               // a symbolic link; kind and metadata are its target's
-    std::uint64_t size = 0;            // bytes; for a folder its own entry size, not its contents
-    std::int64_t created = 0;          // birth time, else modification time, seconds since epoch
-    std::optional<Failure> unreadable; // set when the metadata could not be read
+    bool isLink = false;                    // a symbolic link; kind and metadata are its target's
+    std::optional<EntryProblem> unreadable; // set when the metadata could not be read
 
     bool isFolder() const { return kind == EntryKind::Folder; }
     // A folder that the walk enters and whose contents count towards sizes.
@@ -30,6 +36,9 @@ struct Entry {
     // A file whose bytes count towards its folder's size.
     bool isRealFile() const { return kind == EntryKind::File && !isLink; }
 };
+
+// The failure of an unreadable entry of `folder` (a path ending with "/").
+Failure unreadableFailure(const std::string& folder, const Entry& entry);
 
 // Every entry of a folder, in listing order.
 using FolderEntries = std::vector<Entry>;

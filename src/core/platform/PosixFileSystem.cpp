@@ -51,30 +51,29 @@ void fillFrom(const struct statx& info, Entry& entry) {
     entry.created = creationTime(info);
 }
 
-// One statx for a plain entry; a link costs a second one, for its target.
-std::optional<Entry> describeEntry(int dirFd, const std::string& folder, const char* name,
-                                   unsigned char direntType) {
-    Entry entry;
-    entry.name = name;
+// Adds the entry `name` to `entries`, unless it vanished. One statx for a plain entry; a link
+// costs a second one, for its target.
+void addEntry(FolderEntries& entries, int dirFd, const char* name, unsigned char direntType) {
     struct statx info {};
-    const bool maybeLink = direntType == DT_LNK || direntType == DT_UNKNOWN;
     const int flags = AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT;
-    if (::statx(dirFd, name, flags, metadataMask, &info) != 0) {
-        if (errno == ENOENT) return std::nullopt;
-        entry.unreadable = failureFromErrno(errno, folder + name);
+    const bool described = ::statx(dirFd, name, flags, metadataMask, &info) == 0;
+    if (!described && errno == ENOENT) return;
+    Entry& entry = entries.emplace_back();
+    entry.name = name;
+    if (!described) {
+        entry.unreadable = EntryProblem{failureKindOf(errno), errno};
         entry.kind = direntType == DT_DIR ? EntryKind::Folder : EntryKind::File;
-        return entry;
+        return;
     }
-    if (maybeLink && S_ISLNK(info.stx_mode)) {
+    if (S_ISLNK(info.stx_mode)) {
         entry.isLink = true;
         struct statx target {};
         if (::statx(dirFd, name, AT_STATX_SYNC_AS_STAT, metadataMask, &target) == 0) {
             fillFrom(target, entry);
-            return entry;
+            return;
         }
     }
     fillFrom(info, entry);
-    return entry;
 }
 
 bool hasBadLeafCharacters(const std::string& leaf) {
@@ -125,10 +124,7 @@ std::expected<FolderEntries, Failure> PosixFileSystem::readFolder(const std::str
     FolderEntries entries;
     errno = 0;
     while (const dirent* item = ::readdir(dir->get())) {
-        if (!isDotOrDotDot(item->d_name)) {
-            if (auto entry = describeEntry(dirFd, folder, item->d_name, item->d_type))
-                entries.push_back(std::move(*entry));
-        }
+        if (!isDotOrDotDot(item->d_name)) addEntry(entries, dirFd, item->d_name, item->d_type);
         errno = 0;
     }
     if (errno != 0) return std::unexpected(failureFromErrno(errno, folder));
