@@ -1,5 +1,5 @@
 // Makes a synthetic folder tree for the benchmark, the same every time for the same parameters.
-//   make-tree PRESET DIR           presets: small, large, wide, deep
+//   make-tree PRESET DIR           presets: small, large, double, wide, deep
 //   make-tree [--folders N] [--fanout N] [--files N] [--max-size BYTES] [--odd-share PERCENT] DIR
 // Folders are made breadth first, each with up to `fanout` subfolders, until there are
 // `folders` in all; the files are spread evenly over them. Files are sparse: they have their
@@ -31,6 +31,8 @@ bool preset(std::string_view name, Shape& shape) {
         shape = {100, 10, 1000, 1 << 20, 10};
     else if (name == "large")
         shape = {1000, 10, 100000, 1 << 20, 10};
+    else if (name == "double") // large, twice over
+        shape = {2000, 10, 200000, 1 << 20, 10};
     else if (name == "wide")
         shape = {1, 1, 100000, 1 << 20, 10};
     // Plain short names keep a chain of 1,000 folders within the system's path length.
