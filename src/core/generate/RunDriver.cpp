@@ -33,10 +33,7 @@ RunResult RunDriver::CreateFiles() {
     }
     noteText(view_, "Start");
     report_.reset();
-    listings_.emplace(fs_);
-
-    const std::int32_t status = FindFiles(run_.Address);
-    listings_.reset();
+    const std::int32_t status = walkWholeTree();
     if (status == 0) {
         const LocalDateTime now = clock_.now();
         report_.prependDateLine(shortDateLongTime(now));
@@ -49,6 +46,22 @@ RunResult RunDriver::CreateFiles() {
     }
     timer_.setOn(resume);
     return status == 0 ? RunResult::Succeeded : RunResult::Failed;
+}
+
+std::int32_t RunDriver::walkWholeTree() {
+    // What the run keeps of the tree lives exactly as long as the walk.
+    struct RunScope {
+        RunDriver& driver;
+        explicit RunScope(RunDriver& d) : driver(d) {
+            driver.listings_.emplace(driver.fs_);
+            driver.fs_.keepOpenFolders(true);
+        }
+        ~RunScope() {
+            driver.fs_.keepOpenFolders(false);
+            driver.listings_.reset();
+        }
+    } scope(*this);
+    return FindFiles(run_.Address);
 }
 
 std::int32_t RunDriver::FindFiles(std::string path) {

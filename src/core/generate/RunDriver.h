@@ -36,6 +36,8 @@ public:
     std::int32_t CreateCode(const std::string& sFolderLoc);
 
 private:
+    std::int32_t walkWholeTree();
+
     FileSystem& fs_;
     const Clock& clock_;
     RunView& view_;

@@ -23,6 +23,8 @@ public:
     ~FileDescriptor() { reset(); }
 
     int get() const { return fd_; }
+    // Gives the descriptor up without closing it.
+    int release() { return std::exchange(fd_, -1); }
     bool valid() const { return fd_ >= 0; }
     // Closes now and tells whether the close succeeded (a failed close can mean lost data).
     bool close() { return ::close(std::exchange(fd_, -1)) == 0; }

@@ -37,6 +37,11 @@ public:
     // The whole content of the file at `path`.
     virtual std::expected<std::string, Failure> readFile(const std::string& path) = 0;
 
+    // While on, the file system may keep the folders it opens open, to reach their subfolders
+    // by name instead of resolving every full path from the root again. A run switches it on
+    // for its own length only: what is kept could go stale once the run is over.
+    virtual void keepOpenFolders(bool keep) { (void)keep; }
+
     // Puts `bytes` into folder + leaf as one whole file, replacing a file of that name so that
     // readers see the old file or the new one, never a part. A leaf that is empty, "." or "..",
     // or holds "/" or NUL is a bad file name; an existing file without any write permission

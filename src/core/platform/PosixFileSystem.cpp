@@ -22,16 +22,22 @@ struct DirCloser {
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
-std::expected<DirHandle, Failure> openFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(failureFromErrno(errno, folder));
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        return std::unexpected(failureFromErrno(error, folder));
-    }
+std::expected<DirHandle, Failure> listingOf(FileDescriptor fd, const std::string& folder) {
+    DIR* dir = ::fdopendir(fd.get());
+    if (dir == nullptr) return std::unexpected(failureFromErrno(errno, folder));
+    (void)fd.release();
     return DirHandle(dir);
+}
+
+// "/a/b/" as "/a/" and "b"; nothing for the root or a path with "." or ".." at its end.
+std::optional<std::pair<std::string_view, std::string_view>>
+parentAndName(std::string_view folder) {
+    if (folder.size() < 2 || !folder.ends_with('/')) return std::nullopt;
+    const auto slash = folder.rfind('/', folder.size() - 2);
+    if (slash == std::string_view::npos) return std::nullopt;
+    const std::string_view name = folder.substr(slash + 1, folder.size() - slash - 2);
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    return std::pair{folder.substr(0, slash + 1), name};
 }
 
 bool isDotOrDotDot(const char* name) {
@@ -117,8 +123,43 @@ bool holdsExactly(int dirFd, const std::string& leaf, std::string_view bytes) {
 
 } // namespace
 
+void PosixFileSystem::keepOpenFolders(bool keep) {
+    keepFolders_ = keep;
+    if (!keep) keptFolders_.clear();
+}
+
+std::expected<FileDescriptor, Failure> PosixFileSystem::openFolder(const std::string& folder) {
+    const auto kept = [&](std::string_view path) -> const FileDescriptor* {
+        for (auto it = keptFolders_.rbegin(); it != keptFolders_.rend(); ++it)
+            if (it->path == path) return &it->fd;
+        return nullptr;
+    };
+    FileDescriptor fd;
+    if (const FileDescriptor* same = kept(folder)) {
+        // A new open, not a copy: a copy would share its reading position with other listings.
+        fd = FileDescriptor(::openat(same->get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    } else if (const auto split = parentAndName(folder); split && kept(split->first)) {
+        // The walk opens a folder's parent just before it: a lookup of one name, however deep.
+        fd = FileDescriptor(::openat(kept(split->first)->get(), std::string(split->second).c_str(),
+                                     O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    } else {
+        fd = FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    if (!fd.valid()) return std::unexpected(failureFromErrno(errno, folder));
+    if (keepFolders_ && !kept(folder)) {
+        FileDescriptor copy(::openat(fd.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (copy.valid()) {
+            if (keptFolders_.size() == keptFolderLimit) keptFolders_.pop_front();
+            keptFolders_.push_back(OpenFolder{folder, std::move(copy)});
+        }
+    }
+    return fd;
+}
+
 std::expected<FolderEntries, Failure> PosixFileSystem::readFolder(const std::string& folder) {
-    auto dir = openFolder(folder);
+    auto fd = openFolder(folder);
+    if (!fd) return std::unexpected(fd.error());
+    auto dir = listingOf(std::move(*fd), folder);
     if (!dir) return std::unexpected(dir.error());
     const int dirFd = ::dirfd(dir->get());
     FolderEntries entries;
@@ -134,7 +175,9 @@ std::expected<FolderEntries, Failure> PosixFileSystem::readFolder(const std::str
 
 std::expected<std::vector<std::string>, Failure>
 PosixFileSystem::listSubfolders(const std::string& folder) {
-    auto dir = openFolder(folder);
+    auto fd = openFolder(folder);
+    if (!fd) return std::unexpected(fd.error());
+    auto dir = listingOf(std::move(*fd), folder);
     if (!dir) return std::unexpected(dir.error());
     const int dirFd = ::dirfd(dir->get());
     std::vector<std::string> names;
@@ -191,8 +234,9 @@ std::expected<void, Failure> PosixFileSystem::replaceFile(const std::string& fol
     if (hasBadLeafCharacters(leaf) || leaf.size() > NAME_MAX)
         return std::unexpected(badFileName(target));
 
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.valid()) return std::unexpected(failureFromErrno(errno, folder));
+    auto opened = openFolder(folder);
+    if (!opened) return std::unexpected(opened.error());
+    FileDescriptor dir = std::move(*opened);
 
     // The read-only check comes first, so a protected page stops the run with nothing written.
     struct stat old {};

@@ -150,7 +150,11 @@ TEST_F(RunDriverTest, FolderThatVanishesBeforeItsTurnStopsTheRunWithTheNameAlert
     };
     ASSERT_EQ(run(), RunResult::Failed);
     EXPECT_EQ(visited(), (std::vector<std::string>{"", "a/", "b/"}));
-    EXPECT_NE(std::find(events.begin(), events.end(), "alert CheckFileName " + dir.path() + "b/"),
+    // The alert names the folder, or the page in it, whichever the failing call had.
+    EXPECT_NE(std::find_if(events.begin(), events.end(),
+                           [&](const std::string& event) {
+                               return event.starts_with("alert CheckFileName " + dir.path() + "b/");
+                           }),
               events.end());
     EXPECT_FALSE(std::filesystem::exists(dir / "c/index.html"));
 }
@@ -203,6 +207,16 @@ TEST_F(RunDriverTest, SecondRunStartsAFreshReportAndListsTheFirstRunsPage) {
     EXPECT_NE(
         root.find("docs</A></TD><TD  Class=\"info\" >" + std::to_string(firstPage.size()) + "<"),
         std::string::npos);
+}
+
+TEST_F(RunDriverTest, AFolderMadeAnewBetweenRunsGetsItsPage) {
+    dir.makeFolder("a/b");
+    ASSERT_EQ(run(), RunResult::Succeeded);
+    std::filesystem::remove_all(dir / "a");
+    dir.makeFolder("a/b");
+    ASSERT_EQ(run(), RunResult::Succeeded);
+    EXPECT_TRUE(std::filesystem::exists(dir / "a/index.html"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "a/b/index.html"));
 }
 
 TEST_F(RunDriverTest, RepeatRunOnASettledTreeRewritesNoPage) {

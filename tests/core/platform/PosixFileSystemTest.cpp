@@ -66,6 +66,28 @@ TEST(PosixFileSystem, ReadFolderGivesEveryEntryWithItsMetadataInListingOrder) {
     EXPECT_EQ(find(*entries, "\xff\xfe.txt")->size, 2u);
 }
 
+TEST(PosixFileSystem, KeptFoldersListInFullEveryTime) {
+    TempDir dir;
+    dir.makeFolder("a/b");
+    dir.writeFile("a/one", "1");
+    dir.writeFile("a/b/two", "2");
+    PosixFileSystem fs;
+    fs.keepOpenFolders(true);
+    for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_EQ(fs.readFolder(dir / "a/")->size(), 2u) << pass;
+        EXPECT_EQ(fs.listSubfolders(dir / "a/")->size(), 1u) << pass;
+        // Reached from a/; from the second pass on it holds the page too.
+        EXPECT_EQ(fs.readFolder(dir / "a/b/")->size(), pass == 0 ? 1u : 2u) << pass;
+        ASSERT_TRUE(fs.replaceFile(dir / "a/b/", "page.html", "x", ReplaceMode::Replace));
+    }
+    fs.keepOpenFolders(false);
+    // Once switched off, a folder made anew under the same name is the one used.
+    std::filesystem::remove_all(dir / "a/b");
+    dir.makeFolder("a/b");
+    ASSERT_TRUE(fs.replaceFile(dir / "a/b/", "page.html", "new", ReplaceMode::Replace));
+    EXPECT_EQ(readFile(dir / "a/b/page.html"), "new");
+}
+
 TEST(PosixFileSystem, ListSubfoldersSkipsFilesAndLinks) {
     TempDir dir;
     dir.makeFolder("b");
