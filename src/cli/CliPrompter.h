@@ -13,15 +13,9 @@ public:
     bool askOkCancel(const std::string&) override { return false; }
     void showMessage(const std::string& text) override {
         std::fprintf(stderr, "brevlane-cli: %s\n", text.c_str());
-        ++messages_;
     }
     std::optional<std::string> showOpenDialog(const FileDialogRequest&) override { return {}; }
     std::optional<std::string> showSaveDialog(const FileDialogRequest&) override { return {}; }
-
-    int messages() const { return messages_; }
-
-private:
-    int messages_ = 0;
 };
 
 } // namespace brevlane

@@ -90,7 +90,7 @@ std::expected<void, Failure> FakeFileSystem::replaceFile(const std::string& fold
     if (node.readOnly) return std::unexpected(Failure{FailureKind::PermissionDenied, path, 13});
     node.content = std::string(bytes);
     node.size = bytes.size();
-    node.created = writeTime;
+    node.created = 0;
     return {};
 }
 

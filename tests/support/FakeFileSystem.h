@@ -35,8 +35,6 @@ public:
     std::expected<void, Failure> replaceFile(const std::string& folder, const std::string& leaf,
                                              std::string_view bytes, ReplaceMode) override;
 
-    // The moment given to files that replaceFile makes.
-    std::int64_t writeTime = 0;
     // When set, the next replaceFile fails with it.
     std::optional<Failure> writeFailure;
 

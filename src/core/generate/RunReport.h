@@ -23,9 +23,6 @@ public:
     // The same lines joined by LF, for a terminal.
     std::string textWithLf() const;
 
-    // A report the user edited in the window.
-    void setText(std::string text) { text_ = std::move(text); }
-
 private:
     std::string text_;
 };
