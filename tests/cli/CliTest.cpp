@@ -127,8 +127,9 @@ TEST_F(CliTest, ReadOnlyPageFailsWithTheFolderAndTheAlertInOneSentence) {
 }
 
 TEST_F(CliTest, AnUnprivilegedUserIsRefusedWhatTheDiskDoesNotAllow) {
-    if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "needs root and setpriv to run as another user";
+    if (::geteuid() != 0 ||
+        std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs root and a working setpriv to run as another user";
     const struct {
         const char* what;
         mode_t folderMode;
