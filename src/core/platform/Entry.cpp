@@ -1,34 +1,10 @@
 #include "platform/Entry.h"
 
+#include "platform/AsciiText.h"
+
 #include <algorithm>
-#include <tuple>
 
 namespace brevlane {
-
-namespace {
-unsigned char upper(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
-}
-} // namespace
-
-bool listsBefore(const std::string& a, const std::string& b) {
-    // Names in a folder often share long beginnings: skip equal bytes in bulk and upper-case
-    // only where they differ.
-    auto ia = a.begin();
-    auto ib = b.begin();
-    while (true) {
-        std::tie(ia, ib) = std::mismatch(ia, a.end(), ib, b.end());
-        if (ia == a.end() || ib == b.end()) break;
-        const unsigned char ua = upper(*ia);
-        const unsigned char ub = upper(*ib);
-        if (ua != ub) return ua < ub;
-        ++ia;
-        ++ib;
-    }
-    if (a.size() != b.size()) return a.size() < b.size();
-    return a < b;
-}
 
 namespace {
 
@@ -38,10 +14,7 @@ template <typename NameOf> std::vector<std::size_t> listingOrder(std::size_t cou
     std::vector<std::pair<std::string, std::size_t>> keys;
     keys.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        std::string key = nameOf(i);
-        for (char& c : key)
-            c = static_cast<char>(upper(c));
-        keys.emplace_back(std::move(key), i);
+        keys.emplace_back(upperAscii(nameOf(i)), i);
     }
     std::ranges::sort(keys, [&](const auto& x, const auto& y) {
         if (const int order = x.first.compare(y.first); order != 0) return order < 0;

@@ -45,7 +45,6 @@ using FolderEntries = std::vector<Entry>;
 
 // The listing order: by the ASCII upper-cased name, ties by the raw bytes. It matches the
 // page's own name sort for ASCII names and is the same from run to run.
-bool listsBefore(const std::string& a, const std::string& b);
 void sortForListing(FolderEntries& entries);
 void sortForListing(std::vector<std::string>& names);
 

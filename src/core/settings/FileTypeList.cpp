@@ -1,5 +1,6 @@
 #include "settings/FileTypeList.h"
 
+#include "platform/AsciiText.h"
 #include "platform/Entry.h"
 
 #include <algorithm>
@@ -28,13 +29,6 @@ void addFileTypeList(std::vector<std::string>& fileList, std::string& fileAdd,
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
-}
-
-std::string upperAscii(std::string_view text) {
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return result;
 }
 
 FileTypeFilter::FileTypeFilter(const std::vector<std::string>& fileList) {

@@ -29,7 +29,4 @@ private:
     std::vector<std::string> extensions_; // upper-cased, sorted, unique
 };
 
-// ASCII upper-casing of 8-bit text; other bytes stay as they are.
-std::string upperAscii(std::string_view text);
-
 } // namespace brevlane
