@@ -76,21 +76,31 @@ std::expected<std::string, Failure> FakeFileSystem::readFile(const std::string& 
     return found->second.content;
 }
 
-std::expected<void, Failure> FakeFileSystem::replaceFile(const std::string& folder,
-                                                         const std::string& leaf,
-                                                         std::string_view bytes, ReplaceMode) {
+std::expected<void, Failure> FakeFileSystem::replaceFiles(const std::vector<FileWrite>& files,
+                                                          ReplaceMode) {
     if (writeFailure) return std::unexpected(*std::exchange(writeFailure, std::nullopt));
-    const std::string self = withoutSlash(folder);
-    const std::string path = (self == "/" ? "" : self) + "/" + leaf;
-    if (leaf.empty() || leaf == "." || leaf == ".." || leaf.find('/') != std::string::npos)
-        return std::unexpected(Failure{FailureKind::BadFileName, path, 0});
-    if (!nodes_.contains(self))
-        return std::unexpected(Failure{FailureKind::PathNotFound, folder, 2});
-    Node& node = nodes_[path];
-    if (node.readOnly) return std::unexpected(Failure{FailureKind::PermissionDenied, path, 13});
-    node.content = std::string(bytes);
-    node.size = bytes.size();
-    node.created = 0;
+    const auto pathOf = [](const FileWrite& file) {
+        const std::string self = withoutSlash(file.folder);
+        return (self == "/" ? "" : self) + "/" + file.leaf;
+    };
+    // Every file is checked before any changes, as the real one does.
+    for (const FileWrite& file : files) {
+        const std::string path = pathOf(file);
+        const std::string& leaf = file.leaf;
+        if (leaf.empty() || leaf == "." || leaf == ".." || leaf.find('/') != std::string::npos)
+            return std::unexpected(Failure{FailureKind::BadFileName, path, 0});
+        if (!nodes_.contains(withoutSlash(file.folder)))
+            return std::unexpected(Failure{FailureKind::PathNotFound, file.folder, 2});
+        const auto found = nodes_.find(path);
+        if (found != nodes_.end() && found->second.readOnly)
+            return std::unexpected(Failure{FailureKind::PermissionDenied, path, 13});
+    }
+    for (const FileWrite& file : files) {
+        Node& node = nodes_[pathOf(file)];
+        node.content = std::string(file.bytes);
+        node.size = file.bytes.size();
+        node.created = 0;
+    }
     return {};
 }
 

@@ -32,10 +32,10 @@ public:
     listSubfolders(const std::string& folder) override;
     bool fileExists(const std::string& path) override;
     std::expected<std::string, Failure> readFile(const std::string& path) override;
-    std::expected<void, Failure> replaceFile(const std::string& folder, const std::string& leaf,
-                                             std::string_view bytes, ReplaceMode) override;
+    std::expected<void, Failure> replaceFiles(const std::vector<FileWrite>& files,
+                                              ReplaceMode mode) override;
 
-    // When set, the next replaceFile fails with it.
+    // When set, the next replaceFiles fails with it, before any file changes.
     std::optional<Failure> writeFailure;
 
 private:

@@ -54,10 +54,10 @@ std::int32_t RunDriver::walkWholeTree() {
         RunDriver& driver;
         explicit RunScope(RunDriver& d) : driver(d) {
             driver.listings_.emplace(driver.fs_);
-            driver.fs_.keepOpenFolders(true);
+            driver.fs_.enterTree(driver.run_.Address);
         }
         ~RunScope() {
-            driver.fs_.keepOpenFolders(false);
+            driver.fs_.leaveTree();
             driver.listings_.reset();
         }
     } scope(*this);

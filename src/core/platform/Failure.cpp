@@ -35,6 +35,7 @@ std::string describe(FailureKind kind) {
 }
 
 std::string Failure::reason() const {
+    if (!detail.empty()) return detail;
     if (kind != FailureKind::Other || error == 0) return describe(kind);
     std::string text = std::strerror(error);
     if (!text.empty())

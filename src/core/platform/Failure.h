@@ -20,8 +20,12 @@ struct Failure {
     FailureKind kind = FailureKind::Other;
     std::string path;
     int error = 0;
+    // Set when the program refused something the system would have allowed ("not a regular
+    // file"); it is then the whole reason.
+    std::string detail = {};
 
-    // "path not found", or the system's own text for `Other` ("no space left on device").
+    // The detail when there is one; else "path not found", or the system's own text for
+    // `Other` ("no space left on device").
     std::string reason() const;
 };
 

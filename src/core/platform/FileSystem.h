@@ -3,6 +3,7 @@
 #include "platform/Entry.h"
 #include "platform/Failure.h"
 
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -14,17 +15,36 @@ enum class ReplaceMode {
     Replace,    // atomic replacement
     KeepIfSame, // the same, but a file that already holds exactly these bytes is left untouched,
                 // so repeated runs keep web caches valid; for pages
-    Sync,       // also flushed to disk before the rename: for files the user keeps
+    Sync,       // for files the user names (log, project set): flushed to disk before the
+                // rename; a character device or FIFO is written into, a link is followed to
+                // the regular file it names, anything else is refused
 };
 
+// One file of a set that `replaceFiles` puts in place together.
+struct FileWrite {
+    std::string folder; // ending with "/"
+    std::string leaf;
+    std::string_view bytes;
+};
+
+// The largest file `readFile` reads: far above any real template, small enough that a device
+// or a runaway file cannot take the machine's memory.
+inline constexpr std::uint64_t readFileLimit = 64ull << 20;
+
 // What the program does to the disk, and nothing more. Folder paths end with "/".
+//
+// Between `enterTree(root)` and `leaveTree()` every folder below `root` is reached from its
+// parent's descriptor one name at a time and never through a symbolic link: a folder that has
+// become a link since it was listed fails as path not found, like a vanished one, so nothing is
+// read or written outside the tree whatever changes in it meanwhile.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
     // Every entry of the folder except "." and "..", with metadata, in listing order. Entries
     // that vanish while being read are left out; an entry whose metadata cannot be read for
-    // another reason is kept with `unreadable` set.
+    // another reason is kept with `unreadable` set. Inside a tree, temporary files of this
+    // program whose process has gone are removed and left out.
     virtual std::expected<FolderEntries, Failure> readFolder(const std::string& folder) = 0;
 
     // The names of the folder's subfolders that the walk enters (no links), in listing order.
@@ -34,21 +54,31 @@ public:
     // Whether `path` names a file (following links); folders are not files.
     virtual bool fileExists(const std::string& path) = 0;
 
-    // The whole content of the file at `path`.
+    // The whole content of the regular file at `path` (following links). Anything else (a
+    // device, a FIFO) and a file larger than `readFileLimit` fail, with the reason in `detail`;
+    // nothing here waits for a writer.
     virtual std::expected<std::string, Failure> readFile(const std::string& path) = 0;
 
-    // While on, the file system may keep the folders it opens open, to reach their subfolders
-    // by name instead of resolving every full path from the root again. A run switches it on
-    // for its own length only: what is kept could go stale once the run is over.
-    virtual void keepOpenFolders(bool keep) { (void)keep; }
+    // Confines the folder lookups below `root` (a folder path ending with "/") as described
+    // above, for one run; `root` itself is opened by its path. The file system may keep up to
+    // a fixed number of folders open meanwhile; `leaveTree` closes them.
+    virtual void enterTree(const std::string& root) { (void)root; }
+    virtual void leaveTree() {}
 
-    // Puts `bytes` into folder + leaf as one whole file, replacing a file of that name so that
-    // readers see the old file or the new one, never a part. A leaf that is empty, "." or "..",
-    // or holds "/" or NUL is a bad file name; an existing file without any write permission
-    // bit is refused as permission denied, before anything is written or compared.
-    virtual std::expected<void, Failure> replaceFile(const std::string& folder,
-                                                     const std::string& leaf,
-                                                     std::string_view bytes, ReplaceMode mode) = 0;
+    // Puts each file's bytes into its folder + leaf as one whole file, replacing a file of that
+    // name so that readers see the old file or the new one, never a part. Every file is
+    // checked and written to a temporary first; only when all are ready are they renamed into
+    // place, so a failure before that leaves every old file as it was. A leaf that is empty,
+    // "." or "..", or holds "/" or NUL is a bad file name; an existing file without any write
+    // permission bit is refused as permission denied, before anything is written or compared.
+    virtual std::expected<void, Failure> replaceFiles(const std::vector<FileWrite>& files,
+                                                      ReplaceMode mode) = 0;
+
+    // `replaceFiles` for one file.
+    std::expected<void, Failure> replaceFile(const std::string& folder, const std::string& leaf,
+                                             std::string_view bytes, ReplaceMode mode) {
+        return replaceFiles({FileWrite{folder, leaf, bytes}}, mode);
+    }
 };
 
 // A file path as the folder that holds it (ending with "/"; "./" for a bare name) and its leaf.

@@ -1,13 +1,17 @@
 #include "platform/PosixFileSystem.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/TemporaryName.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <memory>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,20 +28,12 @@ using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 std::expected<DirHandle, Failure> listingOf(FileDescriptor fd, const std::string& folder) {
     DIR* dir = ::fdopendir(fd.get());
-    if (dir == nullptr) return std::unexpected(failureFromErrno(errno, folder));
+    if (dir == nullptr) {
+        const int error = errno;
+        return std::unexpected(failureFromErrno(error, folder));
+    }
     (void)fd.release();
     return DirHandle(dir);
-}
-
-// "/a/b/" as "/a/" and "b"; nothing for the root or a path with "." or ".." at its end.
-std::optional<std::pair<std::string_view, std::string_view>>
-parentAndName(std::string_view folder) {
-    if (folder.size() < 2 || !folder.ends_with('/')) return std::nullopt;
-    const auto slash = folder.rfind('/', folder.size() - 2);
-    if (slash == std::string_view::npos) return std::nullopt;
-    const std::string_view name = folder.substr(slash + 1, folder.size() - slash - 2);
-    if (name.empty() || name == "." || name == "..") return std::nullopt;
-    return std::pair{folder.substr(0, slash + 1), name};
 }
 
 bool isDotOrDotDot(const char* name) {
@@ -63,11 +59,12 @@ void addEntry(FolderEntries& entries, int dirFd, const char* name, unsigned char
     struct statx info {};
     const int flags = AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT;
     const bool described = ::statx(dirFd, name, flags, metadataMask, &info) == 0;
-    if (!described && errno == ENOENT) return;
+    const int error = described ? 0 : errno;
+    if (!described && error == ENOENT) return;
     Entry& entry = entries.emplace_back();
     entry.name = name;
     if (!described) {
-        entry.unreadable = EntryProblem{failureKindOf(errno), errno};
+        entry.unreadable = EntryProblem{failureKindOf(error), error};
         entry.kind = direntType == DT_DIR ? EntryKind::Folder : EntryKind::File;
         return;
     }
@@ -91,22 +88,31 @@ Failure badFileName(std::string path) {
     return Failure{FailureKind::BadFileName, std::move(path), ENAMETOOLONG};
 }
 
-bool writeAll(int fd, std::string_view bytes) {
+// Writes all of `bytes`; 0, or the error number of the write that failed.
+int writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
+            const int error = errno;
+            if (error == EINTR) continue;
+            return error;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    return true;
+    return 0;
 }
 
-// Whether the file holds `bytes` and nothing else; any doubt answers no.
+
+// Whether the file holds `bytes` and nothing else; any doubt answers no. Only a regular file
+// is read: whatever else sits at the name (a FIFO, a device) is never opened for long.
 bool holdsExactly(int dirFd, const std::string& leaf, std::string_view bytes) {
-    FileDescriptor file(::openat(dirFd, leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    FileDescriptor file(
+        ::openat(dirFd, leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (!file.valid()) return false;
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) != bytes.size())
+        return false;
     char buffer[65536];
     std::size_t at = 0;
     while (true) {
@@ -121,43 +127,124 @@ bool holdsExactly(int dirFd, const std::string& leaf, std::string_view bytes) {
     }
 }
 
-} // namespace
-
-void PosixFileSystem::keepOpenFolders(bool keep) {
-    keepFolders_ = keep;
-    if (!keep) keptFolders_.clear();
+// One folder below `dirFd`, never through a link: openat2 refuses links at once; where the
+// kernel lacks it, O_NOFOLLOW with O_DIRECTORY refuses a link as not a folder.
+int openChildFolder(int dirFd, const std::string& name) {
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+    const long fd = ::syscall(SYS_openat2, dirFd, name.c_str(), &how, sizeof how);
+    if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+    return ::openat(dirFd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-std::expected<FileDescriptor, Failure> PosixFileSystem::openFolder(const std::string& folder) {
-    const auto kept = [&](std::string_view path) -> const FileDescriptor* {
-        for (auto it = keptFolders_.rbegin(); it != keptFolders_.rend(); ++it)
-            if (it->path == path) return &it->fd;
-        return nullptr;
-    };
-    FileDescriptor fd;
-    if (const FileDescriptor* same = kept(folder)) {
-        // A new open, not a copy: a copy would share its reading position with other listings.
-        fd = FileDescriptor(::openat(same->get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    } else if (const auto split = parentAndName(folder); split && kept(split->first)) {
-        // The walk opens a folder's parent just before it: a lookup of one name, however deep.
-        fd = FileDescriptor(::openat(kept(split->first)->get(), std::string(split->second).c_str(),
-                                     O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    } else {
-        fd = FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+bool processIsGone(long process) {
+    if (process == static_cast<long>(::getpid())) return false;
+    return ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
+}
+
+} // namespace
+
+void PosixFileSystem::enterTree(const std::string& root) {
+    leaveTree();
+    inTree_ = true;
+    root_ = root.ends_with('/') ? root : root + "/";
+    rootFd_ = FileDescriptor(::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+void PosixFileSystem::leaveTree() {
+    inTree_ = false;
+    root_.clear();
+    rootFd_.reset();
+    kept_.clear();
+}
+
+int PosixFileSystem::keep(std::string path, FileDescriptor fd) {
+    if (kept_.size() >= keptFolderLimit) {
+        auto oldest = kept_.begin();
+        for (auto it = kept_.begin(); it != kept_.end(); ++it)
+            if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+        kept_.erase(oldest);
     }
-    if (!fd.valid()) return std::unexpected(failureFromErrno(errno, folder));
-    if (keepFolders_ && !kept(folder)) {
-        FileDescriptor copy(::openat(fd.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (copy.valid()) {
-            if (keptFolders_.size() == keptFolderLimit) keptFolders_.pop_front();
-            keptFolders_.push_back(OpenFolder{folder, std::move(copy)});
+    const int raw = fd.get();
+    kept_.insert_or_assign(std::move(path), KeptFolder{std::move(fd), ++useCounter_});
+    return raw;
+}
+
+std::expected<int, Failure> PosixFileSystem::reachInTree(const std::string& folder) {
+    if (!rootFd_.valid()) {
+        rootFd_ = FileDescriptor(::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!rootFd_.valid()) {
+            const int error = errno;
+            return std::unexpected(failureFromErrno(error, folder));
         }
+    }
+    // The nearest kept folder at or above `folder`: usually the folder itself or its parent.
+    std::size_t reached = folder.size();
+    int base = rootFd_.get();
+    while (reached > root_.size()) {
+        const auto found = kept_.find(std::string_view(folder).substr(0, reached));
+        if (found != kept_.end()) {
+            found->second.lastUse = ++useCounter_;
+            base = found->second.fd.get();
+            break;
+        }
+        reached = folder.rfind('/', reached - 2) + 1;
+    }
+    if (reached < root_.size()) reached = root_.size();
+    while (reached < folder.size()) {
+        const auto slash = folder.find('/', reached);
+        const std::string name = folder.substr(reached, slash - reached);
+        if (name.empty() || name == "." || name == "..")
+            return std::unexpected(Failure{FailureKind::BadFileName, folder, EINVAL});
+        FileDescriptor next(openChildFolder(base, name));
+        if (!next.valid()) {
+            const int error = errno;
+            // A folder that turned into a link, or into anything but a folder, is gone as far
+            // as this tree is concerned.
+            if (error == ELOOP || error == ENOTDIR || error == EXDEV)
+                return std::unexpected(Failure{FailureKind::PathNotFound, folder, error});
+            return std::unexpected(failureFromErrno(error, folder));
+        }
+        reached = slash + 1;
+        base = keep(folder.substr(0, reached), std::move(next));
+    }
+    return base;
+}
+
+std::expected<PosixFileSystem::FolderRef, Failure>
+PosixFileSystem::folderRef(const std::string& folder) {
+    FolderRef ref;
+    if (inTree_ && folder.starts_with(root_)) {
+        auto reached = reachInTree(folder.ends_with('/') ? folder : folder + "/");
+        if (!reached) return std::unexpected(reached.error());
+        ref.fd = *reached;
+        return ref;
+    }
+    // Outside a tree, a folder the user names is taken as the system resolves it.
+    ref.owned = FileDescriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!ref.owned.valid()) {
+        const int error = errno;
+        return std::unexpected(failureFromErrno(error, folder));
+    }
+    ref.fd = ref.owned.get();
+    return ref;
+}
+
+std::expected<FileDescriptor, Failure> PosixFileSystem::openListing(const std::string& folder) {
+    auto ref = folderRef(folder);
+    if (!ref) return std::unexpected(ref.error());
+    // A new open, not a copy: a copy would share its reading position with other listings.
+    FileDescriptor fd(::openat(ref->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) {
+        const int error = errno;
+        return std::unexpected(failureFromErrno(error, folder));
     }
     return fd;
 }
 
 std::expected<FolderEntries, Failure> PosixFileSystem::readFolder(const std::string& folder) {
-    auto fd = openFolder(folder);
+    auto fd = openListing(folder);
     if (!fd) return std::unexpected(fd.error());
     auto dir = listingOf(std::move(*fd), folder);
     if (!dir) return std::unexpected(dir.error());
@@ -165,17 +252,24 @@ std::expected<FolderEntries, Failure> PosixFileSystem::readFolder(const std::str
     FolderEntries entries;
     errno = 0;
     while (const dirent* item = ::readdir(dir->get())) {
-        if (!isDotOrDotDot(item->d_name)) addEntry(entries, dirFd, item->d_name, item->d_type);
+        if (isDotOrDotDot(item->d_name)) {
+        } else if (const auto process = temporaryNameProcess(item->d_name)) {
+            // Another run's file in the making, or one a killed run left behind.
+            if (inTree_ && processIsGone(*process)) ::unlinkat(dirFd, item->d_name, 0);
+        } else {
+            addEntry(entries, dirFd, item->d_name, item->d_type);
+        }
         errno = 0;
     }
-    if (errno != 0) return std::unexpected(failureFromErrno(errno, folder));
+    if (const int error = errno; error != 0)
+        return std::unexpected(failureFromErrno(error, folder));
     sortForListing(entries);
     return entries;
 }
 
 std::expected<std::vector<std::string>, Failure>
 PosixFileSystem::listSubfolders(const std::string& folder) {
-    auto fd = openFolder(folder);
+    auto fd = openListing(folder);
     if (!fd) return std::unexpected(fd.error());
     auto dir = listingOf(std::move(*fd), folder);
     if (!dir) return std::unexpected(dir.error());
@@ -193,7 +287,8 @@ PosixFileSystem::listSubfolders(const std::string& folder) {
         if (folderEntry) names.emplace_back(item->d_name);
         errno = 0;
     }
-    if (errno != 0) return std::unexpected(failureFromErrno(errno, folder));
+    if (const int error = errno; error != 0)
+        return std::unexpected(failureFromErrno(error, folder));
     sortForListing(names);
     return names;
 }
@@ -204,17 +299,38 @@ bool PosixFileSystem::fileExists(const std::string& path) {
 }
 
 std::expected<std::string, Failure> PosixFileSystem::readFile(const std::string& path) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.valid()) return std::unexpected(failureFromErrno(errno, path));
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.valid()) {
+        const int error = errno;
+        return std::unexpected(failureFromErrno(error, path));
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+        const int error = errno;
+        return std::unexpected(failureFromErrno(error, path));
+    }
+    const auto tooLarge = [&] {
+        return std::unexpected(Failure{FailureKind::Other, path, EFBIG,
+                                       "larger than " + std::to_string(readFileLimit >> 20) +
+                                           " MiB"});
+    };
+    if (!S_ISREG(info.st_mode))
+        return std::unexpected(Failure{FailureKind::Other, path, EINVAL, "not a regular file"});
+    if (static_cast<std::uint64_t>(info.st_size) > readFileLimit) return tooLarge();
     std::string content;
+    content.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
     while (true) {
         const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
         if (got < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(failureFromErrno(errno, path));
+            const int error = errno;
+            if (error == EINTR) continue;
+            return std::unexpected(failureFromErrno(error, path));
         }
         if (got == 0) break;
+        // The file may grow while it is read.
+        if (content.size() + static_cast<std::size_t>(got) > readFileLimit) return tooLarge();
         content.append(buffer, static_cast<std::size_t>(got));
     }
     return content;
@@ -226,67 +342,174 @@ SplitPath splitPath(const std::string& path) {
     return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
-std::expected<void, Failure> PosixFileSystem::replaceFile(const std::string& folder,
-                                                          const std::string& leaf,
-                                                          std::string_view bytes,
-                                                          ReplaceMode mode) {
-    const std::string target = folder + leaf;
-    if (hasBadLeafCharacters(leaf) || leaf.size() > NAME_MAX)
-        return std::unexpected(badFileName(target));
+// One file of a replacement: its folder, and either a temporary file written and ready to be
+// renamed, or a device or FIFO to be written into when the set is put in place.
+struct PosixFileSystem::StagedFile {
+    FileDescriptor dir;
+    std::string leaf;
+    std::string target; // the path, for messages
+    std::string temporary;
+    FileDescriptor direct;
+    std::string_view bytes;
+    bool unchanged = false; // already holds the bytes
+};
 
-    auto opened = openFolder(folder);
-    if (!opened) return std::unexpected(opened.error());
-    FileDescriptor dir = std::move(*opened);
+std::expected<void, Failure> PosixFileSystem::stage(const FileWrite& file, ReplaceMode mode,
+                                                    StagedFile& out, bool followed) {
+    out.target = file.folder + file.leaf;
+    out.leaf = file.leaf;
+    out.bytes = file.bytes;
+    if (hasBadLeafCharacters(file.leaf) || file.leaf.size() > NAME_MAX)
+        return std::unexpected(badFileName(out.target));
+
+    auto ref = folderRef(file.folder);
+    if (!ref) return std::unexpected(ref.error());
+    out.dir = FileDescriptor(::openat(ref->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!out.dir.valid()) {
+        const int error = errno;
+        return std::unexpected(failureFromErrno(error, file.folder));
+    }
+    const int dir = out.dir.get();
+    const char* leaf = file.leaf.c_str();
+    const auto refuse = [&](std::string detail) {
+        return std::unexpected(Failure{FailureKind::Other, out.target, EINVAL, std::move(detail)});
+    };
 
     // The read-only check comes first, so a protected page stops the run with nothing written.
     struct stat old {};
-    const bool existed = ::fstatat(dir.get(), leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool existed = ::fstatat(dir, leaf, &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (existed) {
         if (S_ISDIR(old.st_mode))
-            return std::unexpected(Failure{FailureKind::Other, target, EISDIR});
+            return std::unexpected(Failure{FailureKind::Other, out.target, EISDIR});
+        if (mode == ReplaceMode::Sync && S_ISLNK(old.st_mode)) {
+            // A file the user names may be a link to where it really lives: replace that file
+            // (or write into that device), never the link.
+            struct stat target {};
+            if (followed || ::fstatat(dir, leaf, &target, 0) != 0)
+                return refuse("a link to no file");
+            if (S_ISREG(target.st_mode)) {
+                char* real = ::realpath(out.target.c_str(), nullptr);
+                if (real == nullptr) return refuse("a link to no file");
+                const SplitPath split = splitPath(real);
+                std::free(real);
+                return stage(FileWrite{split.folder, split.leaf, file.bytes}, mode, out, true);
+            }
+            if (!S_ISCHR(target.st_mode) && !S_ISFIFO(target.st_mode))
+                return refuse("not a regular file, character device or FIFO");
+            old = target;
+        }
+        if (mode == ReplaceMode::Sync && (S_ISCHR(old.st_mode) || S_ISFIFO(old.st_mode))) {
+            // A terminal, /dev/null or a pipe takes the bytes as they are; replacing it would
+            // put a plain file where the system keeps a device. Not waiting for a FIFO reader.
+            out.direct =
+                FileDescriptor(::openat(dir, leaf, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+            if (!out.direct.valid()) {
+                const int error = errno;
+                if (error == ENXIO) return refuse("a FIFO that nothing reads");
+                return std::unexpected(failureFromErrno(error, out.target));
+            }
+            struct stat opened {};
+            if (::fstat(out.direct.get(), &opened) != 0 ||
+                !(S_ISCHR(opened.st_mode) || S_ISFIFO(opened.st_mode)))
+                return refuse("not a regular file, character device or FIFO");
+            const int flags = ::fcntl(out.direct.get(), F_GETFL);
+            if (flags >= 0) (void)::fcntl(out.direct.get(), F_SETFL, flags & ~O_NONBLOCK);
+            return {};
+        }
+        if (mode == ReplaceMode::Sync && !S_ISREG(old.st_mode))
+            return refuse("not a regular file, character device or FIFO");
         const bool noWriteBit = S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0;
-        const bool denied = S_ISREG(old.st_mode) &&
-                            ::faccessat(dir.get(), leaf.c_str(), W_OK, AT_EACCESS) != 0 &&
-                            (errno == EACCES || errno == EPERM || errno == EROFS);
-        if (noWriteBit || denied)
+        int denial = 0;
+        if (S_ISREG(old.st_mode) && ::faccessat(dir, leaf, W_OK, AT_EACCESS) != 0) {
+            const int error = errno;
+            if (error == EACCES || error == EPERM || error == EROFS) denial = error;
+        }
+        if (noWriteBit || denial != 0)
             return std::unexpected(
-                Failure{FailureKind::PermissionDenied, target, noWriteBit ? EACCES : errno});
+                Failure{FailureKind::PermissionDenied, out.target, noWriteBit ? EACCES : denial});
     }
 
     if (mode == ReplaceMode::KeepIfSame && existed && S_ISREG(old.st_mode) &&
-        static_cast<std::size_t>(old.st_size) == bytes.size() &&
-        holdsExactly(dir.get(), leaf, bytes))
+        static_cast<std::size_t>(old.st_size) == file.bytes.size() &&
+        holdsExactly(dir, file.leaf, file.bytes)) {
+        out.unchanged = true;
         return {};
-
-    std::string temporary;
-    FileDescriptor file;
-    for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
-        temporary = ".brevlane-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(++temporaryCounter_) + ".tmp";
-        file = FileDescriptor(
-            ::openat(dir.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (!file.valid() && errno != EEXIST)
-            return std::unexpected(failureFromErrno(errno, target));
     }
-    if (!file.valid()) return std::unexpected(failureFromErrno(EEXIST, target));
 
-    const auto fail = [&](int error) {
-        file.reset();
-        ::unlinkat(dir.get(), temporary.c_str(), 0);
-        return std::unexpected(failureFromErrno(error, target));
-    };
-    if (!writeAll(file.get(), bytes)) return fail(errno);
+    FileDescriptor temporary;
+    for (int attempt = 0; attempt < 100 && !temporary.valid(); ++attempt) {
+        out.temporary = temporaryName(::getpid(), ++temporaryCounter_);
+        temporary = FileDescriptor(::openat(dir, out.temporary.c_str(),
+                                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!temporary.valid()) {
+            const int error = errno;
+            if (error != EEXIST) {
+                out.temporary.clear();
+                return std::unexpected(failureFromErrno(error, out.target));
+            }
+        }
+    }
+    if (!temporary.valid()) {
+        out.temporary.clear();
+        return std::unexpected(failureFromErrno(EEXIST, out.target));
+    }
+
+    if (const int error = writeAll(temporary.get(), file.bytes); error != 0)
+        return std::unexpected(failureFromErrno(error, out.target));
     if (existed && S_ISREG(old.st_mode)) {
-        // The page keeps the permissions and, where we may set it, the owner of the file it
+        // The file keeps the permissions and, where we may set it, the owner of the file it
         // replaces, so a web server that could read the old page can read the new one.
         // The owner first: changing it may clear mode bits.
-        if (::geteuid() == 0) (void)::fchown(file.get(), old.st_uid, old.st_gid);
-        if (::fchmod(file.get(), old.st_mode & 07777) != 0) return fail(errno);
+        if (::geteuid() == 0) (void)::fchown(temporary.get(), old.st_uid, old.st_gid);
+        if (::fchmod(temporary.get(), old.st_mode & 07777) != 0) {
+            const int error = errno;
+            return std::unexpected(failureFromErrno(error, out.target));
+        }
     }
-    if (mode == ReplaceMode::Sync && ::fsync(file.get()) != 0) return fail(errno);
-    if (!file.close()) return fail(errno);
-    if (::renameat(dir.get(), temporary.c_str(), dir.get(), leaf.c_str()) != 0) return fail(errno);
-    if (mode == ReplaceMode::Sync) (void)::fsync(dir.get());
+    if (mode == ReplaceMode::Sync && ::fsync(temporary.get()) != 0) {
+        const int error = errno;
+        return std::unexpected(failureFromErrno(error, out.target));
+    }
+    if (!temporary.close()) {
+        const int error = errno;
+        return std::unexpected(failureFromErrno(error, out.target));
+    }
+    return {};
+}
+
+std::expected<void, Failure> PosixFileSystem::replaceFiles(const std::vector<FileWrite>& files,
+                                                           ReplaceMode mode) {
+    std::vector<StagedFile> staged(files.size());
+    const auto discard = [&](std::size_t from) {
+        for (std::size_t i = from; i < staged.size(); ++i)
+            if (!staged[i].temporary.empty() && staged[i].dir.valid())
+                ::unlinkat(staged[i].dir.get(), staged[i].temporary.c_str(), 0);
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (auto ready = stage(files[i], mode, staged[i], false); !ready) {
+            discard(0);
+            return ready;
+        }
+    }
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        StagedFile& file = staged[i];
+        if (file.direct.valid()) {
+            if (const int error = writeAll(file.direct.get(), file.bytes); error != 0) {
+                discard(i + 1);
+                return std::unexpected(failureFromErrno(error, file.target));
+            }
+            continue;
+        }
+        if (file.unchanged) continue;
+        if (::renameat(file.dir.get(), file.temporary.c_str(), file.dir.get(),
+                       file.leaf.c_str()) != 0) {
+            const int error = errno;
+            discard(i);
+            return std::unexpected(failureFromErrno(error, file.target));
+        }
+        file.temporary.clear();
+        if (mode == ReplaceMode::Sync) (void)::fsync(file.dir.get());
+    }
     return {};
 }
 

@@ -4,7 +4,8 @@
 #include "platform/FileSystem.h"
 
 #include <cstdint>
-#include <deque>
+#include <string_view>
+#include <unordered_map>
 
 namespace brevlane {
 
@@ -16,23 +17,51 @@ public:
     listSubfolders(const std::string& folder) override;
     bool fileExists(const std::string& path) override;
     std::expected<std::string, Failure> readFile(const std::string& path) override;
-    void keepOpenFolders(bool keep) override;
-    std::expected<void, Failure> replaceFile(const std::string& folder, const std::string& leaf,
-                                             std::string_view bytes, ReplaceMode mode) override;
+    void enterTree(const std::string& root) override;
+    void leaveTree() override;
+    std::expected<void, Failure> replaceFiles(const std::vector<FileWrite>& files,
+                                              ReplaceMode mode) override;
+
+    // The most folders kept open at once besides the tree's root, whatever the depth.
+    static constexpr std::size_t keptFolderLimit = 64;
+    // How many folders are open now, for tests of the limit.
+    std::size_t keptFolderCount() const { return kept_.size(); }
 
 private:
-    // A new descriptor of `folder` (a path ending with "/").
-    std::expected<FileDescriptor, Failure> openFolder(const std::string& folder);
-
-    struct OpenFolder {
-        std::string path;
-        FileDescriptor fd;
+    // A descriptor of a folder to use as the base of *at calls: owned, or one kept here (valid
+    // until the next lookup).
+    struct FolderRef {
+        FileDescriptor owned;
+        int fd = -1;
     };
-    static constexpr std::size_t keptFolderLimit = 64;
+    std::expected<FolderRef, Failure> folderRef(const std::string& folder);
+    // A new descriptor of `folder` that can be listed.
+    std::expected<FileDescriptor, Failure> openListing(const std::string& folder);
+    // The folder below the tree's root, reached one name at a time from the nearest kept one.
+    std::expected<int, Failure> reachInTree(const std::string& folder);
+    int keep(std::string path, FileDescriptor fd);
+
+    struct StagedFile;
+    std::expected<void, Failure> stage(const FileWrite& file, ReplaceMode mode, StagedFile& out,
+                                       bool followed);
+
+    struct StringHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    struct KeptFolder {
+        FileDescriptor fd;
+        std::uint64_t lastUse = 0;
+    };
 
     std::uint64_t temporaryCounter_ = 0;
-    bool keepFolders_ = false;
-    std::deque<OpenFolder> keptFolders_; // most recently opened last
+    std::uint64_t useCounter_ = 0;
+    bool inTree_ = false;
+    std::string root_;
+    FileDescriptor rootFd_;
+    std::unordered_map<std::string, KeptFolder, StringHash, std::equal_to<>> kept_;
 };
 
 } // namespace brevlane

@@ -72,7 +72,7 @@ TEST(PosixFileSystem, KeptFoldersListInFullEveryTime) {
     dir.writeFile("a/one", "1");
     dir.writeFile("a/b/two", "2");
     PosixFileSystem fs;
-    fs.keepOpenFolders(true);
+    fs.enterTree(dir.path());
     for (int pass = 0; pass < 3; ++pass) {
         EXPECT_EQ(fs.readFolder(dir / "a/")->size(), 2u) << pass;
         EXPECT_EQ(fs.listSubfolders(dir / "a/")->size(), 1u) << pass;
@@ -80,8 +80,8 @@ TEST(PosixFileSystem, KeptFoldersListInFullEveryTime) {
         EXPECT_EQ(fs.readFolder(dir / "a/b/")->size(), pass == 0 ? 1u : 2u) << pass;
         ASSERT_TRUE(fs.replaceFile(dir / "a/b/", "page.html", "x", ReplaceMode::Replace));
     }
-    fs.keepOpenFolders(false);
-    // Once switched off, a folder made anew under the same name is the one used.
+    fs.leaveTree();
+    // Once the tree is left, a folder made anew under the same name is the one used.
     std::filesystem::remove_all(dir / "a/b");
     dir.makeFolder("a/b");
     ASSERT_TRUE(fs.replaceFile(dir / "a/b/", "page.html", "new", ReplaceMode::Replace));
