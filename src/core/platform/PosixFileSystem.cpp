@@ -11,8 +11,8 @@
 #include <linux/openat2.h>
 #include <memory>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace brevlane {
@@ -101,7 +101,6 @@ int writeAll(int fd, std::string_view bytes) {
     }
     return 0;
 }
-
 
 // Whether the file holds `bytes` and nothing else; any doubt answers no. Only a regular file
 // is read: whatever else sits at the name (a FIFO, a device) is never opened for long.
@@ -311,9 +310,9 @@ std::expected<std::string, Failure> PosixFileSystem::readFile(const std::string&
         return std::unexpected(failureFromErrno(error, path));
     }
     const auto tooLarge = [&] {
-        return std::unexpected(Failure{FailureKind::Other, path, EFBIG,
-                                       "larger than " + std::to_string(readFileLimit >> 20) +
-                                           " MiB"});
+        return std::unexpected(
+            Failure{FailureKind::Other, path, EFBIG,
+                    "larger than " + std::to_string(readFileLimit >> 20) + " MiB"});
     };
     if (!S_ISREG(info.st_mode))
         return std::unexpected(Failure{FailureKind::Other, path, EINVAL, "not a regular file"});
@@ -439,8 +438,8 @@ std::expected<void, Failure> PosixFileSystem::stage(const FileWrite& file, Repla
     FileDescriptor temporary;
     for (int attempt = 0; attempt < 100 && !temporary.valid(); ++attempt) {
         out.temporary = temporaryName(::getpid(), ++temporaryCounter_);
-        temporary = FileDescriptor(::openat(dir, out.temporary.c_str(),
-                                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        temporary = FileDescriptor(
+            ::openat(dir, out.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (!temporary.valid()) {
             const int error = errno;
             if (error != EEXIST) {
@@ -501,8 +500,8 @@ std::expected<void, Failure> PosixFileSystem::replaceFiles(const std::vector<Fil
             continue;
         }
         if (file.unchanged) continue;
-        if (::renameat(file.dir.get(), file.temporary.c_str(), file.dir.get(),
-                       file.leaf.c_str()) != 0) {
+        if (::renameat(file.dir.get(), file.temporary.c_str(), file.dir.get(), file.leaf.c_str()) !=
+            0) {
             const int error = errno;
             discard(i);
             return std::unexpected(failureFromErrno(error, file.target));

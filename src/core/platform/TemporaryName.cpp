@@ -27,7 +27,8 @@ std::optional<long> temporaryNameProcess(std::string_view name) {
     const std::string_view process = middle.substr(0, dash);
     if (!allDigits(process) || !allDigits(middle.substr(dash + 1))) return std::nullopt;
     long value = 0;
-    const auto [end, error] = std::from_chars(process.data(), process.data() + process.size(), value);
+    const auto [end, error] =
+        std::from_chars(process.data(), process.data() + process.size(), value);
     if (error != std::errc() || end != process.data() + process.size() || value <= 0)
         return std::nullopt;
     return value;
