@@ -66,20 +66,43 @@ std::int32_t RunDriver::walkWholeTree() {
 
 std::int32_t RunDriver::FindFiles(std::string path) {
     if (!path.ends_with('/')) path += '/';
-    // A folder that cannot be listed gets no subfolders here; its page meets the same failure
-    // and reports it.
     if (!listings_) listings_.emplace(fs_);
-    const auto subfolders = listings_->subfolders(path);
-
-    report_.addFolder(path);
-    view_.folderVisited(path, report_);
-    std::int32_t status = CreateCode(path);
-    if (status != 0 || !subfolders) return status;
-    for (const std::string& name : *subfolders) {
-        status = FindFiles(path + name);
-        if (status != 0) break;
+    // The walk keeps one level per folder it is inside: the names of its subfolders and the
+    // next one to visit. The path is one string that grows and shrinks with the walk, so a
+    // deep tree costs no stack and no copy of its path per level.
+    struct Level {
+        std::vector<std::string> subfolders;
+        std::size_t next = 0;
+        std::size_t pathLength = 0;
+    };
+    std::vector<Level> levels;
+    const auto visit = [&]() -> std::int32_t {
+        // A folder that cannot be listed gets no subfolders here; its page meets the same
+        // failure and reports it.
+        auto subfolders = listings_->subfolders(path);
+        report_.addFolder(path);
+        view_.folderVisited(path, report_);
+        const std::int32_t status = CreateCode(path);
+        if (status != 0) return status;
+        Level& level = levels.emplace_back();
+        if (subfolders) level.subfolders = std::move(*subfolders);
+        level.pathLength = path.size();
+        return 0;
+    };
+    if (const std::int32_t status = visit(); status != 0) return status;
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.subfolders.size()) {
+            levels.pop_back();
+            continue;
+        }
+        path.resize(level.pathLength);
+        path += level.subfolders[level.next];
+        std::string().swap(level.subfolders[level.next++]);
+        path += '/';
+        if (const std::int32_t status = visit(); status != 0) return status;
     }
-    return status;
+    return 0;
 }
 
 std::int32_t RunDriver::CreateCode(const std::string& sFolderLoc) {

@@ -1,5 +1,7 @@
 #include "generate/RunListings.h"
 
+#include <optional>
+
 namespace brevlane {
 
 std::expected<FolderEntries, Failure> RunListings::takeEntries(const std::string& folder) {
@@ -26,26 +28,48 @@ std::expected<std::uint64_t, Failure> RunListings::takeSize(const std::string& f
 }
 
 std::expected<std::uint64_t, Failure> RunListings::computeSize(const std::string& folder) {
-    auto entries = fs_.readFolder(folder);
-    if (!entries) return std::unexpected(entries.error());
-    std::uint64_t total = 0;
-    for (const Entry& entry : *entries) {
-        if (entry.unreadable) return std::unexpected(unreadableFailure(folder, entry));
-        if (entry.isRealFile()) {
-            total += entry.size;
-        } else if (entry.isRealFolder()) {
-            std::string subfolder = folder + entry.name + "/";
-            auto size = computeSize(subfolder);
-            if (!size) return size;
-            sizes_.insert_or_assign(std::move(subfolder), *size);
-            total += *size;
+    // One level per folder being totalled, the path grown and shrunk in place: no recursion,
+    // whatever the depth.
+    struct Level {
+        FolderEntries entries;
+        std::size_t next = 0;
+        std::uint64_t total = 0;
+        std::size_t pathLength = 0;
+    };
+    std::string path = folder;
+    std::vector<Level> levels;
+    const auto enter = [&]() -> std::optional<Failure> {
+        auto entries = fs_.readFolder(path);
+        if (!entries) return entries.error();
+        levels.push_back(Level{std::move(*entries), 0, 0, path.size()});
+        return std::nullopt;
+    };
+    if (auto failure = enter()) return std::unexpected(std::move(*failure));
+    while (true) {
+        Level& level = levels.back();
+        if (level.next < level.entries.size()) {
+            const Entry& entry = level.entries[level.next++];
+            if (entry.unreadable) return std::unexpected(unreadableFailure(path, entry));
+            if (entry.isRealFile()) {
+                level.total += entry.size;
+            } else if (entry.isRealFolder()) {
+                path += entry.name;
+                path += '/';
+                if (auto failure = enter()) return std::unexpected(std::move(*failure));
+            }
+            continue;
         }
+        const std::uint64_t total = level.total;
+        if (keptEntries_ + level.entries.size() <= entryBudget_) {
+            keptEntries_ += level.entries.size();
+            listings_.insert_or_assign(path, std::move(level.entries));
+        }
+        levels.pop_back();
+        if (levels.empty()) return total;
+        sizes_.insert_or_assign(path, total);
+        levels.back().total += total;
+        path.resize(levels.back().pathLength);
     }
-    if (keptEntries_ + entries->size() <= entryBudget_) {
-        keptEntries_ += entries->size();
-        listings_.insert_or_assign(folder, std::move(*entries));
-    }
-    return total;
 }
 
 } // namespace brevlane
