@@ -73,8 +73,12 @@ int main(int argc, char** argv) {
             return usageError("no such project file: " + *options->projectFile);
         CliPrompter prompter;
         std::string fileAdd;
-        if (!ReadProjectSet(fs, prompter, options->page, fileAdd, *options->projectFile))
-            return usageError("cannot read the project set " + *options->projectFile);
+        Failure failure;
+        if (!ReadProjectSet(fs, prompter, options->page, fileAdd, *options->projectFile, &failure))
+            return usageError("cannot read the project set " + *options->projectFile +
+                              (failure.path.empty()
+                                   ? std::string()
+                                   : ": " + failure.path + ": " + failure.reason()));
         applyPageOptions(options->pageOptions, options->page);
     }
     if (options->saveProjectFile) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -273,6 +274,92 @@ TEST_F(CliTest, MissingCompanionIsToldAndTheRunGoesOn) {
     EXPECT_EQ(run.err, "brevlane-cli: Start file does not exits.\n");
     // An empty folder's page is the start template (now empty) and the end template.
     EXPECT_EQ(readFile(site / "index.html"), "</TABLE>\r\n</BODY>\r\n</HTML>\r\n");
+}
+
+// Device nodes of the test's own, so that a fault cannot replace the machine's /dev/null.
+bool makeDevice(const std::string& path, unsigned minor) {
+    return ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, minor)) == 0;
+}
+
+TEST_F(CliTest, LogAndProjectGivenAsDeviceFifoOrLinkKeepWhatTheyAre) {
+    if (!makeDevice(scratch / "null", 3) || !makeDevice(scratch / "full", 7))
+        GTEST_SKIP() << "cannot make device nodes here";
+    for (const char* option : {"-l", "--save-project"}) {
+        const auto args = [&](const std::string& file) {
+            return option == std::string("-l")
+                       ? std::vector<std::string>{"-q", "-l", file, site.path()}
+                       : std::vector<std::string>{option, file};
+        };
+        const Outcome null = runCli(scratch, args(scratch / "null"));
+        EXPECT_EQ(null.exitCode, 0) << option << null.err;
+        const Outcome full = runCli(scratch, args(scratch / "full"));
+        EXPECT_EQ(full.exitCode, 1) << option;
+        for (const char* device : {"null", "full"})
+            EXPECT_TRUE(std::filesystem::is_character_file(scratch / device)) << option;
+
+        // A FIFO that nothing reads is refused at once, never waited on.
+        ASSERT_EQ(::mkfifo((scratch / "fifo").c_str(), 0644), 0);
+        const Outcome fifo = runCli(scratch, args(scratch / "fifo"));
+        EXPECT_EQ(fifo.exitCode, 1) << option;
+        if (option == std::string("-l"))
+            EXPECT_NE(fifo.err.find("a FIFO that nothing reads"), std::string::npos) << fifo.err;
+        EXPECT_EQ(std::filesystem::status(scratch / "fifo").type(),
+                  std::filesystem::file_type::fifo);
+        std::filesystem::remove(scratch / "fifo");
+
+        // A link is followed: the file it names is replaced, the link stays.
+        scratch.writeFile("target", "old");
+        std::filesystem::create_symlink("target", scratch / "link");
+        const Outcome link = runCli(scratch, args(scratch / "link"));
+        EXPECT_EQ(link.exitCode, 0) << option << link.err;
+        EXPECT_TRUE(std::filesystem::is_symlink(scratch / "link"));
+        EXPECT_NE(readFile(scratch / "target"), "old");
+        std::filesystem::remove(scratch / "link");
+        std::filesystem::remove(scratch / "target");
+    }
+}
+
+TEST_F(CliTest, LogIntoAFifoReachesItsReader) {
+    site.makeFolder("docs");
+    ASSERT_EQ(::mkfifo((scratch / "fifo").c_str(), 0644), 0);
+    // Opened for reading first, so the program finds a reader; the report fits the pipe.
+    const int reader = ::open((scratch / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const Outcome run = runCli(scratch, {"-q", "-l", scratch / "fifo", site.path()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    char text[4096] = {};
+    const ssize_t got = ::read(reader, text, sizeof text - 1);
+    ::close(reader);
+    ASSERT_GT(got, 0);
+    EXPECT_TRUE(std::string(text).ends_with(site.path() + "\r\n" + site.path() + "docs/")) << text;
+}
+
+TEST_F(CliTest, ProjectsThatAreNoRegularFilesOrTooLargeExitTwoAndWriteNothing) {
+    ASSERT_EQ(runCli(scratch, {"--save-project", scratch / "p.blp"}).exitCode, 0);
+    ASSERT_EQ(::mkfifo((scratch / "fifo").c_str(), 0644), 0);
+    {
+        const int big = ::open((scratch / "big.blp").c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_EQ(::ftruncate(big, (64 << 20) + 1), 0);
+        ::close(big);
+    }
+    // A companion that never ends is as bad as a main file that never ends.
+    std::filesystem::remove(scratch / "p_END");
+    std::filesystem::create_symlink("/dev/zero", scratch / "p_END");
+    const struct {
+        std::string project;
+        std::string reason;
+    } cases[] = {
+        {"/dev/zero", "/dev/zero: not a regular file"},
+        {scratch / "fifo", scratch / "fifo: not a regular file"},
+        {scratch / "big.blp", scratch / "big.blp: larger than 64 MiB"},
+        {scratch / "p.blp", scratch / "p_END: not a regular file"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = runCli(scratch, {"--project", c.project, site.path()});
+        EXPECT_EQ(run.exitCode, 2) << c.project;
+        EXPECT_NE(run.err.find(c.reason + "\n"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(site / "index.html"));
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "project/ProjectSet.h"
 
+#include "platform/AsciiText.h"
 #include "settings/FileTypeList.h"
 
 #include <array>
@@ -86,13 +87,14 @@ bool readMainLines(const std::vector<std::string_view>& lines, PageSettings& pag
 }
 
 bool readCompanion(FileSystem& fs, Prompter& prompter, const std::string& path,
-                   std::string& template_, const char* missingMessage) {
+                   std::string& template_, const char* missingMessage, Failure* failure) {
     if (!fs.fileExists(path)) {
         prompter.showMessage(missingMessage);
         return true;
     }
     auto content = fs.readFile(path);
     if (!content) {
+        if (failure != nullptr) *failure = content.error();
         prompter.showMessage(errorOpening);
         return false;
     }
@@ -100,16 +102,39 @@ bool readCompanion(FileSystem& fs, Prompter& prompter, const std::string& path,
     return true;
 }
 
-bool write(FileSystem& fs, const std::string& path, std::string_view text) {
-    const SplitPath split = splitPath(path);
-    return fs.replaceFile(split.folder, split.leaf, text, ReplaceMode::Sync).has_value();
+FileWrite fileWrite(const std::string& path, std::string_view text) {
+    SplitPath split = splitPath(path);
+    return FileWrite{std::move(split.folder), std::move(split.leaf), text};
+}
+
+constexpr std::size_t extensionLength = 4; // ".blp"
+
+bool hasProjectExtension(std::string_view leaf) {
+    return leaf.size() >= extensionLength &&
+           upperAscii(leaf.substr(leaf.size() - extensionLength)) == ".BLP";
 }
 
 } // namespace
 
 ProjectPaths projectPaths(const std::string& mainPath) {
-    const std::string stem = mainPath.substr(0, mainPath.size() >= 4 ? mainPath.size() - 4 : 0);
+    const std::string_view leaf = std::string_view(mainPath).substr(mainPath.rfind('/') + 1);
+    const std::string stem = hasProjectExtension(leaf)
+                                 ? mainPath.substr(0, mainPath.size() - extensionLength)
+                                 : mainPath;
     return {mainPath, stem + "_START", stem + "_END"};
+}
+
+ProjectPaths existingProjectPaths(FileSystem& fs, const std::string& mainPath) {
+    ProjectPaths paths = projectPaths(mainPath);
+    const std::string_view leaf = std::string_view(mainPath).substr(mainPath.rfind('/') + 1);
+    if (hasProjectExtension(leaf) || leaf.size() <= extensionLength) return paths;
+    const std::string oldStem = mainPath.substr(0, mainPath.size() - extensionLength);
+    for (auto [companion, suffix] :
+         {std::pair{&paths.start, "_START"}, std::pair{&paths.end, "_END"}}) {
+        const std::string old = oldStem + suffix;
+        if (!fs.fileExists(*companion) && fs.fileExists(old)) *companion = old;
+    }
+    return paths;
 }
 
 std::string projectMainText(const PageSettings& page) {
@@ -138,25 +163,27 @@ std::string projectMainText(const PageSettings& page) {
 
 bool WriteProjectSet(FileSystem& fs, Prompter& prompter, const PageSettings& page,
                      const std::string& mainPath, WriteMode mode) {
-    const ProjectPaths paths = projectPaths(mainPath);
     const bool save = mode == WriteMode::Save;
+    const ProjectPaths paths = save ? existingProjectPaths(fs, mainPath) : projectPaths(mainPath);
     const auto fail = [&](const char* first) {
         if (first != nullptr) prompter.showMessage(first);
         prompter.showMessage(errorSaving);
         return false;
     };
     if (save && !fs.fileExists(paths.main)) return fail(nullptr);
-    if (!write(fs, paths.main, projectMainText(page))) return fail(nullptr);
     if (save && !fs.fileExists(paths.start)) return fail(noStartFile);
-    if (!write(fs, paths.start, page.htmlStart)) return fail(nullptr);
     if (save && !fs.fileExists(paths.end)) return fail(noEndFile);
-    if (!write(fs, paths.end, page.htmlEnd)) return fail(nullptr);
+    const std::string mainText = projectMainText(page);
+    if (!fs.replaceFiles({fileWrite(paths.main, mainText), fileWrite(paths.start, page.htmlStart),
+                          fileWrite(paths.end, page.htmlEnd)},
+                         ReplaceMode::Sync))
+        return fail(nullptr);
     return true;
 }
 
 bool ReadProjectSet(FileSystem& fs, Prompter& prompter, PageSettings& page, std::string& fileAdd,
-                    const std::string& mainPath) {
-    const ProjectPaths paths = projectPaths(mainPath);
+                    const std::string& mainPath, Failure* failure) {
+    const ProjectPaths paths = existingProjectPaths(fs, mainPath);
     if (!fs.fileExists(paths.main)) {
         prompter.showMessage(noSaveFiles);
         return true;
@@ -164,6 +191,7 @@ bool ReadProjectSet(FileSystem& fs, Prompter& prompter, PageSettings& page, std:
     // Read whole before anything is reset, so a main file that cannot be read costs nothing.
     const auto mainText = fs.readFile(paths.main);
     if (!mainText) {
+        if (failure != nullptr) *failure = mainText.error();
         prompter.showMessage(errorOpening);
         return false;
     }
@@ -172,8 +200,8 @@ bool ReadProjectSet(FileSystem& fs, Prompter& prompter, PageSettings& page, std:
         prompter.showMessage(errorOpening);
         return false;
     }
-    return readCompanion(fs, prompter, paths.start, page.htmlStart, noStartFile) &&
-           readCompanion(fs, prompter, paths.end, page.htmlEnd, noEndFile);
+    return readCompanion(fs, prompter, paths.start, page.htmlStart, noStartFile, failure) &&
+           readCompanion(fs, prompter, paths.end, page.htmlEnd, noEndFile, failure);
 }
 
 } // namespace brevlane

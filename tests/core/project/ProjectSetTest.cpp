@@ -58,11 +58,55 @@ const std::vector<std::string> fullLines{"Brevlane Save File",
                                          "ListFilesTypes",
                                          "htm, pdf"};
 
-TEST_F(ProjectSetTest, CompanionNamesDropTheLastFourCharacters) {
-    EXPECT_EQ(projectPaths("/p/site.blp").start, "/p/site_START");
-    EXPECT_EQ(projectPaths("/p/site.blp").end, "/p/site_END");
-    EXPECT_EQ(projectPaths("/p/project").start, "/p/pro_START");
-    EXPECT_EQ(projectPaths("ab").end, "_END");
+TEST_F(ProjectSetTest, CompanionNamesStayBesideTheMainFile) {
+    const struct {
+        const char* main;
+        const char* start;
+        const char* end;
+    } cases[] = {
+        {"/p/site.blp", "/p/site_START", "/p/site_END"},
+        {"/p/SITE.Blp", "/p/SITE_START", "/p/SITE_END"},
+        {"ab.blp", "ab_START", "ab_END"},
+        {"d/x.blp", "d/x_START", "d/x_END"},
+        {"d/.blp", "d/_START", "d/_END"},
+        // Without the extension nothing is cut: no companion outside the folder, no two sets
+        // sharing one (siteA and siteB).
+        {"x", "x_START", "x_END"},
+        {"/tmp/p/ab", "/tmp/p/ab_START", "/tmp/p/ab_END"},
+        {"dir.x/abc", "dir.x/abc_START", "dir.x/abc_END"},
+        {"/p/siteA", "/p/siteA_START", "/p/siteA_END"},
+        {"/p/project", "/p/project_START", "/p/project_END"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(projectPaths(c.main).start, c.start) << c.main;
+        EXPECT_EQ(projectPaths(c.main).end, c.end) << c.main;
+    }
+}
+
+TEST_F(ProjectSetTest, ASetSavedUnderTheFourCharacterRuleStillOpensAndSaves) {
+    writeSet("site.blp", fullLines); // then moved to a name of the old rule's time
+    std::filesystem::rename(dir / "site.blp", dir / "site.prj");
+    dir.writeFile("site_START", "old start");
+    dir.writeFile("site_END", "old end");
+    ASSERT_TRUE(read("site.prj"));
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(page.htmlStart, "old start");
+    EXPECT_EQ(page.htmlEnd, "old end");
+
+    page.htmlStart = "new start";
+    ASSERT_TRUE(write(page, "site.prj", WriteMode::Save));
+    EXPECT_EQ(readFile(dir / "site_START"), "new start");
+    EXPECT_FALSE(std::filesystem::exists(dir / "site.prj_START"));
+
+    // Companions of the new rule win over old ones; an old name that would reach outside the
+    // main file's name ("abc" less four characters) is never used.
+    dir.writeFile("site.prj_START", "newer start");
+    ASSERT_TRUE(read("site.prj"));
+    EXPECT_EQ(page.htmlStart, "newer start");
+    dir.makeFolder("dir.x");
+    dir.writeFile("dir.x/abc", "Brevlane Save File");
+    dir.writeFile("dir.x_START", "not ours");
+    EXPECT_EQ(existingProjectPaths(fs, dir / "dir.x/abc").start, dir / "dir.x/abc_START");
 }
 
 TEST_F(ProjectSetTest, MainFileOfTheWorkedExample) {
@@ -274,19 +318,40 @@ TEST_F(ProjectSetTest, SaveNeedsTheWholeSetAndStopsAtTheFirstMissingFile) {
     EXPECT_EQ(prompter.shown, Messages{"Error saving file."});
     EXPECT_FALSE(std::filesystem::exists(dir / "none.blp"));
 
+    // Every file is checked before any is written, so the old set stays whole.
     dir.writeFile("p.blp", "old");
     dir.writeFile("p_START", "old start");
     prompter.shown.clear();
     EXPECT_FALSE(write(settings, "p.blp", WriteMode::Save));
     EXPECT_EQ(prompter.shown, (Messages{"End file does not exits.", "Error saving file."}));
-    EXPECT_EQ(readFile(dir / "p.blp"), projectMainText(settings));
-    EXPECT_EQ(readFile(dir / "p_START"), "new start");
+    EXPECT_EQ(readFile(dir / "p.blp"), "old");
+    EXPECT_EQ(readFile(dir / "p_START"), "old start");
     EXPECT_FALSE(std::filesystem::exists(dir / "p_END"));
 
     std::filesystem::remove(dir / "p_START");
     prompter.shown.clear();
     EXPECT_FALSE(write(settings, "p.blp", WriteMode::Save));
     EXPECT_EQ(prompter.shown, (Messages{"Start file does not exits.", "Error saving file."}));
+    EXPECT_EQ(readFile(dir / "p.blp"), "old");
+}
+
+TEST_F(ProjectSetTest, AReadOnlyCompanionLeavesTheWholeSetAsItWas) {
+    for (const char* readOnly : {"p_START", "p_END"}) {
+        for (const char* file : {"p.blp", "p_START", "p_END"}) {
+            ::chmod((dir / file).c_str(), 0644);
+            dir.writeFile(file, "old");
+        }
+        ::chmod((dir / readOnly).c_str(), 0444);
+        for (const WriteMode mode : {WriteMode::Save, WriteMode::SaveAs}) {
+            prompter.shown.clear();
+            EXPECT_FALSE(write(PageSettings{}, "p.blp", mode)) << readOnly;
+            EXPECT_EQ(prompter.shown, Messages{"Error saving file."}) << readOnly;
+            for (const char* file : {"p.blp", "p_START", "p_END"})
+                EXPECT_EQ(readFile(dir / file), "old") << readOnly << " " << file;
+            // No temporary file is left beside the set.
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+        }
+    }
 }
 
 TEST_F(ProjectSetTest, SaveAsReplacesAnExistingSetAndWorksWithoutExtension) {
@@ -299,8 +364,8 @@ TEST_F(ProjectSetTest, SaveAsReplacesAnExistingSetAndWorksWithoutExtension) {
     EXPECT_EQ(readFile(dir / "p_END"), settings.htmlEnd);
 
     ASSERT_TRUE(write(settings, "myproject", WriteMode::SaveAs));
-    EXPECT_TRUE(std::filesystem::exists(dir / "mypro_START"));
-    EXPECT_TRUE(std::filesystem::exists(dir / "mypro_END"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "myproject_START"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "myproject_END"));
     EXPECT_TRUE(read("myproject"));
     EXPECT_EQ(page, settings);
     EXPECT_TRUE(prompter.shown.empty());
