@@ -71,6 +71,11 @@ std::string vbStringContent(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '"') {
             content += "\"\"";
+        } else if (text[i] == '\r') {
+            // A line end would end the statement in the middle of the literal.
+            content += "\" & vbCr & \"";
+        } else if (text[i] == '\n') {
+            content += "\" & vbLf & \"";
         } else if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '>') {
             // ASP ends a script block at the first "%>", even inside a string.
             content += "%\" & \"";

@@ -21,7 +21,8 @@ std::int32_t CreateScriptPage(GeneratorContext& context, const std::string& fold
 std::string scriptRelativePath(const std::string& folder);
 
 // The text between the quotes of a VBScript string literal that evaluates to `text`: each "
-// doubled, and each "%>" split so that it cannot end the script block.
+// doubled, CR and LF joined in as vbCr and vbLf (a literal cannot span lines), and each "%>"
+// split so that it cannot end the script block.
 std::string vbStringContent(const std::string& text);
 
 // The right-hand side of the page's file-type test for `fileList`.

@@ -178,6 +178,26 @@ TEST(ScriptPage, StringLiteralTextCannotEndTheScriptBlock) {
     EXPECT_NE(page.find(R"(Server.Mappath("../a%" & "><%Evil()%" & ">"))"), std::string::npos);
 }
 
+TEST(ScriptPage, LineEndsInFolderNamesAndFileTypesStayInsideTheirLiterals) {
+    EXPECT_EQ(vbStringContent("new\nline"), "new\" & vbLf & \"line");
+    EXPECT_EQ(vbStringContent("a\r\nb\""), "a\" & vbCr & \"\" & vbLf & \"b\"\"");
+    PageSettings page;
+    page.FileList = {"t\rxt", "h\ntm"};
+    const std::string text = scriptPageText(page, "/srv/new\nline/", "index", "asp", false, false);
+    EXPECT_NE(text.find(R"(Server.Mappath("../new" & vbLf & "line"))"), std::string::npos);
+    EXPECT_NE(text.find(R"(UCase("t" & vbCr & "xt"))"), std::string::npos);
+    EXPECT_NE(text.find(R"(UCase("h" & vbLf & "tm"))"), std::string::npos);
+    // Outside the two templates, every line break of the page is one of its own CR LF pairs.
+    const std::string body = text.substr(page.htmlStart.size(),
+                                         text.size() - page.htmlStart.size() - page.htmlEnd.size());
+    std::size_t bare = 0;
+    for (std::size_t i = 0; i < body.size(); ++i)
+        if ((body[i] == '\n' && (i == 0 || body[i - 1] != '\r')) ||
+            (body[i] == '\r' && (i + 1 == body.size() || body[i + 1] != '\n')))
+            ++bare;
+    EXPECT_EQ(bare, 0u);
+}
+
 TEST(ScriptPage, BaseNameAndKindAreEncodedInFolderLinks) {
     const std::string page = scriptPageText({}, "/s/", "my page", "asp", false, false);
     EXPECT_NE(page.find(R"(%>/my%20page.asp">)"), std::string::npos);
