@@ -60,6 +60,32 @@ TEST_F(RunListingsFake, AWholeRunListsEachFolderOnce) {
         EXPECT_EQ(fs.readFolderCalls(folder), 1) << folder;
 }
 
+TEST_F(RunListingsFake, FoldersAskedForOutOfOrderAreFoundUnderEveryTop) {
+    fs.addFolder("/r/x");
+    fs.addFolder("/r/x/b");
+    fs.addFile("/r/x/b/h", 50);
+    fs.addFolder("/r/ab");
+    fs.addFile("/r/ab/i", 300);
+    RunListings listings(fs);
+    EXPECT_EQ(listings.takeSize("/r/a/"), 8u);
+    EXPECT_EQ(listings.takeSize("/r/x/"), 50u);
+    EXPECT_EQ(listings.takeSize("/r/ab/"), 300u);
+    // Same names under different tops, a name that is a prefix of another, and jumps back.
+    EXPECT_EQ(listings.takeSize("/r/x/b/"), 50u);
+    EXPECT_EQ(listings.takeSize("/r/a/b/"), 8u);
+    EXPECT_EQ(listings.takeEntries("/r/x/b/")->front().name, "h");
+    EXPECT_EQ(listings.takeSize("/r/a/b/c/"), 7u);
+    EXPECT_EQ(listings.takeEntries("/r/ab/")->front().name, "i");
+    EXPECT_EQ(listings.subfolders("/r/a/b/"), std::vector<std::string>{"c"});
+    EXPECT_EQ(listings.takeEntries("/r/a/b/c/")->front().name, "f");
+    for (const char* folder : {"/r/a/", "/r/a/b/", "/r/a/b/c/", "/r/x/", "/r/x/b/", "/r/ab/"})
+        EXPECT_EQ(fs.readFolderCalls(folder), 1) << folder;
+    // A folder never totalled, and one whose size was handed out, are read afresh.
+    EXPECT_EQ(listings.takeSize("/r/a/b/"), 8u);
+    EXPECT_EQ(fs.readFolderCalls("/r/a/b/"), 2);
+    EXPECT_EQ(listings.takeEntries("/r/")->size(), 3u);
+}
+
 TEST_F(RunListingsFake, BeyondTheBudgetFoldersAreListedAgain) {
     RunListings listings(fs, 0);
     EXPECT_EQ(listings.takeSize("/r/a/"), 8u);
