@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 missing=()
-for package in g++ cmake ninja-build libgtest-dev util-linux chromium; do
+for package in g++ cmake ninja-build libgtest-dev util-linux chromium \
+    qt6-base-dev qt6-svg-dev xvfb xauth dbus at-spi2-core python3-pyatspi; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
 done
 # Node.js may come from elsewhere than Debian; only a machine without it gets Debian's.

@@ -1,0 +1,48 @@
+#include "shell/MenuCode.h"
+
+#include "project/Prompter.h"
+#include "settings/AdvancedEdits.h"
+
+namespace brevlane {
+
+MenuCode::MenuCode(FileSystem& fs, Prompter& prompter, PageSettings& page, AdvancedEdits& advanced,
+                   std::function<void()> unloadForms)
+    : prompter_(prompter), page_(page), advanced_(advanced),
+      commands_(fs, prompter, page, advanced.FileAdd), unloadForms_(std::move(unloadForms)) {
+    setObjectName("MenuCode");
+    timer1_.setObjectName("Timer1");
+    timer1_.setInterval(1000);
+}
+
+void MenuCode::changingPageSettings(void (ProjectCommands::*command)()) {
+    const PageSettings pageBefore = page_;
+    const std::string fileAddBefore = advanced_.FileAdd;
+    (commands_.*command)();
+    if (page_ != pageBefore || advanced_.FileAdd != fileAddBefore) emit pageSettingsChanged();
+}
+
+void MenuCode::FileNew() {
+    changingPageSettings(&ProjectCommands::FileNew);
+}
+
+void MenuCode::FileOpen() {
+    changingPageSettings(&ProjectCommands::FileOpen);
+}
+
+void MenuCode::FileSave() {
+    commands_.FileSave();
+}
+
+void MenuCode::FileSaveAs() {
+    commands_.FileSaveAs();
+}
+
+void MenuCode::FileExit() {
+    if (prompter_.askOkCancel("Quit Program?")) unloadForms_();
+}
+
+void MenuCode::HelpAbout() {
+    prompter_.showMessage("Brevlane 1.4");
+}
+
+} // namespace brevlane

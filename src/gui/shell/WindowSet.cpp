@@ -1,0 +1,191 @@
+#include "shell/WindowSet.h"
+
+#include "runs/BrowseWindow.h"
+#include "runs/Report.h"
+#include "runs/SaveLog.h"
+#include "settings/AdvancedWindow.h"
+#include "shell/Editor.h"
+#include "shell/MenuCode.h"
+
+#include <QTimer>
+
+namespace brevlane {
+
+namespace {
+
+// The position rule: the window to be shown stands where the one it replaces stands.
+void takePosition(QWidget& shown, const QWidget& replaced) {
+    shown.move(replaced.pos());
+}
+
+template <typename Window> void hideIfMade(const std::unique_ptr<Window>& window) {
+    if (window) window->hide();
+}
+
+} // namespace
+
+WindowSet::WindowSet(FileSystem& fs, Prompter& prompter) : fs_(fs), prompter_(prompter) {}
+
+WindowSet::~WindowSet() = default;
+
+template <typename Window> void WindowSet::connectClose(Window& window) {
+    connect(&window, &WizardWindow::closeRequested, this, &WindowSet::UnloadForms);
+}
+
+MenuCode& WindowSet::menuCode() {
+    if (!menuCode_) {
+        menuCode_ =
+            std::make_unique<MenuCode>(fs_, prompter_, page_, advanced_, [this] { UnloadForms(); });
+        // Windows not made yet show the records as they are when they are made.
+        connect(menuCode_.get(), &MenuCode::pageSettingsChanged, this, [this] {
+            if (editor_) editor_->showPageSettings();
+            if (advancedWindow_) advancedWindow_->showPageSettings();
+        });
+    }
+    return *menuCode_;
+}
+
+Editor& WindowSet::editor() {
+    if (!editor_) {
+        editor_ = std::make_unique<Editor>(menuCode(), page_);
+        connectClose(*editor_);
+        connect(editor_.get(), &Editor::nextClicked, this, &WindowSet::editorNext);
+        connect(editor_.get(), &Editor::advancedClicked, this, &WindowSet::editorAdvanced);
+        connect(editor_.get(), &Editor::exitClicked, this, &WindowSet::UnloadForms);
+    }
+    return *editor_;
+}
+
+AdvancedWindow& WindowSet::advancedWindow() {
+    if (!advancedWindow_) {
+        advancedWindow_ = std::make_unique<AdvancedWindow>(menuCode(), page_, advanced_);
+        connectClose(*advancedWindow_);
+        connect(advancedWindow_.get(), &AdvancedWindow::done, this, &WindowSet::advancedDone);
+    }
+    return *advancedWindow_;
+}
+
+BrowseWindow& WindowSet::browseWindow() {
+    if (!browseWindow_) {
+        browseWindow_ = std::make_unique<BrowseWindow>(menuCode());
+        connectClose(*browseWindow_);
+        connect(browseWindow_.get(), &BrowseWindow::cancelClicked, this, &WindowSet::browseCancel);
+    }
+    return *browseWindow_;
+}
+
+Report& WindowSet::report() {
+    if (!reportWindow_) {
+        reportWindow_ = std::make_unique<Report>(menuCode());
+        connectClose(*reportWindow_);
+    }
+    return *reportWindow_;
+}
+
+SaveLog& WindowSet::saveLog() {
+    if (!saveLog_) {
+        saveLog_ = std::make_unique<SaveLog>(menuCode());
+        connectClose(*saveLog_);
+    }
+    return *saveLog_;
+}
+
+void WindowSet::start() {
+    editor().show();
+}
+
+void WindowSet::editorNext() {
+    takePosition(browseWindow(), editor());
+    browseWindow().show();
+    editor().hide();
+}
+
+void WindowSet::editorAdvanced() {
+    takePosition(advancedWindow(), editor());
+    advancedWindow().show();
+    editor().hide();
+    advanced_.takeSnapshot(page_);
+}
+
+void WindowSet::advancedDone() {
+    advancedWindow().hide();
+    takePosition(editor(), advancedWindow());
+    editor().show();
+}
+
+void WindowSet::browseCancel() {
+    browseWindow().hide();
+    takePosition(editor(), browseWindow());
+    editor().show();
+}
+
+void WindowSet::runSucceeded() {
+    browseWindow().hide();
+    takePosition(report(), browseWindow());
+    report().show();
+    // Windows never made have nothing to hide.
+    hideIfMade(advancedWindow_);
+    hideIfMade(browseWindow_);
+    hideIfMade(editor_);
+    hideIfMade(saveLog_);
+}
+
+void WindowSet::reportClose() {
+    report().hide();
+    report_.reset();
+    browseWindow().hide();
+    takePosition(editor(), report());
+    editor().show();
+}
+
+void WindowSet::reportSaveReport() {
+    report().hide();
+    takePosition(saveLog(), report());
+    saveLog().show();
+}
+
+void WindowSet::saveLogCancel() {
+    saveLog().hide();
+    takePosition(report(), saveLog());
+    report().show();
+}
+
+void WindowSet::saveLogWritten() {
+    saveLog().hide();
+    takePosition(editor(), saveLog());
+    editor().show();
+}
+
+void WindowSet::UnloadForms() {
+    if (shuttingDown_) return;
+    shuttingDown_ = true;
+    const auto close = [this](QWidget* window) {
+        if (!window) return;
+        window->hide();
+        emit windowClosed(window->objectName());
+    };
+    close(editor_.get());
+    close(browseWindow_.get());
+    close(reportWindow_.get());
+    close(saveLog_.get());
+    close(advancedWindow_.get());
+    if (menuCode_) {
+        menuCode_->Timer1().stop();
+        emit windowClosed(menuCode_->objectName());
+    }
+    // The shutdown may have started inside a window's own event handler (a click on Exit, a
+    // close box), so the windows are destroyed once that handler has returned.
+    QTimer::singleShot(0, this, &WindowSet::release);
+}
+
+void WindowSet::release() {
+    browseWindow_.reset();
+    editor_.reset();
+    reportWindow_.reset();
+    saveLog_.reset();
+    advancedWindow_.reset();
+    menuCode_.reset();
+    emit finished();
+}
+
+} // namespace brevlane

@@ -1,0 +1,36 @@
+#include "shell/WizardWindow.h"
+
+#include "shell/AppIcon.h"
+#include "shell/SharedMenu.h"
+#include "shell/Twips.h"
+
+#include <QCloseEvent>
+#include <QLayout>
+#include <QMenuBar>
+
+namespace brevlane {
+
+WizardWindow::WizardWindow(MenuCode& menuCode, const QString& objectName, const QString& caption,
+                           QSize clientTwips)
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                               Qt::WindowCloseButtonHint) {
+    setObjectName(objectName);
+    setWindowTitle(caption);
+    setWindowIcon(brevlaneIcon());
+    addSharedMenu(*menuBar(), menuCode);
+    auto* area = new QWidget(this);
+    area->setObjectName(objectName + "Client");
+    area->setFixedSize(twipSize(clientTwips.width(), clientTwips.height()));
+    setCentralWidget(area);
+    // The menu bar's height depends on the font; the window is as tall as it needs, never
+    // resizable.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void WizardWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    emit closeRequested();
+}
+
+} // namespace brevlane
