@@ -82,6 +82,8 @@ Editor::Editor(MenuCode& menuCode, PageSettings& page)
     auto* label2 =
         place(new QLabel("Customize your page", area), "Label2", twipRect(240, 840, 4695, 375));
     label2->setAutoFillBackground(true);
+    // The start template covers the label's lower part; its caption sits at the top.
+    label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette workspace = label2->palette();
     workspace.setColor(QPalette::Window, workspaceColour(workspace));
     workspace.setColor(QPalette::WindowText, workspace.color(QPalette::HighlightedText));

@@ -22,6 +22,11 @@ WizardWindow::WizardWindow(MenuCode& menuCode, const QString& objectName, const 
     auto* area = new QWidget(this);
     area->setObjectName(objectName + "Client");
     area->setFixedSize(twipSize(clientTwips.width(), clientTwips.height()));
+    // Control places are given in twips for an 8-point dialog font; larger default fonts cut
+    // captions off.
+    QFont font = area->font();
+    font.setPointSizeF(8.0);
+    area->setFont(font);
     setCentralWidget(area);
     // The menu bar's height depends on the font; the window is as tall as it needs, never
     // resizable.

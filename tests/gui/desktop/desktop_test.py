@@ -1,0 +1,321 @@
+#!/usr/bin/python3
+"""Drives the real brevlane in a real X server through the accessibility bus.
+
+Starts Xvfb, a session bus, the accessibility bus and brevlane, then finds controls by role and
+accessible name as a screen reader would. Every step has a time limit and every process started
+here is ended by its id. Exits 77 when this machine lacks the programs the test needs.
+
+usage: desktop_test.py BREVLANE [--grab GRAB_SCREEN --shots DIR]
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+STEP_SECONDS = 20
+START_PLACE = (160, 120)
+
+
+def missing_programs():
+    missing = [p for p in ("Xvfb", "dbus-run-session", "dbus-send") if not shutil.which(p)]
+    if not os.access(BUS_LAUNCHER, os.X_OK):
+        missing.append(BUS_LAUNCHER)
+    try:
+        import pyatspi  # noqa: F401
+    except ImportError:
+        missing.append("python3-pyatspi")
+    return missing
+
+
+class Failed(Exception):
+    pass
+
+
+def wait_for(what, probe, seconds=STEP_SECONDS):
+    """Polls `probe` until it returns something true; fails the test after `seconds`."""
+    deadline = time.monotonic() + seconds
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Failed(f"timed out waiting for {what}")
+        time.sleep(0.1)
+
+
+class Processes:
+    """The processes this test started, ended by id in reverse order."""
+
+    def __init__(self):
+        self.started = []
+
+    def start(self, args, **kwargs):
+        process = subprocess.Popen(args, start_new_session=True, **kwargs)
+        self.started.append(process)
+        return process
+
+    def end_all(self):
+        for process in reversed(self.started):
+            if process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+
+def start_xvfb(processes):
+    read_end, write_end = os.pipe()
+    processes.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                     "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + STEP_SECONDS
+    while not number.endswith(b"\n"):
+        if time.monotonic() > deadline:
+            raise Failed("Xvfb did not report its display")
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            raise Failed("Xvfb ended before it reported its display")
+        number += chunk
+    os.close(read_end)
+    return ":" + number.decode().strip()
+
+
+def accessibility_bus_up():
+    return subprocess.run(
+        ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+         "org.a11y.Bus.GetAddress"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        timeout=STEP_SECONDS).returncode == 0
+
+
+class Desktop:
+    """The program's accessible tree, read through pyatspi."""
+
+    def __init__(self, pyatspi):
+        self.pyatspi = pyatspi
+        self.app = None
+
+    def find_app(self):
+        desktop = self.pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            child = desktop.getChildAtIndex(index)
+            if child is not None and child.name == "brevlane":
+                self.app = child
+                return child
+        return None
+
+    def showing(self, accessible):
+        return accessible.getState().contains(self.pyatspi.STATE_SHOWING)
+
+    def window(self, caption):
+        """The shown top-level window with this caption, or None."""
+        for index in range(self.app.childCount):
+            child = self.app.getChildAtIndex(index)
+            if child is not None and child.name == caption and self.showing(child):
+                return child
+        return None
+
+    def wait_window(self, caption):
+        return wait_for(f'window "{caption}"', lambda: self.window(caption))
+
+    def only_shown_windows(self):
+        return sorted(self.app.getChildAtIndex(i).name for i in range(self.app.childCount)
+                      if self.showing(self.app.getChildAtIndex(i)))
+
+    def control(self, window, role, name):
+        found = self.pyatspi.findDescendant(
+            window, lambda a: a is not None and a.getRole() == role and a.name == name)
+        if found is None:
+            raise Failed(f'no {role} "{name}" in "{window.name}"')
+        return found
+
+    def place(self, window):
+        extents = window.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        return (extents.x, extents.y)
+
+    def extents(self, window):
+        e = window.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        return (e.x, e.y, e.width, e.height)
+
+    def press(self, accessible):
+        """Runs the control's first action. The call returns once the program has run the
+        action, which for a command that opens a modal box is only when the box closes, so a
+        short reply time is allowed and the box is looked for instead."""
+        try:
+            accessible.queryAction().doAction(0)
+        except Exception:  # the reply timed out while a modal box is open
+            pass
+
+    def menu_item(self, window, menu, item):
+        menubar = self.control(window, self.pyatspi.ROLE_MENU_BAR, "")
+        for index in range(menubar.childCount):
+            entry = menubar.getChildAtIndex(index)
+            if entry.name.replace("&", "") == menu:
+                found = self.pyatspi.findDescendant(
+                    entry, lambda a: a is not None and a.name.replace("&", "") == item
+                    and a.getRole() == self.pyatspi.ROLE_MENU_ITEM)
+                if found is not None:
+                    return found
+        raise Failed(f"no menu item {menu} > {item} in \"{window.name}\"")
+
+    def message_box(self):
+        """The shown box captioned "Brevlane" that is not the Editor: its text and itself."""
+        for index in range(self.app.childCount):
+            child = self.app.getChildAtIndex(index)
+            if child is None or child.name != "Brevlane" or not self.showing(child):
+                continue
+            if child.getRole() in (self.pyatspi.ROLE_DIALOG, self.pyatspi.ROLE_ALERT):
+                return child
+        return None
+
+    def texts_of(self, window):
+        found = []
+        self.pyatspi.findAllDescendants(window, lambda a: found.append(a.name) or False)
+        return found
+
+
+def grab(args, desktop, window, name):
+    if not args.shots:
+        return
+    x, y, width, height = desktop.extents(window)
+    out = os.path.join(args.shots, name)
+    subprocess.run([args.grab, out, str(x), str(y), str(width), str(height)], check=True,
+                   timeout=STEP_SECONDS, env=dict(os.environ, QT_QPA_PLATFORM="xcb",
+                                                         XDG_RUNTIME_DIR=args.shots))
+    print(f"screenshot {out}")
+
+
+def drive(args, processes):
+    import pyatspi
+    from gi.repository import Atspi
+    # A press that opens a modal box gets its reply only when the box closes; the program's
+    # start is waited for by polling, not by a long first call.
+    Atspi.set_timeout(1500, 1500)
+
+    home = tempfile.mkdtemp(prefix="brevlane-desktop-")
+    try:
+        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
+                   HOME=home, XDG_RUNTIME_DIR=home)
+        brevlane = processes.start(
+            [args.brevlane, "-geometry", "+%d+%d" % START_PLACE], env=env, cwd=home)
+        desktop = Desktop(pyatspi)
+        wait_for("brevlane on the accessibility bus", desktop.find_app)
+
+        print("step: the Editor is shown alone")
+        editor = desktop.wait_window("Brevlane")
+        if desktop.only_shown_windows() != ["Brevlane"]:
+            raise Failed(f"shown at start: {desktop.only_shown_windows()}")
+        start = desktop.control(editor, pyatspi.ROLE_TEXT, "Page start template")
+        text = start.queryText().getText(0, -1)
+        if not text.startswith("<HTML>"):
+            raise Failed(f"start template begins {text[:40]!r}")
+        desktop.control(editor, pyatspi.ROLE_CHECK_BOX, "File Size")
+        grab(args, desktop, editor, "editor.png")
+        place = wait_for("the Editor at its place", lambda: desktop.place(editor))
+        print(f"  Editor at {place}")
+
+        print("step: Next shows the Create window at the Editor's place")
+        desktop.press(desktop.control(editor, pyatspi.ROLE_PUSH_BUTTON, "Next"))
+        browse = desktop.wait_window("Create File(s)")
+        wait_for("the Editor hidden", lambda: desktop.window("Brevlane") is None)
+        if desktop.place(browse) != place:
+            raise Failed(f"Create window at {desktop.place(browse)}, Editor was at {place}")
+
+        print("step: Cancel brings the Editor back at the same place")
+        desktop.press(desktop.control(browse, pyatspi.ROLE_PUSH_BUTTON, "Cancel"))
+        editor = desktop.wait_window("Brevlane")
+        if desktop.place(editor) != place:
+            raise Failed(f"Editor back at {desktop.place(editor)}, not {place}")
+
+        print("step: Advanced shows the Advanced window at the same place")
+        desktop.press(desktop.control(editor, pyatspi.ROLE_PUSH_BUTTON, "Advanced"))
+        advanced = desktop.wait_window("Advanced")
+        if desktop.place(advanced) != place:
+            raise Failed(f"Advanced window at {desktop.place(advanced)}, not {place}")
+        desktop.control(advanced, pyatspi.ROLE_TEXT, "Folder row attributes")
+        grab(args, desktop, advanced, "advanced.png")
+        desktop.press(desktop.control(advanced, pyatspi.ROLE_PUSH_BUTTON, "Ok"))
+        editor = desktop.wait_window("Brevlane")
+
+        print("step: Info, About shows \"Brevlane 1.4\"")
+        desktop.press(desktop.menu_item(editor, "Info", "About"))
+        box = wait_for("the about box", desktop.message_box)
+        if "Brevlane 1.4" not in desktop.texts_of(box):
+            raise Failed(f"about box shows {desktop.texts_of(box)}")
+        desktop.press(desktop.control(box, pyatspi.ROLE_PUSH_BUTTON, "OK"))
+        wait_for("the about box closed", lambda: desktop.message_box() is None)
+
+        print("step: File, Exit asks \"Quit Program?\"; OK ends the program with status 0")
+        desktop.press(desktop.menu_item(editor, "File", "Exit"))
+        box = wait_for("the exit question", desktop.message_box)
+        if "Quit Program?" not in desktop.texts_of(box):
+            raise Failed(f"exit question shows {desktop.texts_of(box)}")
+        desktop.press(desktop.control(box, pyatspi.ROLE_PUSH_BUTTON, "OK"))
+        try:
+            status = brevlane.wait(STEP_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise Failed("brevlane still runs after Exit")
+        if status != 0:
+            raise Failed(f"brevlane ended with status {status}")
+        print("brevlane ended with status 0")
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def inner(args):
+    processes = Processes()
+    try:
+        display = start_xvfb(processes)
+        os.environ["DISPLAY"] = display
+        processes.start([BUS_LAUNCHER, "--launch-immediately"], stdout=subprocess.DEVNULL,
+                        stderr=subprocess.DEVNULL)
+        wait_for("the accessibility bus", accessibility_bus_up)
+        drive(args, processes)
+        return 0
+    except Failed as failure:
+        print(f"FAILED: {failure}", file=sys.stderr)
+        return 1
+    finally:
+        processes.end_all()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("brevlane")
+    parser.add_argument("--grab")
+    parser.add_argument("--shots")
+    parser.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    args.brevlane = os.path.abspath(args.brevlane)
+    if args.inner:
+        return inner(args)
+    missing = missing_programs()
+    if missing:
+        print(f"SKIPPED: this machine lacks {', '.join(missing)}")
+        return SKIP
+    # A session bus of its own, ended with the test.
+    command = ["dbus-run-session", "--", sys.executable, "-u", os.path.abspath(__file__), "--inner",
+               args.brevlane]
+    if args.shots:
+        command += ["--grab", args.grab, "--shots", args.shots]
+    session = subprocess.Popen(command, start_new_session=True)
+    try:
+        return session.wait(timeout=180)
+    except subprocess.TimeoutExpired:
+        os.killpg(session.pid, signal.SIGKILL)
+        session.wait()
+        print("FAILED: the desktop test ran out of time", file=sys.stderr)
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
