@@ -9,6 +9,7 @@ usage: desktop_test.py BREVLANE [--grab GRAB_SCREEN --shots DIR]
 """
 
 import argparse
+import ctypes
 import os
 import shutil
 import signal
@@ -91,10 +92,13 @@ def start_xvfb(processes):
 
 
 def accessibility_bus_up():
-    return subprocess.run(
-        ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-         "org.a11y.Bus.GetAddress"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-        timeout=STEP_SECONDS).returncode == 0
+    """Whether the launcher started here owns its name; asking the name itself would make the
+    session bus start a launcher of its own."""
+    reply = subprocess.run(
+        ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+         "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"],
+        capture_output=True, text=True, timeout=STEP_SECONDS)
+    return reply.returncode == 0 and "boolean true" in reply.stdout
 
 
 class Desktop:
@@ -288,6 +292,44 @@ def inner(args):
         processes.end_all()
 
 
+PR_SET_CHILD_SUBREAPER = 36
+
+
+def adopt_orphans():
+    """Makes this process the parent of every process the test's processes leave behind (the
+    buses start daemons of their own), so that they can be ended and reaped here."""
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+
+
+def end_children():
+    """Ends, by id, every process still a child of this one and reaps it, until none is left:
+    ending one can hand its own children over to this process."""
+    mine = str(os.getpid())
+    for _ in range(100):
+        children = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    if stat.read().rsplit(")", 1)[1].split()[1] == mine:
+                        children.append(int(entry))
+            except (OSError, IndexError):
+                continue
+        if not children:
+            return
+        for pid in children:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        for pid in children:
+            try:
+                os.waitpid(pid, 0)
+            except ChildProcessError:
+                pass
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("brevlane")
@@ -302,6 +344,7 @@ def main():
     if missing:
         print(f"SKIPPED: this machine lacks {', '.join(missing)}")
         return SKIP
+    adopt_orphans()
     # A session bus of its own, ended with the test.
     command = ["dbus-run-session", "--", sys.executable, "-u", os.path.abspath(__file__), "--inner",
                args.brevlane]
@@ -311,10 +354,11 @@ def main():
     try:
         return session.wait(timeout=180)
     except subprocess.TimeoutExpired:
-        os.killpg(session.pid, signal.SIGKILL)
-        session.wait()
+        session.kill()
         print("FAILED: the desktop test ran out of time", file=sys.stderr)
         return 1
+    finally:
+        end_children()
 
 
 if __name__ == "__main__":
