@@ -142,6 +142,14 @@ class Desktop:
             raise Failed(f'no {role} "{name}" in "{window.name}"')
         return found
 
+    def named(self, window, name, roles):
+        """The control called `name` with one of `roles`; fails the test when there is none."""
+        found = self.pyatspi.findDescendant(
+            window, lambda a: a is not None and a.name == name and a.getRole() in roles)
+        if found is None:
+            raise Failed(f'nothing called "{name}" in "{window.name}"')
+        return found
+
     def place(self, window):
         extents = window.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
         return (extents.x, extents.y)
@@ -222,7 +230,14 @@ def drive(args, processes):
         text = start.queryText().getText(0, -1)
         if not text.startswith("<HTML>"):
             raise Failed(f"start template begins {text[:40]!r}")
-        desktop.control(editor, pyatspi.ROLE_CHECK_BOX, "File Size")
+        text = (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY)
+        for name, roles in [("Page end template", text), ("Generated rows", text),
+                            ("Brevlane", (pyatspi.ROLE_IMAGE, pyatspi.ROLE_LABEL)),
+                            ("File Name", (pyatspi.ROLE_CHECK_BOX,)),
+                            ("File Size", (pyatspi.ROLE_CHECK_BOX,)),
+                            ("Date Created", (pyatspi.ROLE_CHECK_BOX,)),
+                            ("Exit", (pyatspi.ROLE_PUSH_BUTTON,))]:
+            desktop.named(editor, name, roles)
         grab(args, desktop, editor, "editor.png")
         place = wait_for("the Editor at its place", lambda: desktop.place(editor))
         print(f"  Editor at {place}")
@@ -245,7 +260,15 @@ def drive(args, processes):
         advanced = desktop.wait_window("Advanced")
         if desktop.place(advanced) != place:
             raise Failed(f"Advanced window at {desktop.place(advanced)}, not {place}")
-        desktop.control(advanced, pyatspi.ROLE_TEXT, "Folder row attributes")
+        for name in ["Folder row attributes", "Folder name cell attributes",
+                     "Folder size cell attributes", "Folder date cell attributes", "Split text",
+                     "File row attributes", "File name cell attributes",
+                     "File size cell attributes", "File date cell attributes",
+                     "File type to add"]:
+            desktop.named(advanced, name, text)
+        desktop.named(advanced, "File types to list", (pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX))
+        for caption in ["Add", "Remove Selected", "Cancel"]:
+            desktop.named(advanced, caption, (pyatspi.ROLE_PUSH_BUTTON,))
         grab(args, desktop, advanced, "advanced.png")
         desktop.press(desktop.control(advanced, pyatspi.ROLE_PUSH_BUTTON, "Ok"))
         editor = desktop.wait_window("Brevlane")
@@ -257,6 +280,17 @@ def drive(args, processes):
             raise Failed(f"about box shows {desktop.texts_of(box)}")
         desktop.press(desktop.control(box, pyatspi.ROLE_PUSH_BUTTON, "OK"))
         wait_for("the about box closed", lambda: desktop.message_box() is None)
+
+        print("step: File, Exit asks \"Quit Program?\"; Cancel leaves the Editor as it was")
+        desktop.press(desktop.menu_item(editor, "File", "Exit"))
+        box = wait_for("the exit question", desktop.message_box)
+        desktop.press(desktop.control(box, pyatspi.ROLE_PUSH_BUTTON, "Cancel"))
+        wait_for("the exit question closed", lambda: desktop.message_box() is None)
+        if desktop.only_shown_windows() != ["Brevlane"] or desktop.place(editor) != place:
+            raise Failed(f"after Cancel: {desktop.only_shown_windows()} at "
+                         f"{desktop.place(editor)}")
+        if brevlane.poll() is not None:
+            raise Failed(f"brevlane ended after Cancel, status {brevlane.returncode}")
 
         print("step: File, Exit asks \"Quit Program?\"; OK ends the program with status 0")
         desktop.press(desktop.menu_item(editor, "File", "Exit"))
