@@ -21,6 +21,8 @@ import time
 SKIP = 77
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 STEP_SECONDS = 20
+# Loading Qt on a busy machine can take long; a program that is slow to start is not a failure.
+START_SECONDS = 60
 START_PLACE = (160, 120)
 
 
@@ -39,10 +41,20 @@ class Failed(Exception):
     pass
 
 
+def pump_events():
+    """Lets pyatspi take in the signals the bus has sent (a program registering, windows shown
+    and hidden); without this its cached view of the desktop can stay as it was."""
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    while context.iteration(False):
+        pass
+
+
 def wait_for(what, probe, seconds=STEP_SECONDS):
     """Polls `probe` until it returns something true; fails the test after `seconds`."""
     deadline = time.monotonic() + seconds
     while True:
+        pump_events()
         result = probe()
         if result:
             return result
@@ -116,6 +128,11 @@ class Desktop:
                 self.app = child
                 return child
         return None
+
+    def names_on_desktop(self):
+        desktop = self.pyatspi.Registry.getDesktop(0)
+        return [desktop.getChildAtIndex(i).name for i in range(desktop.childCount)
+                if desktop.getChildAtIndex(i) is not None]
 
     def showing(self, accessible):
         return accessible.getState().contains(self.pyatspi.STATE_SHOWING)
@@ -220,7 +237,12 @@ def drive(args, processes):
         brevlane = processes.start(
             [args.brevlane, "-geometry", "+%d+%d" % START_PLACE], env=env, cwd=home)
         desktop = Desktop(pyatspi)
-        wait_for("brevlane on the accessibility bus", desktop.find_app)
+        try:
+            wait_for("brevlane on the accessibility bus", desktop.find_app, START_SECONDS)
+        except Failed:
+            on_bus = desktop.names_on_desktop()
+            state = "running" if brevlane.poll() is None else f"ended ({brevlane.returncode})"
+            raise Failed(f"brevlane ({state}) not on the accessibility bus; there: {on_bus}")
 
         print("step: the Editor is shown alone")
         editor = desktop.wait_window("Brevlane")
