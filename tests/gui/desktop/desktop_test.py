@@ -11,6 +11,7 @@ usage: desktop_test.py BREVLANE [--grab GRAB_SCREEN --shots DIR]
 import argparse
 import ctypes
 import os
+import random
 import shutil
 import signal
 import subprocess
@@ -86,21 +87,32 @@ class Processes:
 
 
 def start_xvfb(processes):
-    read_end, write_end = os.pipe()
-    processes.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                     "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + STEP_SECONDS
-    while not number.endswith(b"\n"):
-        if time.monotonic() > deadline:
-            raise Failed("Xvfb did not report its display")
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            raise Failed("Xvfb ended before it reported its display")
-        number += chunk
-    os.close(read_end)
-    return ":" + number.decode().strip()
+    """Starts Xvfb on a display number of its own and returns the display's name.
+
+    Low numbers are where other X servers and test runs on this machine go, and a display that
+    another program takes over or cleans up under us fails the test for nothing; so the number
+    comes from a wide range, and a number found busy is skipped."""
+    rng = random.Random(os.getpid())
+    for _ in range(10):
+        number = rng.randrange(200, 30000)
+        read_end, write_end = os.pipe()
+        xvfb = processes.start(
+            ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        reported = b""
+        deadline = time.monotonic() + STEP_SECONDS
+        with os.fdopen(read_end, "rb", buffering=0) as pipe:
+            while not reported.endswith(b"\n") and time.monotonic() < deadline:
+                chunk = pipe.read(16)
+                if not chunk:
+                    break  # the number was busy: Xvfb ended without a word
+                reported += chunk
+        if reported.strip() == str(number).encode():
+            return f":{number}"
+        if xvfb.poll() is None:
+            raise Failed("Xvfb did not report its display in time")
+    raise Failed("found no free display number for Xvfb")
 
 
 def accessibility_bus_up():
