@@ -91,14 +91,16 @@ def start_xvfb(processes):
 
     Low numbers are where other X servers and test runs on this machine go, and a display that
     another program takes over or cleans up under us fails the test for nothing; so the number
-    comes from a wide range, and a number found busy is skipped."""
+    comes from a wide range, and a number found busy is skipped. `-noreset` keeps the server
+    from resetting when its last client leaves (the bus launcher connects and goes), which
+    refuses a program that connects at that moment."""
     rng = random.Random(os.getpid())
     for _ in range(10):
         number = rng.randrange(200, 30000)
         read_end, write_end = os.pipe()
         xvfb = processes.start(
             ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
         os.close(write_end)
         reported = b""
         deadline = time.monotonic() + STEP_SECONDS
@@ -109,7 +111,7 @@ def start_xvfb(processes):
                     break  # the number was busy: Xvfb ended without a word
                 reported += chunk
         if reported.strip() == str(number).encode():
-            return f":{number}"
+            return f":{number}", xvfb
         if xvfb.poll() is None:
             raise Failed("Xvfb did not report its display in time")
     raise Failed("found no free display number for Xvfb")
@@ -235,7 +237,14 @@ def grab(args, desktop, window, name):
     print(f"screenshot {out}")
 
 
-def drive(args, processes):
+def x_server_state(display, xvfb):
+    """What became of the X server, for a failure message."""
+    alive = "running" if xvfb.poll() is None else f"ended ({xvfb.returncode})"
+    socket = f"/tmp/.X11-unix/X{display[1:]}"
+    return f"Xvfb {display} {alive}, socket {'present' if os.path.exists(socket) else 'gone'}"
+
+
+def drive(args, processes, display, xvfb):
     import pyatspi
     from gi.repository import Atspi
     # A press that opens a modal box gets its reply only when the box closes; the program's
@@ -254,7 +263,8 @@ def drive(args, processes):
         except Failed:
             on_bus = desktop.names_on_desktop()
             state = "running" if brevlane.poll() is None else f"ended ({brevlane.returncode})"
-            raise Failed(f"brevlane ({state}) not on the accessibility bus; there: {on_bus}")
+            raise Failed(f"brevlane ({state}) not on the accessibility bus; there: {on_bus}; "
+                         f"{x_server_state(display, xvfb)}")
 
         print("step: the Editor is shown alone")
         editor = desktop.wait_window("Brevlane")
@@ -346,12 +356,12 @@ def drive(args, processes):
 def inner(args):
     processes = Processes()
     try:
-        display = start_xvfb(processes)
+        display, xvfb = start_xvfb(processes)
         os.environ["DISPLAY"] = display
         processes.start([BUS_LAUNCHER, "--launch-immediately"], stdout=subprocess.DEVNULL,
                         stderr=subprocess.DEVNULL)
         wait_for("the accessibility bus", accessibility_bus_up)
-        drive(args, processes)
+        drive(args, processes, display, xvfb)
         return 0
     except Failed as failure:
         print(f"FAILED: {failure}", file=sys.stderr)
