@@ -40,3 +40,32 @@ export function setDatesInFile(path, datesByName) {
   );
   writeFileSync(path, text);
 }
+
+// What a web server sends for the server-script page `asp` (its text), given the folder's
+// `folders` and `files` as [name, bytes, "mm/dd/yyyy"]: the markup of each loop once per
+// entry, with the script's outputs in place, as Active Server Pages would run it. Only the
+// few expressions this page holds are known; anything else fails the test.
+export function servedScriptPage(asp, folders, files) {
+  const between = (start, end) => {
+    const from = asp.indexOf(start);
+    const to = asp.indexOf(end, from + start.length);
+    if (from < 0 || to < 0) throw new Error(`no "${start}" ... "${end}" in the page`);
+    return asp.slice(from + start.length, to);
+  };
+  const html = (text) => text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+  const row = (markup, [name, bytes, date]) => {
+    const served = markup
+      .replaceAll('<%=Replace(Server.URLEncode(objItem.Name), "+", "%20")%>', encodeURIComponent(name))
+      .replaceAll('<%=Server.HTMLEncode(objItem.Name)%>', html(name))
+      .replaceAll('<%=objItem.Size%>', String(bytes))
+      .replace(/<%\r\nDim sMonth[\s\S]*?%>/g, date);
+    if (served.includes('<%')) throw new Error(`unknown script in ${served}`);
+    return served;
+  };
+  const start = asp.slice(0, asp.indexOf('\r\n<%\r\nDim objFSO'));
+  const folderRow = between('For Each objItem In objRootFolder.SubFolders%>', '<%Next');
+  const fileRow = between(' Then %>', '<%End If');
+  const end = asp.slice(asp.indexOf('Set objItem = nothing%>') + 'Set objItem = nothing%>'.length);
+  return start + folders.map((entry) => row(folderRow, entry)).join('') +
+    files.map((entry) => row(fileRow, entry)).join('') + end;
+}

@@ -1,11 +1,11 @@
 // Pages made with the modern template set (templates/modern.blp), used as a visitor uses them.
 import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
-import { truncateSync, writeFileSync } from 'node:fs';
+import { readFileSync, truncateSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileUrl, openPage, runCli, useBrowser } from './helpers.mjs';
 import {
-  modernSet, setDatesInFile, shownNames, shownRows, sortState,
+  modernSet, servedScriptPage, setDatesInFile, shownNames, shownRows, sortState,
 } from './modern-helpers.mjs';
 
 const { context, tree } = useBrowser();
@@ -126,6 +126,31 @@ describe('with folders and files', () => {
         .filter((a) => /^on/i.test(a.name) || /^\s*javascript:/i.test(a.value))
         .map((a) => `${element.tagName} ${a.name}`)));
     assert.deepEqual(found, []);
+  });
+});
+
+describe('the server-script page', () => {
+  test('with its rows as a server writes them, sorts and filters the same', async () => {
+    const root = tree({ 'sub/': null });
+    runCli('-p', modernSet, '-k', 'asp', root);
+    const served = servedScriptPage(readFileSync(join(root, 'index.asp'), 'utf8'),
+      [['Zeta', 5000, '02/01/2020'], ['alpha', 20, '03/01/2021']],
+      [['b.txt', 1536, '01/01/2022'], ['A & B.txt', 3000000, '12/31/2019'], ['c.txt', 7, '06/15/2021']]);
+    // The served cells carry the line ends around the script's output.
+    assert.match(served, /<TD {2}class="t" >03\/01\/2021\r\n<\/TD>/);
+    writeFileSync(join(root, 'served.html'), served);
+    const { page, problems } = await openPage(context(), join(root, 'served.html'));
+    assert.equal(await page.textContent('#summary'), '2 folders, 3 files, 2.9 MiB in files');
+    await pressHeading(page, 'Name');
+    assert.deepEqual(await shownNames(page), ['alpha', 'Zeta', 'A & B.txt', 'b.txt', 'c.txt']);
+    await pressHeading(page, 'Size');
+    assert.deepEqual(await shownNames(page), ['Zeta', 'alpha', 'A & B.txt', 'b.txt', 'c.txt']);
+    assert.deepEqual((await shownRows(page)).map((row) => row.cells[1]), ['4.9 KiB', '20 B', '2.9 MiB', '1.5 KiB', '7 B']);
+    await pressHeading(page, 'Created');
+    assert.deepEqual(await shownNames(page), ['alpha', 'Zeta', 'b.txt', 'c.txt', 'A & B.txt']);
+    await page.fill('#filter', 'A');
+    assert.deepEqual(await shownNames(page), ['alpha', 'Zeta', 'A & B.txt']);
+    assert.deepEqual(problems, []);
   });
 });
 
