@@ -24,6 +24,7 @@ Writes a directory-listing page into FOLDER and into every folder below it.
                         holds it (CR LF, no final line end)
   -p, --project FILE    take the page settings from the project set FILE (FILE.blp with
                         FILE_START and FILE_END beside it); the options above apply over it
+                        (a modern set ships as share/brevlane/templates/modern.blp)
       --save-project FILE
                         write the page settings as the project set FILE and exit; no FOLDER
   -q, --quiet           print nothing on success
