@@ -69,24 +69,21 @@ std::size_t estimatedLength(const PageSettings& page, const FolderEntries& entri
 
 } // namespace
 
-std::int32_t CreateStaticPage(GeneratorContext& context, const std::string& folder,
-                              const std::string& base, const std::string& kind, bool showSize,
-                              bool showDate) {
-    const PageSettings& page = context.page;
-    auto entries = context.listings.takeEntries(folder);
-    if (!entries) return reactToPageFailure(context, entries.error());
-
+std::expected<std::string, Failure>
+staticPageText(const PageSettings& page, const FolderEntries& entries, const std::string& folder,
+               const std::string& base, const std::string& kind, bool showSize, bool showDate,
+               const SubfolderSize& sizeOf) {
     const RowColumns columns{showSize, showDate};
     std::string text;
-    text.reserve(estimatedLength(page, *entries, base.size() + kind.size()));
+    text.reserve(estimatedLength(page, entries, base.size() + kind.size()));
     text += page.htmlStart;
-    for (const Entry& entry : *entries) {
+    for (const Entry& entry : entries) {
         if (!entry.isFolder()) continue;
-        if (entry.unreadable) return reactToPageFailure(context, unreadableFailure(folder, entry));
+        if (entry.unreadable) return std::unexpected(unreadableFailure(folder, entry));
         std::uint64_t size = 0;
         if (showSize && !entry.isLink) {
-            auto total = context.listings.takeSize(folder + entry.name + "/");
-            if (!total) return reactToPageFailure(context, total.error());
+            auto total = sizeOf(entry);
+            if (!total) return std::unexpected(total.error());
             size = *total;
         }
         text += "<TR "sv;
@@ -106,7 +103,7 @@ std::int32_t CreateStaticPage(GeneratorContext& context, const std::string& fold
     text += page.splitText;
 
     const FileTypeFilter filter(page.FileList);
-    for (const Entry& entry : *entries) {
+    for (const Entry& entry : entries) {
         if (entry.isFolder() || !filter.passes(entry.name)) continue;
         text += "<TR "sv;
         text += page.FileRow;
@@ -118,8 +115,21 @@ std::int32_t CreateStaticPage(GeneratorContext& context, const std::string& fold
     }
 
     text += page.htmlEnd;
+    return text;
+}
 
-    auto written = context.fs.replaceFile(folder, base + "." + kind, text, ReplaceMode::KeepIfSame);
+std::int32_t CreateStaticPage(GeneratorContext& context, const std::string& folder,
+                              const std::string& base, const std::string& kind, bool showSize,
+                              bool showDate) {
+    auto entries = context.listings.takeEntries(folder);
+    if (!entries) return reactToPageFailure(context, entries.error());
+    auto text = staticPageText(context.page, *entries, folder, base, kind, showSize, showDate,
+                               [&](const Entry& subfolder) {
+                                   return context.listings.takeSize(folder + subfolder.name + "/");
+                               });
+    if (!text) return reactToPageFailure(context, text.error());
+    auto written =
+        context.fs.replaceFile(folder, base + "." + kind, *text, ReplaceMode::KeepIfSame);
     if (!written) return reactToPageFailure(context, written.error());
     return 0;
 }

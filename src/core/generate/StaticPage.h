@@ -3,6 +3,8 @@
 #include "generate/GeneratorContext.h"
 
 #include <cstdint>
+#include <expected>
+#include <functional>
 #include <string>
 
 namespace brevlane {
@@ -13,5 +15,15 @@ namespace brevlane {
 std::int32_t CreateStaticPage(GeneratorContext& context, const std::string& folder,
                               const std::string& base, const std::string& kind, bool showSize,
                               bool showDate);
+
+// The total size of a subfolder's contents, for its row's size cell.
+using SubfolderSize = std::function<std::expected<std::uint64_t, Failure>(const Entry& subfolder)>;
+
+// The text of the static page of `folder` (a path ending with "/") listing `entries`, or the
+// failure that keeps it from being built: a subfolder whose metadata or size cannot be read.
+std::expected<std::string, Failure>
+staticPageText(const PageSettings& page, const FolderEntries& entries, const std::string& folder,
+               const std::string& base, const std::string& kind, bool showSize, bool showDate,
+               const SubfolderSize& sizeOf);
 
 } // namespace brevlane

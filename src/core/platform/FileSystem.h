@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,16 @@ public:
     // another reason is kept with `unreadable` set. Inside a tree, temporary files of this
     // program whose process has gone are removed and left out.
     virtual std::expected<FolderEntries, Failure> readFolder(const std::string& folder) = 0;
+
+    // The entry `leaf` of `folder` as readFolder gives it, or nothing when there is none.
+    virtual std::expected<std::optional<Entry>, Failure> readEntry(const std::string& folder,
+                                                                   const std::string& leaf) {
+        auto entries = readFolder(folder);
+        if (!entries) return std::unexpected(entries.error());
+        for (Entry& entry : *entries)
+            if (entry.name == leaf) return std::move(entry);
+        return std::nullopt;
+    }
 
     // The names of the folder's subfolders that the walk enters (no links), in listing order.
     virtual std::expected<std::vector<std::string>, Failure>

@@ -266,6 +266,17 @@ std::expected<FolderEntries, Failure> PosixFileSystem::readFolder(const std::str
     return entries;
 }
 
+std::expected<std::optional<Entry>, Failure> PosixFileSystem::readEntry(const std::string& folder,
+                                                                        const std::string& leaf) {
+    if (hasBadLeafCharacters(leaf)) return std::unexpected(badFileName(folder + leaf));
+    auto fd = openFolder(folder);
+    if (!fd) return std::unexpected(fd.error());
+    FolderEntries found;
+    addEntry(found, fd->get(), leaf.c_str(), DT_UNKNOWN);
+    if (found.empty()) return std::nullopt;
+    return std::move(found.front());
+}
+
 std::expected<std::vector<std::string>, Failure>
 PosixFileSystem::listSubfolders(const std::string& folder) {
     auto fd = openListing(folder);

@@ -13,6 +13,8 @@ namespace brevlane {
 class PosixFileSystem final : public FileSystem {
 public:
     std::expected<FolderEntries, Failure> readFolder(const std::string& folder) override;
+    std::expected<std::optional<Entry>, Failure> readEntry(const std::string& folder,
+                                                           const std::string& leaf) override;
     std::expected<std::vector<std::string>, Failure>
     listSubfolders(const std::string& folder) override;
     bool fileExists(const std::string& path) override;
