@@ -1,0 +1,60 @@
+#include "watch/Inotify.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/inotify.h>
+
+namespace brevlane {
+
+namespace {
+
+// Everything that can change a page of the folder or the folder's place in the tree. Content
+// changes of files come as IN_MODIFY, metadata (and so dates and link targets) as IN_ATTRIB.
+constexpr std::uint32_t watchedChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                         IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+
+} // namespace
+
+std::expected<Inotify, int> Inotify::open() {
+    FileDescriptor fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!fd.valid()) return std::unexpected(errno);
+    return Inotify(std::move(fd));
+}
+
+std::expected<int, int> Inotify::addWatch(const std::string& folder) {
+    // IN_ONLYDIR and IN_DONT_FOLLOW: a folder swapped for a link, or for a file, is refused.
+    // IN_EXCL_UNLINK: a file that is gone from the folder reports nothing more.
+    const int watch = ::inotify_add_watch(
+        fd_.get(), folder.c_str(), watchedChanges | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK);
+    if (watch < 0) return std::unexpected(errno);
+    return watch;
+}
+
+void Inotify::removeWatch(int watch) {
+    (void)::inotify_rm_watch(fd_.get(), watch);
+}
+
+std::vector<WatchEvent> Inotify::readEvents() {
+    std::vector<WatchEvent> events;
+    alignas(inotify_event) char buffer[64 * 1024];
+    while (true) {
+        const ssize_t got = ::read(fd_.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break; // EAGAIN: the queue is empty
+        for (std::size_t at = 0; at + sizeof(inotify_event) <= static_cast<std::size_t>(got);) {
+            inotify_event header;
+            std::memcpy(&header, buffer + at, sizeof header);
+            WatchEvent& event = events.emplace_back();
+            event.watch = header.wd;
+            event.mask = header.mask;
+            event.cookie = header.cookie;
+            // The name is padded with NULs up to its field's length.
+            const char* name = buffer + at + sizeof(inotify_event);
+            event.name.assign(name, ::strnlen(name, header.len));
+            at += sizeof(inotify_event) + header.len;
+        }
+    }
+    return events;
+}
+
+} // namespace brevlane

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/FileDescriptor.h"
+#include "watch/FolderWatcher.h"
+#include "watch/WatchEvent.h"
+
+#include <expected>
+#include <vector>
+
+namespace brevlane {
+
+// One inotify instance of this process: the folders it watches and the notices it queues.
+class Inotify final : public FolderWatcher {
+public:
+    // A new instance, or the system's error number (EMFILE when too many instances exist).
+    static std::expected<Inotify, int> open();
+
+    std::expected<int, int> addWatch(const std::string& folder) override;
+    void removeWatch(int watch) override;
+
+    // The descriptor to wait on: readable while notices are queued.
+    int fd() const { return fd_.get(); }
+
+    // Every notice queued now, oldest first; empty when none is (the call never waits). A queue
+    // that overflowed yields a notice with IN_Q_OVERFLOW and watch -1.
+    std::vector<WatchEvent> readEvents();
+
+private:
+    explicit Inotify(FileDescriptor fd) : fd_(std::move(fd)) {}
+    FileDescriptor fd_;
+};
+
+} // namespace brevlane

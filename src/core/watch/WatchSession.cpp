@@ -1,0 +1,346 @@
+#include "watch/WatchSession.h"
+
+#include "generate/ScriptPage.h"
+#include "generate/StaticPage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace brevlane {
+
+namespace {
+
+// A few rounds reach the fixed point of a page that lists its own size (its length can gain a
+// digit once); the cap only guards against a file system that reports sizes oddly.
+constexpr int roundsPerPage = 4;
+constexpr int roundsPerUpdate = 4;
+
+bool sameDay(std::int64_t a, std::int64_t b) {
+    const LocalDateTime x = toLocal(a);
+    const LocalDateTime y = toLocal(b);
+    return x.year == y.year && x.month == y.month && x.day == y.day;
+}
+
+// Whether two listings of the same name give the same page cells.
+bool sameCells(const Entry& a, const Entry& b) {
+    return a.kind == b.kind && a.isLink == b.isLink &&
+           a.unreadable.has_value() == b.unreadable.has_value() && a.size == b.size &&
+           sameDay(a.created, b.created);
+}
+
+template <typename Order> std::vector<WatchedFolder*> ordered(const auto& folders, Order order) {
+    std::vector<WatchedFolder*> list(folders.begin(), folders.end());
+    std::ranges::sort(list, order);
+    return list;
+}
+
+} // namespace
+
+WatchSession::WatchSession(FileSystem& fs, FolderWatcher& watcher, const Clock& clock,
+                           WatchView& view, const PageSettings& page, const RunSettings& run,
+                           std::string start)
+    : fs_(fs), watcher_(watcher), clock_(clock), view_(view), page_(page), base_(run.FileName),
+      kind_(run.CodeSelect.text()), static_(run.CodeSelect.isStatic()), leaf_(base_ + "." + kind_),
+      temporaryPrefix_(".brevlane-" + std::to_string(::getpid()) + "-"), tree_(std::move(start)),
+      forgetting_([this](WatchedFolder& folder) { forget(folder); }),
+      totalChanged_([this](WatchedFolder& folder) { totalChanged(folder); }) {}
+
+std::int64_t WatchSession::nowSeconds() const {
+    const LocalDateTime now = clock_.now();
+    std::tm parts{};
+    parts.tm_year = now.year - 1900;
+    parts.tm_mon = now.month - 1;
+    parts.tm_mday = now.day;
+    parts.tm_hour = now.hour;
+    parts.tm_min = now.minute;
+    parts.tm_sec = now.second;
+    parts.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&parts));
+}
+
+bool WatchSession::isOwnTemporary(const std::string& name) const {
+    // The replacement files of this process: ".brevlane-PID-N.tmp".
+    return name.starts_with(temporaryPrefix_) && name.ends_with(".tmp");
+}
+
+void WatchSession::forget(WatchedFolder& folder) {
+    listingDirty_.erase(&folder);
+    pageDirty_.erase(&folder);
+    std::erase_if(pendingMoves_, [&](const auto& move) { return move.second.from == &folder; });
+    if (folder.watch >= 0) watcher_.removeWatch(folder.watch);
+}
+
+void WatchSession::totalChanged(WatchedFolder& folder) {
+    // A folder's total shows only in its parent's size cell, and only on a static page.
+    if (static_ && page_.cFileSize && folder.parent != nullptr) pageDirty_.insert(folder.parent);
+}
+
+std::expected<UpdateResult, WatchFailure> WatchSession::start(const StopAsked& stopAsked) {
+    scan(tree_.root());
+    if (limitReached_)
+        return std::unexpected(
+            WatchFailure{WatchFailure::Kind::WatchLimit, tree_.watchCount(), tree_.folderCount()});
+    telling_ = false;
+    auto result = writePages(stopAsked);
+    telling_ = true;
+    return result;
+}
+
+void WatchSession::scan(WatchedFolder& top) {
+    std::vector<WatchedFolder*> pending{&top};
+    while (!pending.empty()) {
+        WatchedFolder& folder = *pending.back();
+        pending.pop_back();
+        // The watch comes before the listing, so nothing that changes after the listing is
+        // missed.
+        if (!limitReached_) {
+            const std::string path = tree_.pathOf(folder);
+            auto watch = watcher_.addWatch(path);
+            if (watch) {
+                tree_.setWatch(folder, *watch);
+            } else if (watch.error() == ENOSPC) {
+                // Go on listing, to count the watches the tree needs.
+                limitReached_ = true;
+            } else if (watch.error() != ENOENT && watch.error() != ENOTDIR) {
+                // Gone or no longer a folder: its parent's notice takes care of it.
+                view_.folderUnwatched(path, watch.error());
+            }
+        }
+        refresh(folder, pending);
+    }
+}
+
+void WatchSession::setOwnTotals(WatchedFolder& folder, const std::string& path) {
+    std::uint64_t own = 0;
+    std::optional<Failure> problem;
+    for (const Entry& entry : folder.entries) {
+        if (entry.unreadable) {
+            if (!problem) problem = unreadableFailure(path, entry);
+        } else if (entry.isRealFile()) {
+            own += entry.size;
+        }
+    }
+    tree_.setOwn(folder, own, std::move(problem), totalChanged_);
+}
+
+void WatchSession::refresh(WatchedFolder& folder, std::vector<WatchedFolder*>& added) {
+    const std::string path = tree_.pathOf(folder);
+    pageDirty_.insert(&folder);
+    auto entries = fs_.readFolder(path);
+    if (!entries) {
+        folder.entries.clear();
+        tree_.setOwn(folder, 0, entries.error(), totalChanged_);
+    } else {
+        folder.entries = std::move(*entries);
+        setOwnTotals(folder, path);
+    }
+
+    std::unordered_set<std::string_view> present;
+    for (const Entry& entry : folder.entries) {
+        if (!entry.isRealFolder()) continue;
+        present.insert(entry.name);
+        if (!folder.children.contains(entry.name))
+            added.push_back(&tree_.addChild(folder, entry.name));
+    }
+    std::vector<std::string> gone;
+    for (const auto& [name, child] : folder.children)
+        if (!present.contains(name)) gone.push_back(name);
+    for (const std::string& name : gone)
+        tree_.removeChild(folder, name, forgetting_, totalChanged_);
+}
+
+bool WatchSession::take(const WatchEvent& event) {
+    if (event.mask & IN_Q_OVERFLOW) {
+        overflow_ = true;
+        return true;
+    }
+    WatchedFolder* folder = tree_.byWatch(event.watch);
+    if (folder == nullptr) return false; // a watch already taken off
+    if (event.mask & IN_IGNORED) {
+        const bool top = tree_.isRoot(*folder);
+        tree_.dropWatch(event.watch);
+        if (top) startGone_ = true;
+        return top;
+    }
+    if (event.name.empty()) {
+        // About the folder itself. Its parent hears of a move or removal by name; only the top
+        // folder has no parent in the tree.
+        if (tree_.isRoot(*folder) && (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT))) {
+            startGone_ = true;
+            return true;
+        }
+        return false;
+    }
+    if (isOwnTemporary(event.name)) {
+        if (event.mask & IN_MOVED_FROM) ownRenames_.insert(event.cookie);
+        return false;
+    }
+    if ((event.mask & IN_MOVED_TO) && event.name == leaf_ && ownRenames_.erase(event.cookie) > 0)
+        return false;
+
+    listingDirty_.insert(folder);
+    if (event.name == leaf_) folder->pageTouched = true;
+    if (event.mask & IN_ISDIR) {
+        if (event.mask & IN_MOVED_FROM) {
+            pendingMoves_[event.cookie] = MoveStart{folder, event.name};
+        } else if (event.mask & IN_MOVED_TO) {
+            // A folder renamed or moved inside the tree keeps its state and its watches.
+            const auto move = pendingMoves_.find(event.cookie);
+            if (move != pendingMoves_.end()) {
+                const MoveStart from = move->second;
+                pendingMoves_.erase(move);
+                tree_.moveChild(*from.from, from.name, *folder, event.name, forgetting_,
+                                totalChanged_);
+                // The server-script page holds its folder's own name.
+                if (const auto moved = folder->children.find(event.name);
+                    moved != folder->children.end())
+                    pageDirty_.insert(moved->second.get());
+            }
+        }
+    }
+    return true;
+}
+
+std::expected<UpdateResult, WatchFailure> WatchSession::update(const StopAsked& stopAsked) {
+    // Halves of renames not met by now went out of the tree; the listings show it.
+    pendingMoves_.clear();
+    ownRenames_.clear();
+    if (startGone_)
+        return std::unexpected(WatchFailure{WatchFailure::Kind::StartFolderGone, tree_.watchCount(),
+                                            tree_.folderCount()});
+    if (overflow_) {
+        // Notices were lost: list everything again, as a full run would.
+        overflow_ = false;
+        tree_.forEach([&](WatchedFolder& folder) {
+            listingDirty_.insert(&folder);
+            folder.pageTouched = true;
+        });
+    }
+    // Parents first, so a subfolder that went is forgotten before it would be listed.
+    const auto byDepth = [&](WatchedFolder* a, WatchedFolder* b) {
+        return tree_.depthOf(*a) < tree_.depthOf(*b);
+    };
+    for (WatchedFolder* folder : ordered(listingDirty_, byDepth)) {
+        if (listingDirty_.erase(folder) == 0) continue; // forgotten meanwhile
+        std::vector<WatchedFolder*> added;
+        refresh(*folder, added);
+        for (WatchedFolder* child : added)
+            scan(*child);
+    }
+    if (limitReached_)
+        return std::unexpected(
+            WatchFailure{WatchFailure::Kind::WatchLimit, tree_.watchCount(), tree_.folderCount()});
+    return writePages(stopAsked);
+}
+
+std::expected<UpdateResult, WatchFailure> WatchSession::writePages(const StopAsked& stopAsked) {
+    // Deepest first, so each parent is built with its subfolders' final totals.
+    const auto deeperFirst = [&](WatchedFolder* a, WatchedFolder* b) {
+        return tree_.depthOf(*a) > tree_.depthOf(*b);
+    };
+    for (int round = 0; round < roundsPerUpdate && !pageDirty_.empty(); ++round) {
+        for (WatchedFolder* folder : ordered(pageDirty_, deeperFirst)) {
+            if (pageDirty_.erase(folder) == 0) continue;
+            if (stopAsked && stopAsked()) return UpdateResult::Stopped;
+            writePage(*folder);
+        }
+    }
+    return UpdateResult::Done;
+}
+
+std::expected<std::string, Failure> WatchSession::pageText(WatchedFolder& folder,
+                                                           const std::string& path) {
+    if (!static_)
+        return scriptPageText(page_, path, base_, kind_, page_.cFileSize, page_.cDateFileCreated);
+    return staticPageText(page_, folder.entries, path, base_, kind_, page_.cFileSize,
+                          page_.cDateFileCreated,
+                          [&](const Entry& entry) -> std::expected<std::uint64_t, Failure> {
+                              const auto child = folder.children.find(entry.name);
+                              if (child == folder.children.end())
+                                  return std::unexpected(Failure{FailureKind::PathNotFound,
+                                                                 path + entry.name + "/", ENOENT});
+                              if (child->second->problemsBelow > 0)
+                                  if (auto problem = tree_.firstProblem(*child->second))
+                                      return std::unexpected(*problem);
+                              return child->second->subtreeBytes;
+                          });
+}
+
+bool WatchSession::notePageEntry(WatchedFolder& folder, const Entry& entry) {
+    auto& entries = folder.entries;
+    const auto found =
+        std::ranges::find_if(entries, [&](const Entry& e) { return e.name == entry.name; });
+    bool changed = true;
+    if (found != entries.end()) {
+        changed = !sameCells(*found, entry);
+        *found = entry;
+    } else {
+        entries.push_back(entry);
+        sortForListing(entries);
+    }
+    if (changed) setOwnTotals(folder, tree_.pathOf(folder));
+    return changed;
+}
+
+void WatchSession::writePage(WatchedFolder& folder) {
+    const std::string path = tree_.pathOf(folder);
+    const auto before = std::ranges::find_if(
+        folder.entries, [&](const Entry& entry) { return entry.name == leaf_; });
+    const std::optional<Entry> listed =
+        before == folder.entries.end() ? std::nullopt : std::optional<Entry>(*before);
+    const bool known = folder.pageHash.has_value() && !folder.pageTouched;
+    const auto restore = [&] {
+        if (listed) {
+            notePageEntry(folder, *listed);
+        } else {
+            std::erase_if(folder.entries, [&](const Entry& entry) { return entry.name == leaf_; });
+            setOwnTotals(folder, path);
+        }
+    };
+
+    std::expected<std::string, Failure> text;
+    std::size_t hash = 0;
+    for (int round = 0; round < roundsPerPage; ++round) {
+        text = pageText(folder, path);
+        if (!text) {
+            restore();
+            folder.pageHash.reset();
+            view_.pageFailed(path + leaf_, text.error());
+            return;
+        }
+        hash = std::hash<std::string_view>{}(*text);
+        if (known && hash == *folder.pageHash) return; // on disk as it is
+        // The page as its own folder will list it once written.
+        Entry written;
+        written.name = leaf_;
+        written.size = text->size();
+        written.created = nowSeconds();
+        if (!notePageEntry(folder, written)) break;
+    }
+
+    auto replaced = fs_.replaceFile(path, leaf_, *text, ReplaceMode::KeepIfSame);
+    if (!replaced) {
+        restore();
+        folder.pageHash.reset();
+        view_.pageFailed(path + leaf_, replaced.error());
+        return;
+    }
+    folder.pageHash = hash;
+    folder.pageTouched = false;
+
+    // What the listing shows now: a rewritten page is a new file with its own creation date.
+    auto actual = fs_.readEntry(path, leaf_);
+    if (actual && *actual) {
+        const Entry& now = **actual;
+        if (notePageEntry(folder, now)) pageDirty_.insert(&folder);
+        const bool rewritten = known || !listed || listed->size != now.size ||
+                               listed->created != now.created || listed->isLink ||
+                               listed->kind != EntryKind::File;
+        if (rewritten && telling_) view_.pageUpdated(path + leaf_);
+    }
+}
+
+} // namespace brevlane

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "settings/PageSettings.h"
+#include "settings/RunSettings.h"
+#include "watch/FolderWatcher.h"
+#include "watch/WatchEvent.h"
+#include "watch/WatchTree.h"
+#include "watch/WatchView.h"
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace brevlane {
+
+// Why watching cannot go on.
+struct WatchFailure {
+    enum class Kind {
+        StartFolderGone, // the tree's top folder was removed, renamed or unmounted
+        WatchLimit,      // the system's limit of watches was reached
+    };
+    Kind kind = Kind::StartFolderGone;
+    std::size_t watches = 0; // watches held when the limit was reached
+    std::size_t folders = 0; // folders of the tree: the watches it needs
+};
+
+enum class UpdateResult {
+    Done,    // every page that changed was written
+    Stopped, // a stop was asked for; the page in hand was finished first
+};
+
+// Keeps the pages of one tree equal to what a full run would write, writing only the pages
+// that a change touches. It keeps a watch and the last listing of every folder, with byte
+// totals, so a change in a folder lists that folder only and the size cells of the pages
+// above it are rebuilt from what is kept.
+//
+// Its own pages are no changes: notices about its temporary files and the renames that put
+// them in place are dropped. A page lists itself, so writing it changes its own size cell and
+// the totals above it; each page is built again in memory with its own new size until it no
+// longer changes, and is then written once (its date cell takes the day it is written). Pages
+// are written from the deepest folder up, so a parent is built with its subfolders' final
+// totals. After a burst, a full run over the tree finds every page as it would write it.
+class WatchSession {
+public:
+    using StopAsked = std::function<bool()>;
+
+    // `start` is the tree's top folder, a path ending with "/".
+    WatchSession(FileSystem& fs, FolderWatcher& watcher, const Clock& clock, WatchView& view,
+                 const PageSettings& page, const RunSettings& run, std::string start);
+
+    // Watches and lists the whole tree, then brings every page to what a full run writes,
+    // without telling of each page.
+    std::expected<UpdateResult, WatchFailure> start(const StopAsked& stopAsked);
+
+    // Takes one notice in; true when it is a change that calls for an update.
+    bool take(const WatchEvent& event);
+
+    // Lists the folders that changed and writes the pages that changed with them.
+    std::expected<UpdateResult, WatchFailure> update(const StopAsked& stopAsked);
+
+    std::size_t folderCount() const { return tree_.folderCount(); }
+    const WatchTree& tree() const { return tree_; }
+
+private:
+    void scan(WatchedFolder& top);
+    void refresh(WatchedFolder& folder, std::vector<WatchedFolder*>& added);
+    std::expected<UpdateResult, WatchFailure> writePages(const StopAsked& stopAsked);
+    void writePage(WatchedFolder& folder);
+    std::expected<std::string, Failure> pageText(WatchedFolder& folder, const std::string& path);
+    // Puts `entry` into the folder's listing in place of the entry of that name; true when the
+    // folder's page may change with it.
+    bool notePageEntry(WatchedFolder& folder, const Entry& entry);
+    void setOwnTotals(WatchedFolder& folder, const std::string& path);
+    bool isOwnTemporary(const std::string& name) const;
+    void forget(WatchedFolder& folder);
+    void totalChanged(WatchedFolder& folder);
+    std::int64_t nowSeconds() const;
+
+    FileSystem& fs_;
+    FolderWatcher& watcher_;
+    const Clock& clock_;
+    WatchView& view_;
+    const PageSettings& page_;
+    std::string base_;
+    std::string kind_;
+    bool static_;
+    std::string leaf_;
+    std::string temporaryPrefix_;
+    WatchTree tree_;
+    WatchTree::Forgetting forgetting_;
+    WatchTree::TotalChanged totalChanged_;
+
+    std::unordered_set<WatchedFolder*> listingDirty_;
+    std::unordered_set<WatchedFolder*> pageDirty_;
+    struct MoveStart {
+        WatchedFolder* from;
+        std::string name;
+    };
+    std::unordered_map<std::uint32_t, MoveStart> pendingMoves_;
+    std::unordered_set<std::uint32_t> ownRenames_;
+    bool overflow_ = false;
+    bool startGone_ = false;
+    bool limitReached_ = false;
+    bool telling_ = false; // whether rewritten pages are told to the view
+};
+
+} // namespace brevlane

@@ -1,0 +1,158 @@
+#include "watch/WatchTree.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace brevlane {
+
+WatchTree::WatchTree(std::string rootPath) : rootPath_(std::move(rootPath)) {}
+
+std::string WatchTree::pathOf(const WatchedFolder& folder) const {
+    std::vector<const std::string*> names;
+    for (const WatchedFolder* at = &folder; at->parent != nullptr; at = at->parent)
+        names.push_back(&at->name);
+    std::string path = rootPath_;
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        path += **name;
+        path += '/';
+    }
+    return path;
+}
+
+int WatchTree::depthOf(const WatchedFolder& folder) const {
+    int depth = 0;
+    for (const WatchedFolder* at = &folder; at->parent != nullptr; at = at->parent)
+        ++depth;
+    return depth;
+}
+
+WatchedFolder* WatchTree::byWatch(int watch) const {
+    const auto found = byWatch_.find(watch);
+    return found == byWatch_.end() ? nullptr : found->second;
+}
+
+void WatchTree::setWatch(WatchedFolder& folder, int watch) {
+    if (folder.watch >= 0) byWatch_.erase(folder.watch);
+    folder.watch = watch;
+    if (watch >= 0) byWatch_[watch] = &folder;
+}
+
+void WatchTree::dropWatch(int watch) {
+    const auto found = byWatch_.find(watch);
+    if (found == byWatch_.end()) return;
+    found->second->watch = -1;
+    byWatch_.erase(found);
+}
+
+WatchedFolder& WatchTree::addChild(WatchedFolder& parent, const std::string& name) {
+    auto folder = std::make_unique<WatchedFolder>();
+    folder->name = name;
+    folder->parent = &parent;
+    WatchedFolder& added = *folder;
+    parent.children.insert_or_assign(name, std::move(folder));
+    ++folderCount_;
+    return added;
+}
+
+void WatchTree::removeChild(WatchedFolder& parent, const std::string& name,
+                            const Forgetting& forgetting, const TotalChanged& changed) {
+    const auto found = parent.children.find(name);
+    if (found == parent.children.end()) return;
+    WatchedFolder& gone = *found->second;
+    addUp(&parent, 0 - gone.subtreeBytes, 0 - gone.problemsBelow, changed);
+    std::vector<WatchedFolder*> pending{&gone};
+    while (!pending.empty()) {
+        WatchedFolder* folder = pending.back();
+        pending.pop_back();
+        forgetting(*folder);
+        if (folder->watch >= 0) byWatch_.erase(folder->watch);
+        --folderCount_;
+        for (auto& [childName, child] : folder->children)
+            pending.push_back(child.get());
+    }
+    // Freed from the leaves up, so a deep subtree is not torn down by recursion.
+    std::vector<std::unique_ptr<WatchedFolder>> owned;
+    owned.push_back(std::move(found->second));
+    parent.children.erase(found);
+    for (std::size_t i = 0; i < owned.size(); ++i)
+        for (auto& [childName, child] : owned[i]->children)
+            owned.push_back(std::move(child));
+    while (!owned.empty())
+        owned.pop_back();
+}
+
+void WatchTree::moveChild(WatchedFolder& from, const std::string& name, WatchedFolder& to,
+                          const std::string& newName, const Forgetting& forgetting,
+                          const TotalChanged& changed) {
+    const auto found = from.children.find(name);
+    if (found == from.children.end()) return;
+    std::unique_ptr<WatchedFolder> moving = std::move(found->second);
+    from.children.erase(found);
+    addUp(&from, 0 - moving->subtreeBytes, 0 - moving->problemsBelow, changed);
+    if (to.children.contains(newName)) removeChild(to, newName, forgetting, changed);
+    moving->name = newName;
+    moving->parent = &to;
+    WatchedFolder& moved = *moving;
+    to.children.emplace(newName, std::move(moving));
+    addUp(&to, moved.subtreeBytes, moved.problemsBelow, changed);
+}
+
+void WatchTree::setOwn(WatchedFolder& folder, std::uint64_t ownBytes,
+                       std::optional<Failure> problem, const TotalChanged& changed) {
+    const std::uint64_t bytes = ownBytes - folder.ownBytes;
+    const std::size_t problems =
+        std::size_t(problem.has_value()) - std::size_t(folder.problem.has_value());
+    folder.ownBytes = ownBytes;
+    folder.problem = std::move(problem);
+    addUp(&folder, bytes, problems, changed);
+}
+
+void WatchTree::addUp(WatchedFolder* folder, std::uint64_t bytes, std::size_t problems,
+                      const TotalChanged& changed) {
+    if (bytes == 0 && problems == 0) return;
+    for (; folder != nullptr; folder = folder->parent) {
+        folder->subtreeBytes += bytes;
+        folder->problemsBelow += problems;
+        changed(*folder);
+    }
+}
+
+std::optional<Failure> WatchTree::firstProblem(const WatchedFolder& folder) const {
+    struct Step {
+        const WatchedFolder* folder;
+        std::size_t next;
+    };
+    std::vector<Step> steps{{&folder, 0}};
+    while (!steps.empty()) {
+        Step& step = steps.back();
+        const WatchedFolder& at = *step.folder;
+        if (at.problemsBelow == 0) {
+            steps.pop_back();
+            continue;
+        }
+        if (step.next == 0 && at.problem && at.entries.empty()) return at.problem; // not listed
+        if (step.next == at.entries.size()) {
+            steps.pop_back();
+            continue;
+        }
+        const Entry& entry = at.entries[step.next++];
+        if (entry.unreadable) return unreadableFailure(pathOf(at), entry);
+        if (!entry.isRealFolder()) continue;
+        const auto child = at.children.find(entry.name);
+        if (child != at.children.end()) steps.push_back({child->second.get(), 0});
+    }
+    return std::nullopt;
+}
+
+void WatchTree::forEach(const std::function<void(WatchedFolder&)>& visit) {
+    std::vector<WatchedFolder*> pending{&root_};
+    while (!pending.empty()) {
+        WatchedFolder* folder = pending.back();
+        pending.pop_back();
+        visit(*folder);
+        for (auto& [name, child] : folder->children)
+            pending.push_back(child.get());
+    }
+}
+
+} // namespace brevlane

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "watch/WatchedFolder.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+namespace brevlane {
+
+// The watched folders as a tree, their watches, and the byte totals that go up through it.
+// Folders are held by their parents, so a folder moved inside the tree keeps its state and
+// its watch and only changes its place; paths are made from the chain of names when needed.
+class WatchTree {
+public:
+    // Called for each folder whose subtree total (or problem count) changed.
+    using TotalChanged = std::function<void(WatchedFolder&)>;
+    // Called for each folder of a subtree just before it is forgotten.
+    using Forgetting = std::function<void(WatchedFolder&)>;
+
+    // `rootPath` ends with "/".
+    explicit WatchTree(std::string rootPath);
+
+    WatchedFolder& root() { return root_; }
+    bool isRoot(const WatchedFolder& folder) const { return &folder == &root_; }
+    // The folder's path, ending with "/".
+    std::string pathOf(const WatchedFolder& folder) const;
+    int depthOf(const WatchedFolder& folder) const;
+    std::size_t folderCount() const { return folderCount_; }
+    std::size_t watchCount() const { return byWatch_.size(); }
+
+    WatchedFolder* byWatch(int watch) const;
+    void setWatch(WatchedFolder& folder, int watch);
+    // The watch went away by itself (its folder was deleted).
+    void dropWatch(int watch);
+
+    WatchedFolder& addChild(WatchedFolder& parent, const std::string& name);
+    // Forgets the subfolder `name` of `parent` and everything below it; its bytes leave the
+    // totals above it.
+    void removeChild(WatchedFolder& parent, const std::string& name, const Forgetting& forgetting,
+                     const TotalChanged& changed);
+    // Moves a subfolder with its subtree to `newName` in `to`, replacing a subfolder of that
+    // name there. Nothing happens when `from` has no subfolder `name`.
+    void moveChild(WatchedFolder& from, const std::string& name, WatchedFolder& to,
+                   const std::string& newName, const Forgetting& forgetting,
+                   const TotalChanged& changed);
+    // Sets the folder's own bytes and problem; the totals above it follow.
+    void setOwn(WatchedFolder& folder, std::uint64_t ownBytes, std::optional<Failure> problem,
+                const TotalChanged& changed);
+
+    // The first problem met when adding up the folder's size, in the order a run adds it up.
+    std::optional<Failure> firstProblem(const WatchedFolder& folder) const;
+
+    // Every folder, parents before their subfolders.
+    void forEach(const std::function<void(WatchedFolder&)>& visit);
+
+private:
+    // Adds `bytes` and `problems` (both modulo 2^64, so they may take away) to the folder and
+    // every folder above it.
+    void addUp(WatchedFolder* folder, std::uint64_t bytes, std::size_t problems,
+               const TotalChanged& changed);
+
+    std::string rootPath_;
+    WatchedFolder root_;
+    std::size_t folderCount_ = 1;
+    std::unordered_map<int, WatchedFolder*> byWatch_;
+};
+
+} // namespace brevlane

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/Entry.h"
+#include "platform/Failure.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace brevlane {
+
+// What watch mode keeps of one folder of the tree: enough to build its page and the size cells
+// of its parent's page without listing it again.
+struct WatchedFolder {
+    std::string name; // its name in its parent; empty for the start folder
+    WatchedFolder* parent = nullptr;
+    std::map<std::string, std::unique_ptr<WatchedFolder>> children; // the subfolders entered
+    int watch = -1;                                                 // -1 while it has none
+
+    FolderEntries entries; // its last listing, its own page included once written
+    // Why its size cannot be known: it could not be listed, or an entry could not be read.
+    std::optional<Failure> problem;
+    std::uint64_t ownBytes = 0;     // regular files directly inside it
+    std::uint64_t subtreeBytes = 0; // regular files inside it at any depth
+    std::size_t problemsBelow = 0;  // folders of its subtree, itself included, with a problem
+
+    std::optional<std::size_t> pageHash; // hash of the page text on disk, when known
+    bool pageTouched = false;            // someone else changed its page since we wrote it
+};
+
+} // namespace brevlane
