@@ -2,7 +2,13 @@
 
 #include "settings/FileTypeList.h"
 
+#include <charconv>
+
 namespace brevlane {
+
+namespace {
+constexpr long maxSettleMilliseconds = 3'600'000; // an hour
+}
 
 void applyPageOptions(const PageOptions& options, PageSettings& page) {
     if (options.showSize) page.cFileSize = *options.showSize;
@@ -27,6 +33,11 @@ Writes a directory-listing page into FOLDER and into every folder below it.
                         (a modern set ships as share/brevlane/templates/modern.blp)
       --save-project FILE
                         write the page settings as the project set FILE and exit; no FOLDER
+  -w, --watch           after the run, stay and keep every page current as the tree
+                        changes, until SIGINT or SIGTERM; each rewritten page is
+                        printed with the time (Linux inotify, one watch per folder)
+      --settle MS       with --watch: write a burst of changes once the tree has been
+                        quiet for MS milliseconds (default 200)
   -q, --quiet           print nothing on success
   -h, --help            show this help
 
@@ -34,12 +45,15 @@ Exit status: 0 when every folder got its page (or the project set was saved); 1 
 failed and the run stopped (the folder and the reason go to stderr), or the project set could
 not be saved; 2 for bad usage, a missing FOLDER or a project set that cannot be read; 3 when
 the run went through but some pages could not be written (each is named on stderr).
+With --watch: 0 when stopped by SIGINT or SIGTERM; 1 when the first run failed, the
+folder was removed or renamed, or the system's limit of inotify watches was reached.
 )";
 }
 
 std::expected<CliOptions, std::string> parseCliOptions(std::span<const std::string_view> args) {
     CliOptions options;
     std::optional<std::string> folder;
+    bool settleGiven = false;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
@@ -117,6 +131,21 @@ std::expected<CliOptions, std::string> parseCliOptions(std::span<const std::stri
             if (!file) return std::unexpected(file.error());
             if (file->empty()) return std::unexpected("the log file name is empty");
             options.logFile = std::string(*file);
+        } else if (name == "-w" || name == "--watch") {
+            handled = flag(options.watch);
+        } else if (name == "--settle") {
+            auto text = value();
+            if (!text) return std::unexpected(text.error());
+            long milliseconds = -1;
+            const auto [end, error] =
+                std::from_chars(text->data(), text->data() + text->size(), milliseconds);
+            if (error != std::errc() || end != text->data() + text->size() || milliseconds < 0 ||
+                milliseconds > maxSettleMilliseconds)
+                return std::unexpected("--settle takes a number of milliseconds from 0 to " +
+                                       std::to_string(maxSettleMilliseconds) + ", not '" +
+                                       std::string(*text) + "'");
+            options.settle = std::chrono::milliseconds(milliseconds);
+            settleGiven = true;
         } else if (name == "-q" || name == "--quiet") {
             handled = flag(options.quiet);
         } else if (name == "-h" || name == "--help") {
@@ -131,8 +160,10 @@ std::expected<CliOptions, std::string> parseCliOptions(std::span<const std::stri
     if (options.saveProjectFile) {
         if (folder) return std::unexpected("--save-project writes the project set only; no FOLDER");
         if (options.logFile) return std::unexpected("--save-project writes no log");
+        if (options.watch) return std::unexpected("--save-project cannot be used with --watch");
         return options;
     }
+    if (settleGiven && !options.watch) return std::unexpected("--settle goes with --watch");
     if (!folder) return std::unexpected("no FOLDER given");
     if (folder->empty()) return std::unexpected("the FOLDER name is empty");
     options.folder = *folder;

@@ -3,6 +3,7 @@
 #include "settings/PageSettings.h"
 #include "settings/RunSettings.h"
 
+#include <chrono>
 #include <expected>
 #include <optional>
 #include <span>
@@ -28,6 +29,8 @@ struct CliOptions {
     std::optional<std::string> saveProjectFile;
     std::optional<std::string> logFile;
     bool quiet = false;
+    bool watch = false;                    // keep the pages current after the run
+    std::chrono::milliseconds settle{200}; // quiet time that ends a burst of changes
     bool help = false;
 };
 

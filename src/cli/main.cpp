@@ -1,6 +1,7 @@
 #include "CliOptions.h"
 #include "CliPrompter.h"
 #include "CliRunView.h"
+#include "WatchCommand.h"
 #include "generate/RunDriver.h"
 #include "platform/PosixFileSystem.h"
 #include "project/ProjectSet.h"
@@ -125,6 +126,12 @@ int main(int argc, char** argv) {
                          options->logFile->c_str(), saved.error().reason().c_str());
             if (status == exitSuccess) status = exitRunFailed;
         }
+    }
+    // A first run that stopped ends here; pages it could not write are tried again.
+    if (options->watch && status != exitRunFailed) {
+        std::string folder = absolutePath(options->folder);
+        if (!folder.ends_with('/')) folder += '/';
+        return watchTree(fs, clock, *options, folder);
     }
     return status;
 }
