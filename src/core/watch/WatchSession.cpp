@@ -317,7 +317,7 @@ void WatchSession::writePage(WatchedFolder& folder) {
         Entry written;
         written.name = leaf_;
         written.size = text->size();
-        written.created = nowSeconds();
+        written.created = nowSeconds() + fileClockOffset_;
         if (!notePageEntry(folder, written)) break;
     }
 
@@ -335,10 +335,12 @@ void WatchSession::writePage(WatchedFolder& folder) {
     auto actual = fs_.readEntry(path, leaf_);
     if (actual && *actual) {
         const Entry& now = **actual;
-        if (notePageEntry(folder, now)) pageDirty_.insert(&folder);
         const bool rewritten = known || !listed || listed->size != now.size ||
                                listed->created != now.created || listed->isLink ||
                                listed->kind != EntryKind::File;
+        // The file system dates new files by its own clock, which may not be ours.
+        if (rewritten) fileClockOffset_ = now.created - nowSeconds();
+        if (notePageEntry(folder, now)) pageDirty_.insert(&folder);
         if (rewritten && telling_) view_.pageUpdated(path + leaf_);
     }
 }

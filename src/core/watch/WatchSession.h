@@ -106,7 +106,8 @@ private:
     bool overflow_ = false;
     bool startGone_ = false;
     bool limitReached_ = false;
-    bool telling_ = false; // whether rewritten pages are told to the view
+    bool telling_ = false;             // whether rewritten pages are told to the view
+    std::int64_t fileClockOffset_ = 0; // file system's dates less the clock, at the last write
 };
 
 } // namespace brevlane

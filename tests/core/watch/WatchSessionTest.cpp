@@ -1,0 +1,498 @@
+#include "watch/WatchSession.h"
+
+#include "FixedClock.h"
+#include "RecordingRunView.h"
+#include "TempDir.h"
+#include "generate/RunDriver.h"
+#include "platform/Clock.h"
+#include "platform/PosixFileSystem.h"
+#include "watch/Inotify.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+
+namespace brevlane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+using testing::RecordingRunView;
+using testing::RecordingTimer;
+using testing::TempDir;
+
+class RecordingWatchView final : public WatchView {
+public:
+    void pageUpdated(const std::string& path) override { updated.push_back(path); }
+    void pageFailed(const std::string& path, const Failure& failure) override {
+        failed.push_back(path + ": " + failure.reason());
+    }
+    void folderUnwatched(const std::string& folder, int) override { unwatched.push_back(folder); }
+
+    std::vector<std::string> updated;
+    std::vector<std::string> failed;
+    std::vector<std::string> unwatched;
+};
+
+// Where a page file is on disk: a page written anew is a new file.
+struct PageStamp {
+    ino_t inode = 0;
+    std::int64_t modified = 0;
+    friend bool operator==(const PageStamp&, const PageStamp&) = default;
+};
+
+void append(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::app | std::ios::binary);
+    out << text;
+}
+
+// A watch over a real tree in a temporary folder, with real inotify.
+class WatchSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        site.makeFolder("a/b/c");
+        site.makeFolder("a/b/sib");
+        site.makeFolder("a/x");
+        site.writeFile("a/b/c/f.txt", "deep");
+        site.writeFile("a/b/sib/s.txt", "sibling");
+        site.writeFile("a/x/y.txt", "other branch");
+        site.writeFile("top.txt", "top");
+    }
+
+    std::string page(const std::string& folder) const {
+        return site.path() + folder + run.FileName + "." + run.CodeSelect.text();
+    }
+
+    void fullRun() {
+        std::vector<std::string> events;
+        RecordingRunView view(events, site.path());
+        RecordingTimer timer(events);
+        RunReport report;
+        RunSettings settings = run;
+        RunDriver driver(fileSystem, clock, view, timer, pageSettings, settings, report);
+        ASSERT_EQ(driver.CreateFiles(), RunResult::Succeeded) << ::testing::PrintToString(events);
+    }
+
+    void startWatching() {
+        fullRun();
+        auto opened = Inotify::open();
+        ASSERT_TRUE(opened.has_value()) << opened.error();
+        inotify.emplace(std::move(*opened));
+        session.emplace(fileSystem, *inotify, clock, view, pageSettings, run, site.path());
+        auto started = session->start({});
+        ASSERT_TRUE(started.has_value());
+        ASSERT_EQ(*started, UpdateResult::Done);
+        dropOwnNotices();
+    }
+
+    // Takes every queued notice, then writes what they call for, as after a settle time.
+    void settle() {
+        for (const WatchEvent& event : inotify->readEvents())
+            session->take(event);
+        auto updated = session->update({});
+        ASSERT_TRUE(updated.has_value());
+        ASSERT_EQ(*updated, UpdateResult::Done);
+        dropOwnNotices();
+    }
+
+    // The notices of the session's own writes, none of which may call for work.
+    void dropOwnNotices() {
+        for (const WatchEvent& event : inotify->readEvents())
+            EXPECT_FALSE(session->take(event)) << "own write seen as a change: " << event.name;
+    }
+
+    // Every page of the tree (not through links), by folder relative to the tree.
+    std::map<std::string, PageStamp> pages() const {
+        std::map<std::string, PageStamp> found;
+        const std::string leaf = run.FileName + "." + run.CodeSelect.text();
+        for (const auto& item : fs::recursive_directory_iterator(site.path())) {
+            if (item.is_symlink() || item.path().filename() != leaf) continue;
+            struct stat info {};
+            if (::lstat(item.path().c_str(), &info) != 0) continue;
+            std::string folder = item.path().parent_path().string() + "/";
+            found[folder.substr(site.path().size())] = {
+                info.st_ino, info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec};
+        }
+        return found;
+    }
+
+    // Folders whose page differs between two sets of stamps.
+    static std::set<std::string> changed(const std::map<std::string, PageStamp>& before,
+                                         const std::map<std::string, PageStamp>& after) {
+        std::set<std::string> folders;
+        for (const auto& [folder, stamp] : after)
+            if (!before.contains(folder) || before.at(folder) != stamp) folders.insert(folder);
+        for (const auto& [folder, stamp] : before)
+            if (!after.contains(folder)) folders.insert(folder);
+        return folders;
+    }
+
+    // The correctness bar: a full run over the quiet tree finds every page as it would write it.
+    void expectFullRunRewritesNothing() {
+        const auto before = pages();
+        fullRun();
+        EXPECT_EQ(changed(before, pages()), std::set<std::string>{});
+    }
+
+    std::set<std::string> updatedFolders() const {
+        std::set<std::string> folders;
+        for (const std::string& path : view.updated)
+            folders.insert(fs::path(path).parent_path().string().substr(site.path().size() - 1) +
+                           "/");
+        return folders;
+    }
+
+    TempDir site;
+    TempDir outside;
+    PosixFileSystem fileSystem;
+    SystemClock clock;
+    PageSettings pageSettings;
+    RunSettings run;
+    RecordingWatchView view;
+    std::optional<Inotify> inotify;
+    std::optional<WatchSession> session;
+};
+
+std::set<std::string> folders(std::initializer_list<const char*> names) {
+    return {names.begin(), names.end()};
+}
+
+TEST_F(WatchSessionTest, StartingOnASettledTreeRewritesNoPage) {
+    // Full runs until they write nothing: the pages then list themselves as they are.
+    for (int round = 0; round < 8; ++round) {
+        const auto stamps = pages();
+        fullRun();
+        if (round > 0 && changed(stamps, pages()).empty()) break;
+    }
+    const auto before = pages();
+    startWatching();
+    EXPECT_EQ(changed(before, pages()), std::set<std::string>{});
+    EXPECT_EQ(session->folderCount(), 6u);
+    EXPECT_TRUE(view.updated.empty()); // the start tells of no single page
+}
+
+TEST_F(WatchSessionTest, AppendingThreeLevelsDownRewritesThatFolderAndItsAncestorsOnly) {
+    startWatching();
+    expectFullRunRewritesNothing(); // the start left the tree at its fixed point
+    const auto before = pages();
+    append(site / "a/b/c/f.txt", " and more");
+    settle();
+    EXPECT_EQ(changed(before, pages()), folders({"", "a/", "a/b/", "a/b/c/"}));
+    EXPECT_EQ(updatedFolders(), folders({"/", "/a/", "/a/b/", "/a/b/c/"}));
+    EXPECT_EQ(view.updated.size(), 4u); // once each
+    EXPECT_NE(readFile(page("a/b/c/")).find("<TD  Class=\"info\" >13</TD>"), std::string::npos);
+    expectFullRunRewritesNothing();
+}
+
+TEST_F(WatchSessionTest, WithoutTheSizeColumnOnlyTheChangedFolderIsRewritten) {
+    pageSettings.cFileSize = false;
+    startWatching();
+    const auto before = pages();
+    site.writeFile("a/b/c/new.txt", "n");
+    settle();
+    EXPECT_EQ(changed(before, pages()), folders({"a/b/c/"}));
+    expectFullRunRewritesNothing();
+}
+
+TEST_F(WatchSessionTest, ABurstWritesEachPageOnce) {
+    startWatching();
+    for (int i = 0; i < 40; ++i) {
+        site.writeFile("a/b/c/burst" + std::to_string(i) + ".txt", std::string(i, 'b'));
+        append(site / "a/x/y.txt", "+");
+    }
+    site.makeFolder("a/x/fresh");
+    site.writeFile("a/x/fresh/z.txt", "z");
+    settle();
+    std::multiset<std::string> written(view.updated.begin(), view.updated.end());
+    for (const std::string& path : written)
+        EXPECT_EQ(written.count(path), 1u) << path;
+    EXPECT_EQ(updatedFolders(), folders({"/", "/a/", "/a/b/", "/a/b/c/", "/a/x/", "/a/x/fresh/"}));
+    expectFullRunRewritesNothing();
+}
+
+TEST_F(WatchSessionTest, ARenamedFolderKeepsBeingWatchedUnderItsNewName) {
+    startWatching();
+    const std::size_t watchedFolders = session->folderCount();
+    fs::rename(site / "a/b", site / "a/renamed");
+    settle();
+    EXPECT_EQ(session->folderCount(), watchedFolders);
+    EXPECT_NE(readFile(page("a/")).find("renamed/index.html"), std::string::npos);
+    expectFullRunRewritesNothing();
+
+    view.updated.clear();
+    site.writeFile("a/renamed/c/later.txt", "later");
+    settle();
+    EXPECT_EQ(updatedFolders(), folders({"/", "/a/", "/a/renamed/", "/a/renamed/c/"}));
+    EXPECT_NE(readFile(page("a/renamed/c/")).find("later.txt"), std::string::npos);
+    expectFullRunRewritesNothing();
+}
+
+TEST_F(WatchSessionTest, AFolderMovedOutIsForgottenAndOneMovedInIsWatched) {
+    startWatching();
+    fs::rename(site / "a/b", outside / "b");
+    settle();
+    EXPECT_EQ(session->folderCount(), 3u);
+    EXPECT_EQ(readFile(page("a/")).find("b/index.html"), std::string::npos);
+    expectFullRunRewritesNothing();
+
+    // Changes in the folder that left make no work.
+    outside.writeFile("b/c/gone.txt", "x");
+    for (const WatchEvent& event : inotify->readEvents())
+        EXPECT_FALSE(session->take(event)) << event.name;
+
+    // Back in, under another name and with a new subfolder.
+    outside.makeFolder("b/c/d");
+    outside.writeFile("b/c/d/deeper.txt", "d");
+    fs::rename(outside / "b", site / "a/x/back");
+    settle();
+    EXPECT_EQ(session->folderCount(), 7u);
+    for (const char* folder : {"a/x/back/", "a/x/back/c/", "a/x/back/c/d/", "a/x/back/sib/"})
+        EXPECT_TRUE(fs::exists(page(folder))) << folder;
+    expectFullRunRewritesNothing();
+    view.updated.clear();
+    append(site / "a/x/back/c/d/deeper.txt", "er");
+    settle();
+    EXPECT_TRUE(updatedFolders().contains("/a/x/back/c/d/"));
+    expectFullRunRewritesNothing();
+}
+
+// One change to the tree, and what must hold once it has been written.
+struct Change {
+    const char* name;
+    std::function<void(const TempDir& site, const TempDir& outside)> make;
+    std::function<void(const TempDir& site, const std::string& kind)> check;
+};
+
+std::string pageOf(const TempDir& site, const std::string& folder, const std::string& kind) {
+    return readFile(site / (folder + "index." + kind));
+}
+
+const Change changes[] = {
+    {"file created",
+     [](const TempDir& site, const TempDir&) { site.writeFile("a/x/new.txt", "new"); },
+     [](const TempDir& site, const std::string& kind) {
+         if (kind == "html")
+             EXPECT_NE(pageOf(site, "a/x/", kind).find("new.txt"), std::string::npos);
+     }},
+    {"file deleted", [](const TempDir& site, const TempDir&) { fs::remove(site / "a/x/y.txt"); },
+     [](const TempDir& site, const std::string& kind) {
+         EXPECT_EQ(pageOf(site, "a/x/", kind).find("y.txt"), std::string::npos);
+     }},
+    {"file renamed",
+     [](const TempDir& site, const TempDir&) {
+         fs::rename(site / "top.txt", site / "a/moved.txt");
+     },
+     [](const TempDir& site, const std::string& kind) {
+         EXPECT_EQ(pageOf(site, "", kind).find("top.txt"), std::string::npos);
+         if (kind == "html")
+             EXPECT_NE(pageOf(site, "a/", kind).find("moved.txt"), std::string::npos);
+     }},
+    {"file's mode changed",
+     [](const TempDir& site, const TempDir&) {
+         fs::permissions(site / "a/x/y.txt", fs::perms::owner_read);
+     },
+     [](const TempDir&, const std::string&) {}},
+    {"folders created inside each other at once",
+     [](const TempDir& site, const TempDir&) {
+         site.makeFolder("n1/n2/n3");
+         site.writeFile("n1/n2/n3/leaf.txt", "leaf");
+     },
+     [](const TempDir& site, const std::string& kind) {
+         for (const char* folder : {"n1/", "n1/n2/", "n1/n2/n3/"})
+             EXPECT_TRUE(fs::exists(site / (folder + std::string("index.") + kind))) << folder;
+     }},
+    {"folder deleted", [](const TempDir& site, const TempDir&) { fs::remove_all(site / "a/b"); },
+     [](const TempDir& site, const std::string& kind) {
+         if (kind == "html") EXPECT_EQ(pageOf(site, "a/", kind).find("b/index"), std::string::npos);
+     }},
+    {"folder moved across the tree",
+     [](const TempDir& site, const TempDir&) { fs::rename(site / "a/b", site / "a/x/b"); },
+     [](const TempDir& site, const std::string& kind) {
+         EXPECT_TRUE(fs::exists(site / ("a/x/b/c/index." + kind)));
+         if (kind == "asp")
+             EXPECT_NE(pageOf(site, "a/x/b/", kind).find("Server.Mappath(\"../b\")"),
+                       std::string::npos);
+     }},
+    {"folder renamed (its script page holds its name)",
+     [](const TempDir& site, const TempDir&) { fs::rename(site / "a/x", site / "a/why"); },
+     [](const TempDir& site, const std::string& kind) {
+         if (kind == "asp")
+             EXPECT_NE(pageOf(site, "a/why/", kind).find("Server.Mappath(\"../why\")"),
+                       std::string::npos);
+     }},
+    {"folder replaced by a file of its name",
+     [](const TempDir& site, const TempDir&) {
+         fs::remove_all(site / "a/x");
+         site.writeFile("a/x", "now a file");
+     },
+     [](const TempDir&, const std::string&) {}},
+    {"page deleted by someone else",
+     [](const TempDir& site, const TempDir&) {
+         fs::remove(site / "a/index.html");
+         fs::remove(site / "a/index.asp");
+     },
+     [](const TempDir& site, const std::string& kind) {
+         EXPECT_TRUE(fs::exists(site / ("a/index." + kind)));
+     }},
+    {"link to a folder outside added",
+     [](const TempDir& site, const TempDir& outside) {
+         outside.makeFolder("elsewhere");
+         fs::create_directory_symlink(outside / "elsewhere", site / "a/link");
+     },
+     [](const TempDir& site, const std::string& kind) {
+         EXPECT_FALSE(fs::exists(site / ("a/link/index." + kind))); // never written through
+     }},
+};
+
+class WatchChangeTest : public WatchSessionTest,
+                        public ::testing::WithParamInterface<std::tuple<int, const char*>> {};
+
+TEST_P(WatchChangeTest, AfterTheChangeSettlesAFullRunRewritesNothing) {
+    const Change& change = changes[std::get<0>(GetParam())];
+    const std::string kind = std::get<1>(GetParam());
+    run.CodeSelect = kind == "html" ? ListingKind::html() : ListingKind::asp();
+    startWatching();
+    change.make(site, outside);
+    settle();
+    EXPECT_EQ(view.failed, std::vector<std::string>{});
+    change.check(site, kind);
+    expectFullRunRewritesNothing();
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, WatchChangeTest,
+                         ::testing::Combine(::testing::Range(0, int(std::size(changes))),
+                                            ::testing::Values("html", "asp")),
+                         [](const auto& info) {
+                             std::string name = changes[std::get<0>(info.param)].name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name + "_" + std::get<1>(info.param);
+                         });
+
+TEST_F(WatchSessionTest, WithServerScriptPagesOnlyNewFoldersGetPages) {
+    run.CodeSelect = ListingKind::asp();
+    startWatching();
+    const auto before = pages();
+    append(site / "a/b/c/f.txt", "more");
+    site.writeFile("a/x/another.txt", "x");
+    site.makeFolder("a/x/fresh");
+    settle();
+    EXPECT_EQ(changed(before, pages()), folders({"a/x/fresh/"}));
+    expectFullRunRewritesNothing();
+}
+
+TEST_F(WatchSessionTest, AReadOnlyPageIsReportedAndTheWatchGoesOn) {
+    startWatching();
+    ::chmod(page("a/x/").c_str(), 0444);
+    site.writeFile("a/x/blocked.txt", "b");
+    site.writeFile("a/b/c/fine.txt", "f");
+    settle();
+    ASSERT_EQ(view.failed.size(), 1u);
+    EXPECT_EQ(view.failed[0], page("a/x/") + ": permission denied");
+    EXPECT_EQ(readFile(page("a/x/")).find("blocked.txt"), std::string::npos);
+    EXPECT_NE(readFile(page("a/b/c/")).find("fine.txt"), std::string::npos);
+
+    // Tried again at the folder's next change: here the page's own mode.
+    view.failed.clear();
+    ::chmod(page("a/x/").c_str(), 0644);
+    settle();
+    EXPECT_EQ(view.failed, std::vector<std::string>{});
+    EXPECT_NE(readFile(page("a/x/")).find("blocked.txt"), std::string::npos);
+    expectFullRunRewritesNothing();
+}
+
+TEST_F(WatchSessionTest, AnOverflowedQueueListsTheWholeTreeAgain) {
+    startWatching();
+    site.writeFile("a/b/sib/unseen.txt", "u");
+    fs::rename(site / "a/x", site / "a/x2");
+    (void)inotify->readEvents(); // lost, as in an overflow
+    EXPECT_TRUE(session->take(WatchEvent{-1, IN_Q_OVERFLOW, 0, ""}));
+    settle();
+    EXPECT_NE(readFile(page("a/b/sib/")).find("unseen.txt"), std::string::npos);
+    EXPECT_NE(readFile(page("a/")).find("x2/index.html"), std::string::npos);
+    expectFullRunRewritesNothing();
+}
+
+TEST_F(WatchSessionTest, TheStartFolderRemovedOrRenamedEndsTheWatch) {
+    startWatching();
+    const std::string moved = outside / "site";
+    fs::rename(site.path(), moved);
+    for (const WatchEvent& event : inotify->readEvents())
+        session->take(event);
+    auto updated = session->update({});
+    fs::rename(moved, site.path()); // for the clean-up
+    ASSERT_FALSE(updated.has_value());
+    EXPECT_EQ(updated.error().kind, WatchFailure::Kind::StartFolderGone);
+}
+
+TEST_F(WatchSessionTest, AStopAskedForEndsBetweenPages) {
+    startWatching();
+    for (const char* folder : {"a/b/c/", "a/b/sib/", "a/x/"})
+        site.writeFile(std::string(folder) + "stop.txt", "s");
+    for (const WatchEvent& event : inotify->readEvents())
+        session->take(event);
+    int asked = 0;
+    auto updated = session->update([&] { return ++asked > 2; });
+    ASSERT_TRUE(updated.has_value());
+    EXPECT_EQ(*updated, UpdateResult::Stopped);
+    EXPECT_EQ(view.updated.size(), 2u);
+    for (const auto& item : fs::recursive_directory_iterator(site.path()))
+        EXPECT_FALSE(item.path().extension() == ".tmp") << item.path();
+}
+
+TEST_F(WatchSessionTest, PagesReachTheirFixedPointWhenTheClockDisagreesWithFileDates) {
+    // A page is expected to be dated on the day it is written; a clock that tells another day
+    // (a file server's clock, say) is corrected from the page as listed after writing.
+    testing::FixedClock longAgo(LocalDateTime{2004, 12, 14, 9, 5, 7});
+    fullRun();
+    auto opened = Inotify::open();
+    ASSERT_TRUE(opened.has_value());
+    inotify.emplace(std::move(*opened));
+    session.emplace(fileSystem, *inotify, longAgo, view, pageSettings, run, site.path());
+    ASSERT_TRUE(session->start({}).has_value());
+    dropOwnNotices();
+    expectFullRunRewritesNothing();
+    site.writeFile("a/b/c/new.txt", "n");
+    settle();
+    EXPECT_EQ(readFile(page("a/b/c/")).find("12/14/2004"), std::string::npos);
+    expectFullRunRewritesNothing();
+}
+
+// Stands in for inotify where the watch limit cannot be reached for real.
+class LimitedWatcher final : public FolderWatcher {
+public:
+    explicit LimitedWatcher(int limit) : limit_(limit) {}
+    std::expected<int, int> addWatch(const std::string&) override {
+        if (held_ == limit_) return std::unexpected(ENOSPC);
+        ++held_;
+        return ++next_;
+    }
+    void removeWatch(int) override { --held_; }
+
+private:
+    int limit_;
+    int held_ = 0;
+    int next_ = 0;
+};
+
+TEST_F(WatchSessionTest, TheWatchLimitIsReportedWithTheCountNeededAndNothingWritten) {
+    fullRun();
+    const auto before = pages();
+    LimitedWatcher watcher(4);
+    WatchSession limited(fileSystem, watcher, clock, view, pageSettings, run, site.path());
+    auto started = limited.start({});
+    ASSERT_FALSE(started.has_value());
+    EXPECT_EQ(started.error().kind, WatchFailure::Kind::WatchLimit);
+    EXPECT_EQ(started.error().watches, 4u);
+    EXPECT_EQ(started.error().folders, 6u);
+    EXPECT_EQ(changed(before, pages()), std::set<std::string>{});
+}
+
+} // namespace
+} // namespace brevlane
