@@ -18,6 +18,19 @@ TEST(CliOptions, DefaultsAreTheProgramsStartValues) {
     EXPECT_EQ(options->run.CodeSelect, ListingKind::html());
     EXPECT_FALSE(options->logFile);
     EXPECT_FALSE(options->quiet);
+    EXPECT_FALSE(options->watch);
+    EXPECT_EQ(options->settle, std::chrono::milliseconds(200));
+}
+
+TEST(CliOptions, WatchAndItsSettleTime) {
+    auto options = parse({"--watch", "--settle", "50", "-q", "site"});
+    ASSERT_TRUE(options) << options.error();
+    EXPECT_TRUE(options->watch);
+    EXPECT_TRUE(options->quiet);
+    EXPECT_EQ(options->settle, std::chrono::milliseconds(50));
+    auto inline_ = parse({"-w", "--settle=0", "site"});
+    ASSERT_TRUE(inline_) << inline_.error();
+    EXPECT_EQ(inline_->settle, std::chrono::milliseconds(0));
 }
 
 TEST(CliOptions, EveryOptionInItsForms) {
@@ -70,6 +83,13 @@ TEST(CliOptions, UsageErrors) {
         {""},
         {"--save-project", "x.blp", "site"},
         {"--project"},
+        {"--settle", "100", "site"}, // only with --watch
+        {"--watch", "--settle", "-5", "site"},
+        {"--watch", "--settle", "1.5", "site"},
+        {"--watch", "--settle", "", "site"},
+        {"--watch", "--settle", "3600001", "site"},
+        {"--watch=yes", "site"},
+        {"--watch", "--save-project", "x.blp"},
     };
     for (const auto& args : cases)
         EXPECT_FALSE(parse(args)) << args.size();

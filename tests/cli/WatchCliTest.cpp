@@ -1,0 +1,245 @@
+#include "TempDir.h"
+#include "settings/PageSettings.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <regex>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace brevlane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::readFile;
+using testing::TempDir;
+
+// brevlane-cli running in the background, its output caught in files of `scratch`.
+class Background {
+public:
+    Background(const TempDir& scratch, std::vector<std::string> argv)
+        : out_(scratch / "stdout"), err_(scratch / "stderr") {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        std::vector<char*> args;
+        for (std::string& arg : argv)
+            args.push_back(arg.data());
+        args.push_back(nullptr);
+        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Background() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    std::string out() const { return readFile(out_); }
+    std::string err() const { return readFile(err_); }
+    void signal(int number) const { ::kill(pid_, number); }
+
+    // Polls `done` until it holds or `limit` has passed.
+    static bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
+
+    // The exit status once the program has ended; -1 when it did not end in time or was
+    // killed by a signal.
+    int exitCode(std::chrono::milliseconds limit) {
+        int status = 0;
+        const bool ended = waitFor(
+            [&] {
+                const pid_t got = ::waitpid(pid_, &status, WNOHANG);
+                return got == pid_ || got < 0;
+            },
+            limit);
+        if (!ended) return -1;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    std::string out_;
+    std::string err_;
+    pid_t pid_ = -1;
+};
+
+class WatchCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        site.makeFolder("a/b");
+        site.writeFile("a/b/f.txt", "deep");
+        site.writeFile("top.txt", "top");
+    }
+
+    std::unique_ptr<Background> watch(std::vector<std::string> options) {
+        std::vector<std::string> argv{BREVLANE_CLI_PATH, "--watch"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(site.path());
+        return std::make_unique<Background>(scratch, argv);
+    }
+
+    static bool ready(const Background& cli) {
+        return cli.err().find("brevlane-cli: watching ") != std::string::npos;
+    }
+
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> found;
+        for (const auto& item : fs::recursive_directory_iterator(site.path()))
+            if (item.path().extension() == ".tmp") found.push_back(item.path());
+        return found;
+    }
+
+    TempDir scratch;
+    TempDir site;
+};
+
+TEST_F(WatchCliTest, PrintsEachRewrittenPageWithItsTimeAndStopsCleanlyOnASignal) {
+    for (const int stop : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(stop);
+        auto cli = watch({"--settle", "20"});
+        ASSERT_TRUE(Background::waitFor([&] { return ready(*cli); }, 10s)) << cli->err();
+        EXPECT_NE(cli->err().find("watching 3 folders under " + site.path()), std::string::npos);
+        const std::size_t reportEnd = cli->out().size();
+        std::ofstream(site / "a/b/f.txt", std::ios::app) << " and more";
+        const std::string deepPage = site / "a/b/index.html";
+        ASSERT_TRUE(Background::waitFor(
+            [&] { return cli->out().find(deepPage) != std::string::npos; }, 10s))
+            << cli->out();
+        ASSERT_TRUE(Background::waitFor(
+            [&] { return cli->out().find(site / "index.html\n", reportEnd) != std::string::npos; },
+            10s));
+        const std::string lines = cli->out().substr(reportEnd);
+        const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )" + site.path() +
+                              R"(((a/)?(b/)?)index\.html)");
+        std::size_t count = 0;
+        for (std::size_t at = 0; at < lines.size(); ++count) {
+            const std::size_t end = lines.find('\n', at);
+            ASSERT_NE(end, std::string::npos);
+            EXPECT_TRUE(std::regex_match(lines.substr(at, end - at), line)) << lines;
+            at = end + 1;
+        }
+        EXPECT_EQ(count, 3u) << lines;
+        cli->signal(stop);
+        EXPECT_EQ(cli->exitCode(10s), 0);
+    }
+}
+
+TEST_F(WatchCliTest, QuietPrintsNothingYetKeepsThePagesCurrent) {
+    auto cli = watch({"-q", "--settle", "20"});
+    // Quiet gives no sign of being ready: change the tree until a change shows.
+    int probe = 0;
+    ASSERT_TRUE(Background::waitFor(
+        [&] {
+            site.writeFile("a/probe" + std::to_string(probe++) + ".txt", "p");
+            std::this_thread::sleep_for(50ms);
+            return readFile(site / "a/index.html").find("probe") != std::string::npos;
+        },
+        10s));
+    // The first run has listed the folder by now, so only the watch can show this one.
+    site.writeFile("a/second.txt", "s");
+    EXPECT_TRUE(Background::waitFor(
+        [&] { return readFile(site / "a/index.html").find("second.txt") != std::string::npos; },
+        10s));
+    cli->signal(SIGTERM);
+    EXPECT_EQ(cli->exitCode(10s), 0);
+    EXPECT_EQ(cli->out(), "");
+    EXPECT_EQ(cli->err(), "");
+}
+
+TEST_F(WatchCliTest, TheStartFolderRenamedEndsTheWatchWithExitOne) {
+    auto cli = watch({"-q", "--settle", "20"});
+    std::this_thread::sleep_for(300ms);
+    auto noisy = watch({"--settle", "20"});
+    ASSERT_TRUE(Background::waitFor([&] { return ready(*noisy); }, 10s)) << noisy->err();
+    const std::string moved = scratch / "moved";
+    fs::rename(site.path(), moved);
+    const int code = noisy->exitCode(10s);
+    const int quietCode = cli->exitCode(10s);
+    fs::rename(moved, site.path());
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(quietCode, 1);
+    EXPECT_NE(noisy->err().find(site.path() + " was removed or renamed"), std::string::npos)
+        << noisy->err();
+}
+
+TEST_F(WatchCliTest, AFailedFirstRunEndsWithoutWatching) {
+    site.writeFile("a/index.html", "old");
+    ::chmod((site / "a/index.html").c_str(), 0444);
+    auto cli = watch({});
+    EXPECT_EQ(cli->exitCode(10s), 1);
+    EXPECT_NE(cli->err().find("permission denied"), std::string::npos) << cli->err();
+    EXPECT_EQ(cli->err().find("watching"), std::string::npos);
+}
+
+TEST_F(WatchCliTest, SigtermDuringABurstLeavesOnlyWholePages) {
+    constexpr int folderCount = 150;
+    for (int i = 0; i < folderCount; ++i)
+        site.writeFile("f" + std::to_string(i) + ".txt", ""),
+            site.makeFolder("d" + std::to_string(i));
+    auto cli = watch({"--settle", "0"});
+    ASSERT_TRUE(Background::waitFor([&] { return ready(*cli); }, 20s)) << cli->err();
+    const std::size_t reportEnd = cli->out().size();
+    // Keep the tree busy while the pages are being written, and stop in the middle of it.
+    bool stopped = false;
+    for (int round = 0; round < 20 && !stopped; ++round) {
+        for (int i = 0; i < folderCount; ++i)
+            site.writeFile("d" + std::to_string(i) + "/n" + std::to_string(round), "x");
+        if (cli->out().size() > reportEnd) {
+            cli->signal(SIGTERM);
+            stopped = true;
+        }
+    }
+    if (!stopped) cli->signal(SIGTERM);
+    EXPECT_EQ(cli->exitCode(10s), 0);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    const PageSettings defaults;
+    for (const auto& item : fs::recursive_directory_iterator(site.path())) {
+        if (item.path().filename() != "index.html") continue;
+        const std::string text = readFile(item.path());
+        EXPECT_TRUE(text.starts_with(defaults.htmlStart) && text.ends_with(defaults.htmlEnd))
+            << item.path();
+    }
+}
+
+TEST_F(WatchCliTest, TheWatchLimitIsNamedWithTheWatchesTheTreeNeeds) {
+    // A private user namespace has its own limit of inotify watches, which root in it may set.
+    if (std::system("unshare -U -r sh -c 'echo 2 > /proc/sys/user/max_inotify_watches' "
+                    ">/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "cannot set the watch limit in a user namespace here";
+    site.makeFolder("c/d");
+    Background cli(scratch, {"unshare", "-U", "-r", "sh", "-c",
+                             "echo 2 > /proc/sys/user/max_inotify_watches && exec \"$0\" \"$@\"",
+                             BREVLANE_CLI_PATH, "--watch", site.path()});
+    EXPECT_EQ(cli.exitCode(20s), 1);
+    const std::string err = cli.err();
+    EXPECT_NE(err.find("the tree needs 5 inotify watches"), std::string::npos) << err;
+    EXPECT_NE(err.find("reached after 2"), std::string::npos) << err;
+    EXPECT_NE(err.find("fs.inotify.max_user_watches"), std::string::npos) << err;
+    EXPECT_EQ(err.find("watching"), std::string::npos) << err;
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace brevlane
