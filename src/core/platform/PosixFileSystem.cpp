@@ -269,10 +269,10 @@ std::expected<FolderEntries, Failure> PosixFileSystem::readFolder(const std::str
 std::expected<std::optional<Entry>, Failure> PosixFileSystem::readEntry(const std::string& folder,
                                                                         const std::string& leaf) {
     if (hasBadLeafCharacters(leaf)) return std::unexpected(badFileName(folder + leaf));
-    auto fd = openFolder(folder);
-    if (!fd) return std::unexpected(fd.error());
+    auto ref = folderRef(folder);
+    if (!ref) return std::unexpected(ref.error());
     FolderEntries found;
-    addEntry(found, fd->get(), leaf.c_str(), DT_UNKNOWN);
+    addEntry(found, ref->fd, leaf.c_str(), DT_UNKNOWN);
     if (found.empty()) return std::nullopt;
     return std::move(found.front());
 }

@@ -2,6 +2,7 @@
 
 #include "generate/ScriptPage.h"
 #include "generate/StaticPage.h"
+#include "platform/TemporaryName.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -44,7 +45,7 @@ WatchSession::WatchSession(FileSystem& fs, FolderWatcher& watcher, const Clock& 
                            std::string start)
     : fs_(fs), watcher_(watcher), clock_(clock), view_(view), page_(page), base_(run.FileName),
       kind_(run.CodeSelect.text()), static_(run.CodeSelect.isStatic()), leaf_(base_ + "." + kind_),
-      temporaryPrefix_(".brevlane-" + std::to_string(::getpid()) + "-"), tree_(std::move(start)),
+      process_(::getpid()), tree_(std::move(start)),
       forgetting_([this](WatchedFolder& folder) { forget(folder); }),
       totalChanged_([this](WatchedFolder& folder) { totalChanged(folder); }) {}
 
@@ -62,8 +63,7 @@ std::int64_t WatchSession::nowSeconds() const {
 }
 
 bool WatchSession::isOwnTemporary(const std::string& name) const {
-    // The replacement files of this process: ".brevlane-PID-N.tmp".
-    return name.starts_with(temporaryPrefix_) && name.ends_with(".tmp");
+    return temporaryNameProcess(name) == process_;
 }
 
 void WatchSession::forget(WatchedFolder& folder) {
@@ -78,7 +78,21 @@ void WatchSession::totalChanged(WatchedFolder& folder) {
     if (static_ && page_.cFileSize && folder.parent != nullptr) pageDirty_.insert(folder.parent);
 }
 
+// Folder lookups are confined to the tree for one pass over it; folders kept open could name
+// other folders after the next rename, so none is kept from one pass to the next.
+class WatchSession::TreeScope {
+public:
+    TreeScope(FileSystem& fs, const std::string& root) : fs_(fs) { fs_.enterTree(root); }
+    ~TreeScope() { fs_.leaveTree(); }
+    TreeScope(const TreeScope&) = delete;
+    TreeScope& operator=(const TreeScope&) = delete;
+
+private:
+    FileSystem& fs_;
+};
+
 std::expected<UpdateResult, WatchFailure> WatchSession::start(const StopAsked& stopAsked) {
+    const TreeScope scope(fs_, tree_.pathOf(tree_.root()));
     scan(tree_.root());
     if (limitReached_)
         return std::unexpected(
@@ -205,6 +219,7 @@ bool WatchSession::take(const WatchEvent& event) {
 }
 
 std::expected<UpdateResult, WatchFailure> WatchSession::update(const StopAsked& stopAsked) {
+    const TreeScope scope(fs_, tree_.pathOf(tree_.root()));
     // Halves of renames not met by now went out of the tree; the listings show it.
     pendingMoves_.clear();
     ownRenames_.clear();

@@ -67,6 +67,7 @@ public:
     const WatchTree& tree() const { return tree_; }
 
 private:
+    class TreeScope;
     void scan(WatchedFolder& top);
     void refresh(WatchedFolder& folder, std::vector<WatchedFolder*>& added);
     std::expected<UpdateResult, WatchFailure> writePages(const StopAsked& stopAsked);
@@ -90,7 +91,7 @@ private:
     std::string kind_;
     bool static_;
     std::string leaf_;
-    std::string temporaryPrefix_;
+    long process_;
     WatchTree tree_;
     WatchTree::Forgetting forgetting_;
     WatchTree::TotalChanged totalChanged_;
