@@ -68,6 +68,7 @@ bool WatchSession::isOwnTemporary(const std::string& name) const {
 
 void WatchSession::forget(WatchedFolder& folder) {
     listingDirty_.erase(&folder);
+    entriesDirty_.erase(&folder);
     pageDirty_.erase(&folder);
     std::erase_if(pendingMoves_, [&](const auto& move) { return move.second.from == &folder; });
     if (folder.watch >= 0) watcher_.removeWatch(folder.watch);
@@ -166,6 +167,28 @@ void WatchSession::refresh(WatchedFolder& folder, std::vector<WatchedFolder*>& a
         tree_.removeChild(folder, name, forgetting_, totalChanged_);
 }
 
+void WatchSession::refreshEntries(WatchedFolder& folder, const std::set<std::string>& names) {
+    const std::string path = tree_.pathOf(folder);
+    pageDirty_.insert(&folder);
+    for (const std::string& name : names) {
+        auto entry = fs_.readEntry(path, name);
+        const auto kept = std::ranges::find_if(
+            folder.entries, [&](const Entry& listed) { return listed.name == name; });
+        if (!entry || !*entry || kept == folder.entries.end() ||
+            (*entry)->isRealFolder() != kept->isRealFolder()) {
+            // Gone or come meanwhile, or turned into a folder or out of one: the notice that
+            // says so follows; listing the folder now gives the same.
+            std::vector<WatchedFolder*> added;
+            refresh(folder, added);
+            for (WatchedFolder* child : added)
+                scan(*child);
+            return;
+        }
+        *kept = std::move(**entry);
+    }
+    setOwnTotals(folder, path);
+}
+
 bool WatchSession::take(const WatchEvent& event) {
     if (event.mask & IN_Q_OVERFLOW) {
         overflow_ = true;
@@ -195,8 +218,18 @@ bool WatchSession::take(const WatchEvent& event) {
     if ((event.mask & IN_MOVED_TO) && event.name == leaf_ && ownRenames_.erase(event.cookie) > 0)
         return false;
 
-    listingDirty_.insert(folder);
     if (event.name == leaf_) folder->pageTouched = true;
+    // A file written to or with new metadata changes its own entry only, unless it is another
+    // run's temporary, which listings leave out.
+    const bool entryOnly = (event.mask & (IN_MODIFY | IN_ATTRIB)) &&
+                           !(event.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) &&
+                           !temporaryNameProcess(event.name);
+    if (entryOnly && !listingDirty_.contains(folder)) {
+        entriesDirty_[folder].insert(event.name);
+        return true;
+    }
+    listingDirty_.insert(folder);
+    entriesDirty_.erase(folder);
     if (event.mask & IN_ISDIR) {
         if (event.mask & IN_MOVED_FROM) {
             pendingMoves_[event.cookie] = MoveStart{folder, event.name};
@@ -229,6 +262,7 @@ std::expected<UpdateResult, WatchFailure> WatchSession::update(const StopAsked& 
     if (overflow_) {
         // Notices were lost: list everything again, as a full run would.
         overflow_ = false;
+        entriesDirty_.clear();
         tree_.forEach([&](WatchedFolder& folder) {
             listingDirty_.insert(&folder);
             folder.pageTouched = true;
@@ -244,6 +278,11 @@ std::expected<UpdateResult, WatchFailure> WatchSession::update(const StopAsked& 
         refresh(*folder, added);
         for (WatchedFolder* child : added)
             scan(*child);
+    }
+    // One at a time: reading a folder again may forget folders still waiting here.
+    while (!entriesDirty_.empty()) {
+        auto next = entriesDirty_.extract(entriesDirty_.begin());
+        refreshEntries(*next.key(), next.mapped());
     }
     if (limitReached_)
         return std::unexpected(
@@ -336,7 +375,10 @@ void WatchSession::writePage(WatchedFolder& folder) {
         if (!notePageEntry(folder, written)) break;
     }
 
-    auto replaced = fs_.replaceFile(path, leaf_, *text, ReplaceMode::KeepIfSame);
+    // A known page that differs needs no comparison with the disk; any other may already be
+    // there as it is built (a tree the watch starts on, a folder moved in).
+    auto replaced =
+        fs_.replaceFile(path, leaf_, *text, known ? ReplaceMode::Replace : ReplaceMode::KeepIfSame);
     if (!replaced) {
         restore();
         folder.pageHash.reset();

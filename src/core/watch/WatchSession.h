@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -70,6 +71,8 @@ private:
     class TreeScope;
     void scan(WatchedFolder& top);
     void refresh(WatchedFolder& folder, std::vector<WatchedFolder*>& added);
+    // Reads the named entries of the folder again, or the whole folder when one came or went.
+    void refreshEntries(WatchedFolder& folder, const std::set<std::string>& names);
     std::expected<UpdateResult, WatchFailure> writePages(const StopAsked& stopAsked);
     void writePage(WatchedFolder& folder);
     std::expected<std::string, Failure> pageText(WatchedFolder& folder, const std::string& path);
@@ -96,7 +99,8 @@ private:
     WatchTree::Forgetting forgetting_;
     WatchTree::TotalChanged totalChanged_;
 
-    std::unordered_set<WatchedFolder*> listingDirty_;
+    std::unordered_set<WatchedFolder*> listingDirty_;                        // to be listed again
+    std::unordered_map<WatchedFolder*, std::set<std::string>> entriesDirty_; // entries to read
     std::unordered_set<WatchedFolder*> pageDirty_;
     struct MoveStart {
         WatchedFolder* from;
