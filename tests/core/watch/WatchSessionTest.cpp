@@ -419,14 +419,29 @@ TEST_F(WatchSessionTest, AnOverflowedQueueListsTheWholeTreeAgain) {
     expectFullRunRewritesNothing();
 }
 
-TEST_F(WatchSessionTest, TheStartFolderRemovedOrRenamedEndsTheWatch) {
+TEST_F(WatchSessionTest, TheStartFolderRenamedEndsTheWatch) {
     startWatching();
     const std::string moved = outside / "site";
     fs::rename(site.path(), moved);
+    bool called = false;
     for (const WatchEvent& event : inotify->readEvents())
-        session->take(event);
+        called = session->take(event) || called;
     auto updated = session->update({});
     fs::rename(moved, site.path()); // for the clean-up
+    EXPECT_TRUE(called);
+    ASSERT_FALSE(updated.has_value());
+    EXPECT_EQ(updated.error().kind, WatchFailure::Kind::StartFolderGone);
+}
+
+TEST_F(WatchSessionTest, TheStartFolderRemovedEndsTheWatch) {
+    startWatching();
+    fs::remove_all(site.path());
+    bool called = false;
+    for (const WatchEvent& event : inotify->readEvents())
+        called = session->take(event) || called;
+    auto updated = session->update({});
+    fs::create_directory(site.path()); // for the clean-up
+    EXPECT_TRUE(called);
     ASSERT_FALSE(updated.has_value());
     EXPECT_EQ(updated.error().kind, WatchFailure::Kind::StartFolderGone);
 }
