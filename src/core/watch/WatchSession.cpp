@@ -129,6 +129,7 @@ void WatchSession::scan(WatchedFolder& top) {
 }
 
 void WatchSession::setOwnTotals(WatchedFolder& folder, const std::string& path) {
+    if (!folder.listed) return; // its problem is the listing's failure, and it holds nothing
     std::uint64_t own = 0;
     std::optional<Failure> problem;
     for (const Entry& entry : folder.entries) {
@@ -145,6 +146,7 @@ void WatchSession::refresh(WatchedFolder& folder, std::vector<WatchedFolder*>& a
     const std::string path = tree_.pathOf(folder);
     pageDirty_.insert(&folder);
     auto entries = fs_.readFolder(path);
+    folder.listed = entries.has_value();
     if (!entries) {
         folder.entries.clear();
         tree_.setOwn(folder, 0, entries.error(), totalChanged_);
@@ -207,6 +209,12 @@ bool WatchSession::take(const WatchEvent& event) {
         // folder has no parent in the tree.
         if (tree_.isRoot(*folder) && (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT))) {
             startGone_ = true;
+            return true;
+        }
+        // New permissions may let a folder be read that could not be, or the reverse.
+        if (event.mask & IN_ATTRIB) {
+            listingDirty_.insert(folder);
+            entriesDirty_.erase(folder);
             return true;
         }
         return false;
@@ -309,6 +317,7 @@ std::expected<std::string, Failure> WatchSession::pageText(WatchedFolder& folder
                                                            const std::string& path) {
     if (!static_)
         return scriptPageText(page_, path, base_, kind_, page_.cFileSize, page_.cDateFileCreated);
+    if (!folder.listed) return std::unexpected(folder.problem.value_or(Failure{}));
     return staticPageText(page_, folder.entries, path, base_, kind_, page_.cFileSize,
                           page_.cDateFileCreated,
                           [&](const Entry& entry) -> std::expected<std::uint64_t, Failure> {

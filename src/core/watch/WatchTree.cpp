@@ -130,7 +130,7 @@ std::optional<Failure> WatchTree::firstProblem(const WatchedFolder& folder) cons
             steps.pop_back();
             continue;
         }
-        if (step.next == 0 && at.problem && at.entries.empty()) return at.problem; // not listed
+        if (!at.listed && at.problem) return at.problem;
         if (step.next == at.entries.size()) {
             steps.pop_back();
             continue;

@@ -21,6 +21,7 @@ struct WatchedFolder {
     int watch = -1;                                                 // -1 while it has none
 
     FolderEntries entries; // its last listing, its own page included once written
+    bool listed = false;   // whether that listing succeeded; `problem` says why not
     // Why its size cannot be known: it could not be listed, or an entry could not be read.
     std::optional<Failure> problem;
     std::uint64_t ownBytes = 0;     // regular files directly inside it

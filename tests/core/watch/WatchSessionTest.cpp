@@ -1,5 +1,6 @@
 #include "watch/WatchSession.h"
 
+#include "FakeFileSystem.h"
 #include "FixedClock.h"
 #include "RecordingRunView.h"
 #include "TempDir.h"
@@ -495,6 +496,55 @@ private:
     int held_ = 0;
     int next_ = 0;
 };
+
+// Hands out watch ids and remembers them by folder, so a test can send notices.
+class CountingWatcher final : public FolderWatcher {
+public:
+    std::expected<int, int> addWatch(const std::string& folder) override {
+        byFolder[folder] = ++next_;
+        return next_;
+    }
+    void removeWatch(int) override {}
+    std::map<std::string, int> byFolder;
+
+private:
+    int next_ = 0;
+};
+
+TEST(WatchSessionProblems, AFolderThatCannotBeReadFailsThePagesAboveItUntilItCanBe) {
+    testing::FakeFileSystem disk;
+    disk.addFolder("/r");
+    disk.addFolder("/r/a");
+    disk.addFolder("/r/a/locked");
+    disk.addFile("/r/a/locked/f", 5);
+    disk.addFile("/r/a/ok.txt", 3);
+    disk.node("/r/a/locked").denied = true;
+    CountingWatcher watcher;
+    testing::FixedClock clock(LocalDateTime{2026, 12, 16, 1, 0, 0});
+    RecordingWatchView view;
+    PageSettings page;
+    RunSettings run;
+    WatchSession session(disk, watcher, clock, view, page, run, "/r/");
+    ASSERT_TRUE(session.start({}).has_value());
+    // As a full run finds them: the folder itself, and every size cell that counts it.
+    const std::vector<std::string> failed{"/r/a/locked/index.html: permission denied",
+                                          "/r/a/index.html: permission denied",
+                                          "/r/index.html: permission denied"};
+    EXPECT_EQ(view.failed, failed);
+    EXPECT_FALSE(disk.has("/r/index.html"));
+
+    view.failed.clear();
+    disk.node("/r/a/locked").denied = false;
+    EXPECT_TRUE(session.take(WatchEvent{watcher.byFolder.at("/r/a/locked/"), IN_ATTRIB, 0, ""}));
+    ASSERT_TRUE(session.update({}).has_value());
+    EXPECT_EQ(view.failed, std::vector<std::string>{});
+    ASSERT_TRUE(disk.has("/r/index.html"));
+    // The folder row of "a" counts f, ok.txt and the two pages below.
+    const std::uint64_t below =
+        5 + 3 + disk.node("/r/a/index.html").size + disk.node("/r/a/locked/index.html").size;
+    EXPECT_NE(disk.content("/r/index.html").find(">" + std::to_string(below) + "</TD>"),
+              std::string::npos);
+}
 
 TEST_F(WatchSessionTest, TheWatchLimitIsReportedWithTheCountNeededAndNothingWritten) {
     fullRun();
