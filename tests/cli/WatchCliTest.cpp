@@ -195,9 +195,10 @@ TEST_F(WatchCliTest, AFailedFirstRunEndsWithoutWatching) {
 
 TEST_F(WatchCliTest, SigtermDuringABurstLeavesOnlyWholePages) {
     constexpr int folderCount = 150;
-    for (int i = 0; i < folderCount; ++i)
-        site.writeFile("f" + std::to_string(i) + ".txt", ""),
-            site.makeFolder("d" + std::to_string(i));
+    for (int i = 0; i < folderCount; ++i) {
+        site.makeFolder("d" + std::to_string(i));
+        site.writeFile("d" + std::to_string(i) + "/f.txt", "");
+    }
     auto cli = watch({"--settle", "0"});
     ASSERT_TRUE(Background::waitFor([&] { return ready(*cli); }, 20s)) << cli->err();
     const std::size_t reportEnd = cli->out().size();

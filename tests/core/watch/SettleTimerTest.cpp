@@ -55,7 +55,9 @@ TEST(SettleTimer, ABurstIsDueOnceQuietForTheSettleTimeOrAtTheLongestWait) {
         }
         const auto last = t0 + Ms(burst.changesAt.back());
         EXPECT_EQ(timer.waitFrom(last), Ms(burst.dueAt - burst.changesAt.back()));
-        if (burst.dueAt > 0) EXPECT_FALSE(timer.due(t0 + Ms(burst.dueAt) - 1ms));
+        if (burst.dueAt > 0) {
+            EXPECT_FALSE(timer.due(t0 + Ms(burst.dueAt) - 1ms));
+        }
         EXPECT_TRUE(timer.due(t0 + Ms(burst.dueAt)));
         EXPECT_EQ(timer.waitFrom(t0 + Ms(burst.dueAt) + 5ms), Ms(0));
     }

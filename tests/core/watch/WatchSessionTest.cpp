@@ -278,8 +278,9 @@ const Change changes[] = {
     {"file created",
      [](const TempDir& site, const TempDir&) { site.writeFile("a/x/new.txt", "new"); },
      [](const TempDir& site, const std::string& kind) {
-         if (kind == "html")
+         if (kind == "html") {
              EXPECT_NE(pageOf(site, "a/x/", kind).find("new.txt"), std::string::npos);
+         }
      }},
     {"file deleted", [](const TempDir& site, const TempDir&) { fs::remove(site / "a/x/y.txt"); },
      [](const TempDir& site, const std::string& kind) {
@@ -291,8 +292,9 @@ const Change changes[] = {
      },
      [](const TempDir& site, const std::string& kind) {
          EXPECT_EQ(pageOf(site, "", kind).find("top.txt"), std::string::npos);
-         if (kind == "html")
+         if (kind == "html") {
              EXPECT_NE(pageOf(site, "a/", kind).find("moved.txt"), std::string::npos);
+         }
      }},
     {"file's mode changed",
      [](const TempDir& site, const TempDir&) {
@@ -310,22 +312,26 @@ const Change changes[] = {
      }},
     {"folder deleted", [](const TempDir& site, const TempDir&) { fs::remove_all(site / "a/b"); },
      [](const TempDir& site, const std::string& kind) {
-         if (kind == "html") EXPECT_EQ(pageOf(site, "a/", kind).find("b/index"), std::string::npos);
+         if (kind == "html") {
+             EXPECT_EQ(pageOf(site, "a/", kind).find("b/index"), std::string::npos);
+         }
      }},
     {"folder moved across the tree",
      [](const TempDir& site, const TempDir&) { fs::rename(site / "a/b", site / "a/x/b"); },
      [](const TempDir& site, const std::string& kind) {
          EXPECT_TRUE(fs::exists(site / ("a/x/b/c/index." + kind)));
-         if (kind == "asp")
+         if (kind == "asp") {
              EXPECT_NE(pageOf(site, "a/x/b/", kind).find("Server.Mappath(\"../b\")"),
                        std::string::npos);
+         }
      }},
     {"folder renamed (its script page holds its name)",
      [](const TempDir& site, const TempDir&) { fs::rename(site / "a/x", site / "a/why"); },
      [](const TempDir& site, const std::string& kind) {
-         if (kind == "asp")
+         if (kind == "asp") {
              EXPECT_NE(pageOf(site, "a/why/", kind).find("Server.Mappath(\"../why\")"),
                        std::string::npos);
+         }
      }},
     {"folder replaced by a file of its name",
      [](const TempDir& site, const TempDir&) {
