@@ -23,6 +23,7 @@ public:
     explicit WatchTree(std::string rootPath);
 
     WatchedFolder& root() { return root_; }
+    const WatchedFolder& root() const { return root_; }
     bool isRoot(const WatchedFolder& folder) const { return &folder == &root_; }
     // The folder's path, ending with "/".
     std::string pathOf(const WatchedFolder& folder) const;

@@ -220,9 +220,15 @@ TEST_F(WatchSessionTest, ABurstWritesEachPageOnce) {
 TEST_F(WatchSessionTest, ARenamedFolderKeepsBeingWatchedUnderItsNewName) {
     startWatching();
     const std::size_t watchedFolders = session->folderCount();
+    const auto watchOf = [&](const std::string& name) {
+        const auto& a = *session->tree().root().children.at("a");
+        return a.children.at(name)->children.at("c")->watch;
+    };
+    const int watch = watchOf("b");
     fs::rename(site / "a/b", site / "a/renamed");
     settle();
     EXPECT_EQ(session->folderCount(), watchedFolders);
+    EXPECT_EQ(watchOf("renamed"), watch); // kept, not listed and watched afresh
     EXPECT_NE(readFile(page("a/")).find("renamed/index.html"), std::string::npos);
     expectFullRunRewritesNothing();
 
