@@ -40,6 +40,7 @@ Writes a directory-listing page into FOLDER and into every folder below it.
                         quiet for MS milliseconds (default 200)
   -q, --quiet           print nothing on success
   -h, --help            show this help
+      --version         show the program's version
 
 Exit status: 0 when every folder got its page (or the project set was saved); 1 when a page
 failed and the run stopped (the folder and the reason go to stderr), or the project set could
@@ -150,13 +151,15 @@ std::expected<CliOptions, std::string> parseCliOptions(std::span<const std::stri
             handled = flag(options.quiet);
         } else if (name == "-h" || name == "--help") {
             handled = flag(options.help);
+        } else if (name == "--version") {
+            handled = flag(options.version);
         } else {
             return std::unexpected("unknown option " + std::string(arg));
         }
         if (!handled) return std::unexpected(handled.error());
     }
     applyPageOptions(options.pageOptions, options.page);
-    if (options.help) return options;
+    if (options.help || options.version) return options;
     if (options.saveProjectFile) {
         if (folder) return std::unexpected("--save-project writes the project set only; no FOLDER");
         if (options.logFile) return std::unexpected("--save-project writes no log");

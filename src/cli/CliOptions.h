@@ -21,7 +21,7 @@ struct PageOptions {
 
 // What the command line asked for.
 struct CliOptions {
-    std::string folder; // empty only with --save-project or --help
+    std::string folder; // empty only with --save-project, --help or --version
     PageOptions pageOptions;
     PageSettings page; // the start values with `pageOptions` applied
     RunSettings run;
@@ -32,6 +32,7 @@ struct CliOptions {
     bool watch = false;                    // keep the pages current after the run
     std::chrono::milliseconds settle{200}; // quiet time that ends a burst of changes
     bool help = false;
+    bool version = false;
 };
 
 // Reads the arguments after the program name; a usage error comes back as a one-line reason.

@@ -67,6 +67,10 @@ int main(int argc, char** argv) {
         std::fputs(cliUsage().c_str(), stdout);
         return exitSuccess;
     }
+    if (options->version) {
+        std::puts("brevlane-cli " BREVLANE_VERSION);
+        return exitSuccess;
+    }
 
     PosixFileSystem fs;
     if (options->projectFile) {

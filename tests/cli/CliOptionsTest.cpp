@@ -51,6 +51,10 @@ TEST(CliOptions, EveryOptionInItsForms) {
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->run.FileName, "");
     EXPECT_TRUE(parse({"--help"})->help);
+    auto version = parse({"--version"});
+    ASSERT_TRUE(version) << version.error();
+    EXPECT_TRUE(version->version);
+    EXPECT_FALSE(version->help);
 
     auto save = parse({"--save-project", "p.blp", "--no-date", "-p", "in.blp"});
     ASSERT_TRUE(save) << save.error();
@@ -90,6 +94,7 @@ TEST(CliOptions, UsageErrors) {
         {"--watch", "--settle", "3600001", "site"},
         {"--watch=yes", "site"},
         {"--watch", "--save-project", "x.blp"},
+        {"--version=1"},
     };
     for (const auto& args : cases)
         EXPECT_FALSE(parse(args)) << args.size();

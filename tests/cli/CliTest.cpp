@@ -193,9 +193,17 @@ TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
 TEST_F(CliTest, HelpListsTheOptions) {
     const Outcome run = runCli(scratch, {"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* option :
-         {"--kind", "--name", "--no-size", "--no-date", "--types", "--log", "--quiet", "--help"})
+    for (const char* option : {"--kind", "--name", "--no-size", "--no-date", "--types", "--log",
+                               "--quiet", "--help", "--version"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
+}
+
+TEST_F(CliTest, VersionIsTheProjectVersionAndWritesNothing) {
+    const Outcome run = runCli(scratch, {"--version", site.path()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, std::string("brevlane-cli ") + BREVLANE_PROJECT_VERSION + "\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(std::filesystem::exists(site / "index.html"));
 }
 
 TEST_F(CliTest, RelativeFolderIsReportedInFull) {
