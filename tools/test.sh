@@ -5,7 +5,8 @@ cd "$(dirname "$0")/.."
 
 missing=()
 for package in g++ cmake ninja-build libgtest-dev util-linux chromium \
-    qt6-base-dev qt6-svg-dev xvfb xauth dbus at-spi2-core python3-pyatspi; do
+    qt6-base-dev qt6-svg-dev xvfb xauth dbus at-spi2-core python3-pyatspi \
+    dpkg-dev file lintian desktop-file-utils appstream mandoc bash-completion systemd; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
 done
 # Node.js may come from elsewhere than Debian; only a machine without it gets Debian's.
@@ -19,6 +20,7 @@ fi
 npm ci --no-audit --no-fund
 
 build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVLANE_BROWSER_TESTS=ON
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVLANE_BROWSER_TESTS=ON \
+    -DBREVLANE_PACKAGING_TESTS=ON
 cmake --build "$build" -j2
 ctest --test-dir "$build" --output-on-failure -j2
