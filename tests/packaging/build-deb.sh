@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Debian package of BUILD into OUT and unpacks it into OUT/root, for the other
-# package checks.
+# Builds the Debian package of BUILD into OUT with CPACK and unpacks it into OUT/root, for the
+# other package checks.
 set -euo pipefail
-build=$1 out=$2
+build=$1 out=$2 cpack=$3
 
 rm -rf "$out"
 mkdir -p "$out"
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 || {
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 || {
     cat "$out/cpack.log" >&2
     exit 1
 }
