@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# The unpacked package's brevlane-cli, on its own: help, version, and pages on a small tree.
+# The unpacked package's programs, on their own: brevlane-cli's help, version and pages on a
+# small tree; brevlane, where the package has it, starting far enough to say that it needs a
+# desktop session (so its libraries were found).
 set -uo pipefail
 root=$1 version=$2
 status=0
@@ -27,4 +29,11 @@ done
 grep -qiF 'href="readme.txt"' "$tree/docs/index.html" || fail "docs page lacks readme.txt"
 grep -qiF 'href="old/index.html"' "$tree/docs/index.html" || fail "docs page lacks its subfolder"
 grep -qiF 'href="top.txt"' "$tree/index.html" || fail "top page lacks top.txt"
+gui=$root/usr/bin/brevlane
+if [[ -e $gui ]]; then
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$gui" >"$work/gui" 2>&1
+    code=$?
+    ((code == 2)) || fail "brevlane without a display exits $code: $(cat "$work/gui")"
+    grep -q 'brevlane-cli' "$work/gui" || fail "brevlane without a display says: $(cat "$work/gui")"
+fi
 exit $status
