@@ -12,9 +12,11 @@ long_options() { grep -oE -- '(^|[^[:alnum:]-])--[a-z][a-z-]*' | grep -oE -- '--
 from_help=$("$cli" --help | long_options)
 # The manual as a reader sees it: rendered, backspace overstrikes removed.
 rendered=$(mandoc -T ascii "$manual" | sed 's/.\x08//g')
-from_manual=$(long_options <<<"$rendered")
+section() { sed -n "/^$1/,/^[A-Z]/p" <<<"$rendered"; }
 # Option items of OPTIONS start in the first indent column: "     -k, --kind html | asp".
-described=$(sed -n '/^OPTIONS/,/^[A-Z]/p' <<<"$rendered" | grep -E '^ {5}-' | long_options)
+described=$(section OPTIONS | grep -E '^ {5}-' | long_options)
+# Examples may show other programs' options (systemctl's); the synopsis shows only ours.
+from_manual=$( (section SYNOPSIS && section OPTIONS) | long_options)
 from_completion=$(bash -c 'source "$0"; complete_words --' "$helpers" | long_options)
 
 [[ -n $from_help ]] || {
@@ -31,7 +33,7 @@ for option in $(missing_in "$from_help" "$from_completion"); do
     status=1
 done
 for option in $(missing_in "$from_manual" "$from_help"); do
-    echo "FAIL: the manual page names $option, which --help does not" >&2
+    echo "FAIL: the manual page's synopsis or options name $option, which --help does not" >&2
     status=1
 done
 for option in $(missing_in "$from_completion" "$from_help"); do
