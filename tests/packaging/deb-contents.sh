@@ -39,6 +39,9 @@ expect=(
     usr/share/bash-completion/completions/brevlane-cli
     usr/share/doc/brevlane/copyright
     usr/share/doc/brevlane/changelog.gz
+    usr/share/brevlane/templates/modern.blp
+    usr/share/brevlane/templates/modern_START
+    usr/share/brevlane/templates/modern_END
 )
 gui=(
     usr/bin/brevlane
