@@ -32,4 +32,7 @@ check "sub" -q su
 check "notes.txt${nl}page.blp${nl}space dir${nl}sub" --log ''
 check "page.blp" -p pa
 check "" --name ''
+check "--watch" --wa
+check "" --watch --settle ''
+check "sub" --watch --settle 500 su
 exit $status
