@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need (Debian 12, as root), builds, and runs every test.
+# Installs what the build and the tests need (Debian 12, as root), builds, and runs every test:
+# the warning-clean build with its unit, command-line and browser tests, the core and
+# command-line tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and a short
+# fuzz run of the project reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 missing=()
 for package in g++ cmake ninja-build libgtest-dev util-linux chromium \
-    qt6-base-dev qt6-svg-dev xvfb xauth dbus at-spi2-core python3-pyatspi \
-    dpkg-dev file lintian desktop-file-utils appstream mandoc bash-completion systemd; do
+    qt6-base-dev qt6-svg-dev xvfb xauth dbus at-spi2-core python3-pyatspi clang-16 \
+    libclang-rt-16-dev dpkg-dev file lintian desktop-file-utils appstream mandoc bash-completion \
+    systemd; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
 done
 # Node.js may come from elsewhere than Debian; only a machine without it gets Debian's.
@@ -21,6 +25,17 @@ npm ci --no-audit --no-fund
 
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVLANE_BROWSER_TESTS=ON \
-    -DBREVLANE_PACKAGING_TESTS=ON
+    -DBREVLANE_PACKAGING_TESTS=ON -DBREVLANE_WERROR=ON
 cmake --build "$build" -j2
 ctest --test-dir "$build" --output-on-failure -j2
+
+# The sanitizers report with an exit code of their own, which no test mistakes for the
+# program's exit 1.
+sanitize=${SANITIZE_BUILD_DIR:-build-sanitize}
+cmake -S . -B "$sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVLANE_SANITIZE=ON \
+    -DBREVLANE_GUI=OFF -DBREVLANE_BROWSER_TESTS=OFF
+cmake --build "$sanitize" -j2 --target brevlane_core_tests brevlane_cli_tests
+ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=exitcode=86:print_stacktrace=1 \
+    ctest --test-dir "$sanitize" --output-on-failure -j2 -L '^(core|cli)$'
+
+tools/fuzz-project-reader 60

@@ -224,10 +224,10 @@ TEST_F(RunDriverTest, RepeatRunOnASettledTreeRewritesNoPage) {
     dir.writeFile("a/file.txt", "data");
     const auto pages = [&] {
         std::vector<std::pair<ino_t, std::string>> found;
-        for (const char* page : {"index.html", "a/index.html", "a/b/index.html"}) {
+        for (const char* leaf : {"index.html", "a/index.html", "a/b/index.html"}) {
             struct stat info {};
-            ::stat((dir / page).c_str(), &info);
-            found.emplace_back(info.st_ino, readFile(dir / page));
+            ::stat((dir / leaf).c_str(), &info);
+            found.emplace_back(info.st_ino, readFile(dir / leaf));
         }
         return found;
     };
