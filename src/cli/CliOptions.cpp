@@ -2,13 +2,54 @@
 
 #include "settings/FileTypeList.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace brevlane {
 
 namespace {
+
 constexpr long maxSettleMilliseconds = 3'600'000; // an hour
+
+std::string_view trimBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
+
+// One -t value: each comma-separated piece, trimmed of blanks on both sides, is added by the
+// Add rule. A value that adds no type at all is refused: it would silently mean "all files".
+std::expected<void, std::string> addTypes(CliOptions& options, std::string_view list) {
+    auto& fileList = options.pageOptions.fileList ? *options.pageOptions.fileList
+                                                  : options.pageOptions.fileList.emplace();
+    bool added = false;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const auto comma = std::min(list.find(',', start), list.size());
+        const std::string_view piece = trimBlanks(list.substr(start, comma - start));
+        start = comma + 1;
+        if (piece.find_first_not_of('.') == std::string_view::npos) continue; // empty or dots
+        std::string fileAdd(piece);
+        if (!addFileType(fileList, fileAdd)) continue;
+        added = true;
+        // The Add rule drops every dot. A leading one ("-t .txt") is what users type and
+        // harmless; one inside ("tar.gz") makes a type that no name's last part can match.
+        if (piece.find('.', piece.find_first_not_of('.')) != std::string_view::npos) {
+            const std::string_view last = piece.substr(piece.rfind('.') + 1);
+            options.warnings.push_back("file type '" + std::string(piece) +
+                                       "' holds a dot, but a type is the text " +
+                                       "after the last dot of a name: it is kept as '" +
+                                       fileList.back() + "'; for names ending in ." +
+                                       std::string(last) + " give '" + std::string(last) + "'");
+        }
+    }
+    if (!added)
+        return std::unexpected("no file type in '" + std::string(list) +
+                               "' (to list all files, give --all-types)");
+    return {};
+}
+
+} // namespace
 
 void applyPageOptions(const PageOptions& options, PageSettings& page) {
     if (options.showSize) page.cFileSize = *options.showSize;
@@ -24,8 +65,9 @@ Writes a directory-listing page into FOLDER and into every folder below it.
   -n, --name BASE       page base name (default index)
       --no-size         leave the size column out
       --no-date         leave the date column out
-  -t, --types LIST      comma-separated file types to list (each added by the Add rule);
-                        default: all files
+  -t, --types LIST      comma-separated file types to list (the text after a name's last
+                        dot, any case); default: all files, or the project set's types
+      --all-types       list all files, whatever types a project set names
   -l, --log FILE        also save the run report to FILE, byte for byte as the log file
                         holds it (CR LF, no final line end)
   -p, --project FILE    take the page settings from the project set FILE (FILE.blp with
@@ -42,10 +84,12 @@ Writes a directory-listing page into FOLDER and into every folder below it.
   -h, --help            show this help
       --version         show the program's version
 
-Exit status: 0 when every folder got its page (or the project set was saved); 1 when a page
-failed and the run stopped (the folder and the reason go to stderr), or the project set could
-not be saved; 2 for bad usage, a missing FOLDER or a project set that cannot be read; 3 when
-the run went through but some pages could not be written (each is named on stderr).
+Exit status: 0 when every folder got its page and the report, the log or the project set
+were written whole; 1 when a page failed and the run stopped (the path and the reason go to
+stderr, and no log is saved), or the project set could not be saved; 2 for bad usage, a
+missing FOLDER or a project set that cannot be read; 3 when the run went through but some
+pages, the report or the log could not be written (each page is named on stderr and after
+the report, under "Pages not written:").
 With --watch: 0 when stopped by SIGINT or SIGTERM; 1 when the first run failed, the
 folder was removed or renamed, or the system's limit of inotify watches was reached.
 )";
@@ -56,6 +100,7 @@ std::expected<CliOptions, std::string> parseCliOptions(std::span<const std::stri
     std::optional<std::string> folder;
     bool settleGiven = false;
     bool optionsEnded = false;
+    bool allTypes = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
         if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
@@ -118,9 +163,13 @@ std::expected<CliOptions, std::string> parseCliOptions(std::span<const std::stri
         } else if (name == "-t" || name == "--types") {
             auto list = value();
             if (!list) return std::unexpected(list.error());
-            if (!options.pageOptions.fileList) options.pageOptions.fileList.emplace();
-            std::string fileAdd;
-            addFileTypeList(*options.pageOptions.fileList, fileAdd, *list);
+            if (allTypes) return std::unexpected("--all-types and --types exclude each other");
+            handled = addTypes(options, *list);
+        } else if (name == "--all-types") {
+            if (options.pageOptions.fileList && !options.pageOptions.fileList->empty())
+                return std::unexpected("--all-types and --types exclude each other");
+            handled = flag(allTypes);
+            options.pageOptions.fileList.emplace();
         } else if (name == "-p" || name == "--project" || name == "--save-project") {
             auto file = value();
             if (!file) return std::unexpected(file.error());

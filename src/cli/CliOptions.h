@@ -33,6 +33,7 @@ struct CliOptions {
     std::chrono::milliseconds settle{200}; // quiet time that ends a burst of changes
     bool help = false;
     bool version = false;
+    std::vector<std::string> warnings; // about options that were taken, but maybe not as meant
 };
 
 // Reads the arguments after the program name; a usage error comes back as a one-line reason.

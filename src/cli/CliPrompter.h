@@ -1,8 +1,7 @@
 #pragma once
 
+#include "OutputStream.h"
 #include "project/Prompter.h"
-
-#include <cstdio>
 
 namespace brevlane {
 
@@ -10,12 +9,17 @@ namespace brevlane {
 // or a dialog, so both are cancelled.
 class CliPrompter final : public Prompter {
 public:
+    explicit CliPrompter(OutputStream& messages) : messages_(messages) {}
+
     bool askOkCancel(const std::string&) override { return false; }
     void showMessage(const std::string& text) override {
-        std::fprintf(stderr, "brevlane-cli: %s\n", text.c_str());
+        messages_.writeLine("brevlane-cli: " + text);
     }
     std::optional<std::string> showOpenDialog(const FileDialogRequest&) override { return {}; }
     std::optional<std::string> showSaveDialog(const FileDialogRequest&) override { return {}; }
+
+private:
+    OutputStream& messages_;
 };
 
 } // namespace brevlane

@@ -1,5 +1,7 @@
 #include "CliRunView.h"
 
+#include "TerminalEscape.h"
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -25,8 +27,10 @@ std::string failureSentence(const std::string& page, const Failure& failure, con
 
 } // namespace
 
-CliRunView::CliRunView(std::string startFolder, std::string pageLeaf, bool progress)
-    : startFolder_(std::move(startFolder)), pageLeaf_(std::move(pageLeaf)), progress_(progress) {}
+CliRunView::CliRunView(OutputStream& messages, std::string startFolder, std::string pageLeaf,
+                       bool progress)
+    : messages_(messages), startFolder_(std::move(startFolder)), pageLeaf_(std::move(pageLeaf)),
+      progress_(progress) {}
 
 void CliRunView::showNote(RunNote note) {
     if (note == RunNote::Start) {
@@ -46,22 +50,25 @@ void CliRunView::folderVisited(const std::string& folder, const RunReport&) {
         return;
     lastShown_ = now;
     progressShown_ = true;
-    std::string line = std::to_string(done) + " folders done, now " + folder;
+    // The line is for a terminal only: escaped before it is cut to the width, so that the cut
+    // counts what the terminal shows.
+    std::string line = std::to_string(done) + " folders done, now " + escapeForTerminal(folder);
     const std::size_t width = terminalWidth();
     if (line.size() >= width) line = line.substr(0, width > 4 ? width - 4 : 0) + "...";
-    std::fprintf(stderr, "\r\033[K%s", line.c_str());
-    std::fflush(stderr);
+    messages_.writeControl("\r\033[K" + line);
+    messages_.flush();
 }
 
 void CliRunView::clearProgress() {
     if (!progressShown_) return;
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
+    messages_.writeControl("\r\033[K");
+    messages_.flush();
     progressShown_ = false;
 }
 
 void CliRunView::showAlert(RunAlert alert, const Failure& failure) {
     clearProgress();
+    unwrittenPages_.push_back(pagePath() + ": " + failure.reason());
     stopReason_ = failureSentence(pagePath(), failure,
                                   alert == RunAlert::ReadOnly
                                       ? "make sure read-only attributes are turned off"
@@ -70,14 +77,13 @@ void CliRunView::showAlert(RunAlert alert, const Failure& failure) {
 
 void CliRunView::pageNotWritten(const Failure& failure) {
     clearProgress();
-    ++pagesNotWritten_;
-    std::fprintf(stderr, "brevlane-cli: warning: %s\n",
-                 failureSentence(pagePath(), failure, nullptr).c_str());
+    unwrittenPages_.push_back(pagePath() + ": " + failure.reason());
+    messages_.writeLine("brevlane-cli: warning: " + failureSentence(pagePath(), failure, nullptr));
 }
 
 void CliRunView::showMessage(const std::string& text) {
     clearProgress();
-    std::fprintf(stderr, "brevlane-cli: %s\n", text.c_str());
+    messages_.writeLine("brevlane-cli: " + text);
 }
 
 } // namespace brevlane

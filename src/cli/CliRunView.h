@@ -1,11 +1,12 @@
 #pragma once
 
+#include "OutputStream.h"
 #include "generate/RunView.h"
 
 #include <chrono>
-#include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace brevlane {
 
@@ -13,7 +14,9 @@ namespace brevlane {
 // failures in words on stderr.
 class CliRunView final : public RunView {
 public:
-    CliRunView(std::string startFolder, std::string pageLeaf, bool progress);
+    // Messages go to `messages` (standard error); a progress line too when `progress` is set.
+    CliRunView(OutputStream& messages, std::string startFolder, std::string pageLeaf,
+               bool progress);
 
     std::int16_t checkRunTime() override { return 0; }
     std::string openFolder() override { return startFolder_; }
@@ -28,12 +31,14 @@ public:
 
     // The sentence for the failure that stopped the run, if one did.
     const std::optional<std::string>& stopReason() const { return stopReason_; }
-    int pagesNotWritten() const { return pagesNotWritten_; }
+    // Each page the run did not write, with the reason: "PATH: REASON".
+    const std::vector<std::string>& unwrittenPages() const { return unwrittenPages_; }
 
 private:
     void clearProgress();
     std::string pagePath() const { return currentFolder_ + pageLeaf_; }
 
+    OutputStream& messages_;
     std::string startFolder_;
     std::string pageLeaf_;
     bool progress_;
@@ -43,7 +48,7 @@ private:
     std::chrono::steady_clock::time_point started_;
     std::chrono::steady_clock::time_point lastShown_;
     std::optional<std::string> stopReason_;
-    int pagesNotWritten_ = 0;
+    std::vector<std::string> unwrittenPages_;
 };
 
 } // namespace brevlane

@@ -1,6 +1,8 @@
 #include "CliOptions.h"
 #include "CliPrompter.h"
 #include "CliRunView.h"
+#include "OutputStream.h"
+#include "RunOutcome.h"
 #include "WatchCommand.h"
 #include "generate/RunDriver.h"
 #include "platform/PosixFileSystem.h"
@@ -23,9 +25,10 @@ constexpr int exitRunFailed = 1;
 constexpr int exitUsage = 2;
 constexpr int exitPagesMissing = 3;
 
-int usageError(const std::string& reason) {
-    std::fprintf(stderr, "brevlane-cli: %s\nTry 'brevlane-cli --help' for more information.\n",
-                 reason.c_str());
+int usageError(OutputStream& err, const std::string& reason) {
+    err.writeLine("brevlane-cli: " + reason);
+    err.writeLine("Try 'brevlane-cli --help' for more information.");
+    err.flush();
     return exitUsage;
 }
 
@@ -38,11 +41,24 @@ std::string absolutePath(const std::string& path) {
     return text.empty() ? path : text;
 }
 
-void printReport(std::FILE* out, const RunReport& report) {
-    const std::string text = report.textWithLf();
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::fputc('\n', out);
-    std::fflush(out);
+// One line each: on a terminal a line end inside a name shows escaped, while the lines' own
+// ends stay line ends.
+void printLines(OutputStream& out, const std::vector<std::string_view>& lines) {
+    for (const std::string_view line : lines)
+        out.writeLine(line);
+}
+
+// The status once the output streams are flushed: a report or message that did not arrive
+// makes a successful run a failed one (3 when its pages were written, 1 otherwise).
+int checkOutput(OutputStream& out, OutputStream& err, int status, bool pagesWritten) {
+    const int lost = pagesWritten ? exitPagesMissing : exitRunFailed;
+    if (!out.flush()) {
+        err.writeLine("brevlane-cli: cannot write to standard output: " +
+                      Failure{FailureKind::Other, "", out.error()}.reason());
+        if (status == exitSuccess) status = lost;
+    }
+    if (!err.flush() && status == exitSuccess) status = lost;
+    return status;
 }
 
 // Where a file the program writes (log, project set) goes; a reason when it cannot go there.
@@ -60,77 +76,90 @@ std::optional<std::string> checkTarget(const std::string& file, const char* what
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
+    OutputStream out(stdout, ::isatty(STDOUT_FILENO) == 1);
+    OutputStream err(stderr, ::isatty(STDERR_FILENO) == 1);
     std::vector<std::string_view> args(argv + 1, argv + argc);
     auto options = parseCliOptions(args);
-    if (!options) return usageError(options.error());
+    if (!options) return usageError(err, options.error());
     if (options->help) {
-        std::fputs(cliUsage().c_str(), stdout);
-        return exitSuccess;
+        out.write(cliUsage());
+        return checkOutput(out, err, exitSuccess, false);
     }
     if (options->version) {
-        std::puts("brevlane-cli " BREVLANE_VERSION);
-        return exitSuccess;
+        out.writeLine("brevlane-cli " BREVLANE_VERSION);
+        return checkOutput(out, err, exitSuccess, false);
     }
+    for (const std::string& warning : options->warnings)
+        err.writeLine("brevlane-cli: warning: " + warning);
 
     PosixFileSystem fs;
     if (options->projectFile) {
         if (!fs.fileExists(*options->projectFile))
-            return usageError("no such project file: " + *options->projectFile);
-        CliPrompter prompter;
+            return usageError(err, "no such project file: " + *options->projectFile);
+        CliPrompter prompter(err);
         std::string fileAdd;
         Failure failure;
         if (!ReadProjectSet(fs, prompter, options->page, fileAdd, *options->projectFile, &failure))
-            return usageError("cannot read the project set " + *options->projectFile +
-                              (failure.path.empty()
-                                   ? std::string()
-                                   : ": " + failure.path + ": " + failure.reason()));
+            return usageError(err, "cannot read the project set " + *options->projectFile +
+                                       (failure.path.empty()
+                                            ? std::string()
+                                            : ": " + failure.path + ": " + failure.reason()));
         applyPageOptions(options->pageOptions, options->page);
     }
     if (options->saveProjectFile) {
         if (auto reason = checkTarget(*options->saveProjectFile, "project file"))
-            return usageError(*reason);
-        CliPrompter prompter;
-        return WriteProjectSet(fs, prompter, options->page, *options->saveProjectFile,
-                               WriteMode::SaveAs)
-                   ? exitSuccess
-                   : exitRunFailed;
+            return usageError(err, *reason);
+        CliPrompter prompter(err);
+        const bool saved = WriteProjectSet(fs, prompter, options->page, *options->saveProjectFile,
+                                           WriteMode::SaveAs);
+        return checkOutput(out, err, saved ? exitSuccess : exitRunFailed, false);
     }
 
     std::error_code error;
     if (!std::filesystem::is_directory(options->folder, error))
-        return usageError(std::filesystem::exists(options->folder, error)
-                              ? "not a folder: " + options->folder
-                              : "no such folder: " + options->folder);
+        return usageError(err, std::filesystem::exists(options->folder, error)
+                                   ? "not a folder: " + options->folder
+                                   : "no such folder: " + options->folder);
     if (options->logFile) {
-        if (auto reason = checkTarget(*options->logFile, "log file")) return usageError(*reason);
+        if (auto reason = checkTarget(*options->logFile, "log file"))
+            return usageError(err, *reason);
     }
 
     SystemClock clock;
     StateTimer timer;
     RunReport report;
     const std::string pageLeaf = options->run.FileName + "." + options->run.CodeSelect.text();
-    CliRunView view(absolutePath(options->folder), pageLeaf,
-                    !options->quiet && ::isatty(STDERR_FILENO) == 1);
+    CliRunView view(err, absolutePath(options->folder), pageLeaf,
+                    !options->quiet && err.isTerminal());
     RunDriver driver(fs, clock, view, timer, options->page, options->run, report);
     const RunResult result = driver.CreateFiles();
+    const bool pagesWritten = result == RunResult::Succeeded;
 
     int status = exitSuccess;
-    if (result != RunResult::Succeeded)
+    if (!pagesWritten)
         status = exitRunFailed;
-    else if (view.pagesNotWritten() > 0)
+    else if (!view.unwrittenPages().empty())
         status = exitPagesMissing;
-    if (status != exitSuccess || !options->quiet) printReport(stdout, report);
-    if (view.stopReason()) std::fprintf(stderr, "brevlane-cli: %s\n", view.stopReason()->c_str());
+    const RunOutcome outcome(report, view.unwrittenPages());
+    if (status != exitSuccess || !options->quiet) printLines(out, outcome.lines());
+    if (view.stopReason()) err.writeLine("brevlane-cli: " + *view.stopReason());
 
     if (options->logFile) {
-        const SplitPath log = splitPath(absolutePath(*options->logFile));
-        auto saved = fs.replaceFile(log.folder, log.leaf, report.text(), ReplaceMode::Sync);
-        if (!saved) {
-            std::fprintf(stderr, "brevlane-cli: cannot save the log %s: %s\n",
-                         options->logFile->c_str(), saved.error().reason().c_str());
-            if (status == exitSuccess) status = exitRunFailed;
+        if (!pagesWritten) {
+            // As in the windows, only a run that went through leaves a log.
+            err.writeLine("brevlane-cli: the run stopped, so no log was saved to " +
+                          *options->logFile);
+        } else {
+            const SplitPath log = splitPath(absolutePath(*options->logFile));
+            auto saved = fs.replaceFile(log.folder, log.leaf, outcome.text(), ReplaceMode::Sync);
+            if (!saved) {
+                err.writeLine("brevlane-cli: cannot save the log " + *options->logFile + ": " +
+                              saved.error().reason());
+                status = exitPagesMissing;
+            }
         }
     }
+    status = checkOutput(out, err, status, pagesWritten);
     // A first run that stopped ends here; pages it could not write are tried again.
     if (options->watch && status != exitRunFailed) {
         std::string folder = absolutePath(options->folder);

@@ -63,6 +63,58 @@ TEST(CliOptions, EveryOptionInItsForms) {
     EXPECT_EQ(save->folder, "");
 }
 
+TEST(CliOptions, FileTypesAreTrimmedAndAnEmptyListIsRefused) {
+    const struct {
+        std::vector<std::string_view> args;
+        std::vector<std::string> types; // empty when the arguments are refused
+        std::size_t warnings;
+    } cases[] = {
+        {{"-t", "txt , htm"}, {"txt", "htm"}, 0},
+        {{"-t", "\tpdf\t,  doc  "}, {"pdf", "doc"}, 0},
+        {{"-t", ".txt"}, {"txt"}, 0},     // a leading dot is what users type
+        {{"-t", "tar.gz"}, {"targz"}, 1}, // kept by the Add rule, with a warning
+        {{"-t", "a.b, c.d"}, {"ab", "cd"}, 2},
+        {{"-t", "txt", "-t", "pdf"}, {"txt", "pdf"}, 0},
+        {{"-t", ""}, {}, 0},
+        {{"-t", ",,,"}, {}, 0},
+        {{"-t", " , \t,"}, {}, 0},
+        {{"-t", "..."}, {}, 0},
+        {{"-t", "blank to list all files"}, {}, 0},
+        {{"-t", "txt", "-t", ""}, {}, 0}, // each option must name a type
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string_view> args = c.args;
+        args.push_back("site");
+        auto options = parse(args);
+        const std::string label(c.args[1]);
+        if (c.types.empty()) {
+            ASSERT_FALSE(options) << label;
+            EXPECT_NE(options.error().find("no file type"), std::string::npos) << options.error();
+            continue;
+        }
+        ASSERT_TRUE(options) << label << ": " << options.error();
+        EXPECT_EQ(options->page.FileList, c.types) << label;
+        ASSERT_EQ(options->warnings.size(), c.warnings) << label;
+    }
+    auto dotted = parse({"-t", "tar.gz", "site"});
+    ASSERT_TRUE(dotted);
+    EXPECT_EQ(dotted->warnings.front(),
+              "file type 'tar.gz' holds a dot, but a type is the text after the last dot of a "
+              "name: it is kept as 'targz'; for names ending in .gz give 'gz'");
+}
+
+TEST(CliOptions, AllTypesClearsTheListAndExcludesTypes) {
+    auto all = parse({"--all-types", "site"});
+    ASSERT_TRUE(all) << all.error();
+    ASSERT_TRUE(all->pageOptions.fileList);
+    PageSettings fromProject;
+    fromProject.FileList = {"txt"};
+    applyPageOptions(all->pageOptions, fromProject);
+    EXPECT_TRUE(fromProject.FileList.empty());
+    EXPECT_FALSE(parse({"--all-types", "-t", "txt", "site"}));
+    EXPECT_FALSE(parse({"-t", "txt", "--all-types", "site"}));
+}
+
 TEST(CliOptions, PageOptionsApplyOverOtherSettings) {
     auto options = parse({"--no-size", "-t", "jpg", "site"});
     ASSERT_TRUE(options);

@@ -1,12 +1,16 @@
 #include "TempDir.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -23,10 +27,17 @@ struct Outcome {
     std::string err;
 };
 
-// Runs brevlane-cli with `args`, its output caught in files of `scratch`.
-Outcome runCli(const TempDir& scratch, const std::vector<std::string>& args) {
-    const std::string outPath = scratch / "stdout";
-    const std::string errPath = scratch / "stderr";
+// Where a run's standard output and error go instead of files of the scratch folder.
+struct Redirect {
+    std::string out;
+    std::string err;
+};
+
+// Runs brevlane-cli with `args`, its output caught in files of `scratch` unless redirected.
+Outcome runCli(const TempDir& scratch, const std::vector<std::string>& args,
+               const Redirect& redirect = {}) {
+    const std::string outPath = redirect.out.empty() ? scratch / "stdout" : redirect.out;
+    const std::string errPath = redirect.err.empty() ? scratch / "stderr" : redirect.err;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -45,8 +56,55 @@ Outcome runCli(const TempDir& scratch, const std::vector<std::string>& args) {
         outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
-    outcome.out = readFile(outPath);
-    outcome.err = readFile(errPath);
+    if (redirect.out.empty()) outcome.out = readFile(outPath);
+    if (redirect.err.empty()) outcome.err = readFile(errPath);
+    return outcome;
+}
+
+// Runs brevlane-cli with standard output and error on a new pseudo-terminal; `out` is what the
+// terminal received (with the terminal's CR before each LF).
+Outcome runOnTerminal(const std::vector<std::string>& args) {
+    Outcome outcome;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return outcome;
+    const std::string terminal = ::ptsname(master);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addclose(&actions, master);
+    std::vector<char*> argv{const_cast<char*>(BREVLANE_CLI_PATH)};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, BREVLANE_CLI_PATH, &actions, nullptr, argv.data(), environ) == 0) {
+        // Read while the program runs, so that it never waits on a full terminal.
+        bool running = true;
+        while (true) {
+            pollfd ready{master, POLLIN, 0};
+            if (::poll(&ready, 1, 100) > 0) {
+                char buffer[4096];
+                const ssize_t got = ::read(master, buffer, sizeof buffer);
+                if (got <= 0) break; // EIO once the program has closed the terminal
+                outcome.out.append(buffer, static_cast<std::size_t>(got));
+                continue;
+            }
+            if (!running) break;
+            int status = 0;
+            if (::waitpid(child, &status, WNOHANG) == child) {
+                running = false;
+                outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+        }
+        if (running) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(master);
     return outcome;
 }
 
@@ -113,17 +171,19 @@ TEST_F(CliTest, ReadOnlyPageFailsWithTheFolderAndTheAlertInOneSentence) {
     site.makeFolder("b");
     site.writeFile("a/index.html", "keep");
     ::chmod((site / "a/index.html").c_str(), 0444);
+    scratch.writeFile("run.log", "the log of an earlier run");
     const Outcome run = runCli(scratch, {"-q", "-l", scratch / "run.log", site.path()});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "brevlane-cli: cannot write " + site.path() +
                            "a/index.html: permission denied \u2014 make sure read-only attributes "
-                           "are turned off\n");
-    const std::string soFar =
-        "Sucessfully Created File(s) in:\n\n" + site.path() + "\n" + site.path() + "a/";
-    EXPECT_EQ(run.out, soFar + "\n");
-    std::string log = readFile(scratch / "run.log");
-    std::erase(log, '\r');
-    EXPECT_EQ(log, soFar);
+                           "are turned off\n"
+                           "brevlane-cli: the run stopped, so no log was saved to " +
+                           scratch / "run.log" + "\n");
+    // The report says where the run got to, and which page it could not write.
+    EXPECT_EQ(run.out, "Sucessfully Created File(s) in:\n\n" + site.path() + "\n" + site.path() +
+                           "a/\n\nPages not written:\n" + site.path() +
+                           "a/index.html: permission denied\n");
+    EXPECT_EQ(readFile(scratch / "run.log"), "the log of an earlier run");
     EXPECT_FALSE(std::filesystem::exists(site / "b/index.html"));
 }
 
@@ -216,21 +276,48 @@ TEST_F(CliTest, RelativeFolderIsReportedInFull) {
     EXPECT_TRUE(run.out.ends_with("\n\n" + site.path() + "inner/\n")) << run.out;
 }
 
-TEST_F(CliTest, FullDiskWarnsPerPageAndExitsThree) {
+TEST_F(CliTest, FullDiskNamesTheUnwrittenPagesAndExitsThree) {
     if (::geteuid() != 0 || std::system("command -v unshare >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "needs root and unshare for a private tmpfs";
     site.makeFolder("small");
-    const std::string script = "mount -t tmpfs -o size=64k tmpfs '" + site / "small" +
-                               "' || exit 1; mkdir '" + site / "small/a" + "'; cat /dev/zero > '" +
-                               site / "small/a/fill" + "' 2>/dev/null; '" + BREVLANE_CLI_PATH +
-                               "' -q '" + site / "small" + "' > '" + scratch / "out" + "' 2> '" +
-                               scratch / "err" + "'; echo \\$? > '" + scratch / "code" + "'";
+    const std::string small = site / "small/";
+    const std::string cli = BREVLANE_CLI_PATH;
+    // In a private mount namespace: a small tmpfs filled up, then one run with its log beside
+    // the tree and one with its log on the full disk.
+    const std::string script =
+        "mount -t tmpfs -o size=64k tmpfs '" + small + "' || exit 1; mkdir '" + small +
+        "a'; cat /dev/zero > '" + small + "a/fill' 2>/dev/null; '" + cli + "' -q -l '" +
+        scratch / "run.log" + "' '" + small + "' > '" + scratch / "out" + "' 2> '" +
+        scratch / "err" + "'; echo \\$? > '" + scratch / "code" + "'; '" + cli + "' -q -l '" +
+        small + "run.log' '" + small + "' > /dev/null 2> '" + scratch / "err2" +
+        "'; echo \\$? > '" + scratch / "code2" + "'";
     const int status = std::system(("unshare -m sh -c \"" + script + "\" 2>/dev/null").c_str());
     if (status != 0 || !std::filesystem::exists(scratch / "code"))
         GTEST_SKIP() << "no private tmpfs here";
+
     EXPECT_EQ(readFile(scratch / "code"), "3\n");
-    EXPECT_NE(readFile(scratch / "err").find("warning: cannot write "), std::string::npos);
-    EXPECT_NE(readFile(scratch / "err").find("no space left on device"), std::string::npos);
+    const std::string err = readFile(scratch / "err");
+    for (const std::string& page : {small + "index.html", small + "a/index.html"})
+        EXPECT_NE(
+            err.find("brevlane-cli: warning: cannot write " + page + ": no space left on device\n"),
+            std::string::npos)
+            << err;
+    const std::string log = readFile(scratch / "run.log");
+    EXPECT_TRUE(log.ends_with("Sucessfully Created File(s) in:\r\n\r\n" + small + "\r\n" + small +
+                              "a/\r\n\r\nPages not written:\r\n" + small +
+                              "index.html: no space left on device\r\n" + small +
+                              "a/index.html: no space left on device"))
+        << log;
+    std::string withLf = log;
+    std::erase(withLf, '\r');
+    EXPECT_EQ(readFile(scratch / "out"), withLf + "\n");
+
+    EXPECT_EQ(readFile(scratch / "code2"), "3\n");
+    EXPECT_NE(readFile(scratch / "err2")
+                  .find("brevlane-cli: cannot save the log " + small +
+                        "run.log: no space left on device\n"),
+              std::string::npos)
+        << readFile(scratch / "err2");
 }
 
 TEST_F(CliTest, ProjectSetMadeByTheCliDrivesALaterRun) {
@@ -300,8 +387,9 @@ TEST_F(CliTest, LogAndProjectGivenAsDeviceFifoOrLinkKeepWhatTheyAre) {
         };
         const Outcome null = runCli(scratch, args(scratch / "null"));
         EXPECT_EQ(null.exitCode, 0) << option << null.err;
+        // A log lost after the pages were written is exit 3; a lost project set, exit 1.
         const Outcome full = runCli(scratch, args(scratch / "full"));
-        EXPECT_EQ(full.exitCode, 1) << option;
+        EXPECT_EQ(full.exitCode, option == std::string("-l") ? 3 : 1) << option;
         for (const char* device : {"null", "full"})
             EXPECT_TRUE(std::filesystem::is_character_file(scratch / device)) << option;
 
@@ -368,6 +456,144 @@ TEST_F(CliTest, ProjectsThatAreNoRegularFilesOrTooLargeExitTwoAndWriteNothing) {
         EXPECT_NE(run.err.find(c.reason + "\n"), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(site / "index.html"));
     }
+}
+
+TEST_F(CliTest, OutputThatCannotBeWrittenIsNeverASuccess) {
+    site.makeFolder("sub");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        Redirect redirect;
+        int exitCode;
+        std::string err; // what stderr begins with, when it is caught
+    } cases[] = {
+        {"report lost after the pages were written",
+         {site.path()},
+         {.out = "/dev/full", .err = ""},
+         3,
+         "brevlane-cli: cannot write to standard output: no space left on device\n"},
+        {"help lost",
+         {"--help"},
+         {.out = "/dev/full", .err = ""},
+         1,
+         "brevlane-cli: cannot write to standard output: no space left on device\n"},
+        {"quiet run: nothing to lose", {"-q", site.path()}, {.out = "/dev/full", .err = ""}, 0, ""},
+        {"warning lost",
+         {"-q", "-t", "tar.gz", site.path()},
+         {.out = "", .err = "/dev/full"},
+         3,
+         ""},
+        {"quiet run with nothing to say",
+         {"-q", site.path()},
+         {.out = "", .err = "/dev/full"},
+         0,
+         ""},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = runCli(scratch, c.args, c.redirect);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.what << ": " << run.err;
+        if (c.redirect.err.empty()) {
+            EXPECT_EQ(run.err, c.err) << c.what;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::exists(site / "sub/index.html"));
+}
+
+TEST_F(CliTest, FileTypeOptionsAreReadAsMeant) {
+    site.writeFile("a.txt", "");
+    site.writeFile("b.htm", "");
+    site.writeFile("c.pdf", "");
+    site.writeFile("d.tar.gz", "");
+    const std::string warning =
+        "brevlane-cli: warning: file type 'tar.gz' holds a dot, but a type is the text after the "
+        "last dot of a name: it is kept as 'targz'; for names ending in .gz give 'gz'\n";
+    const struct {
+        std::string types;
+        int exitCode;
+        std::vector<std::string> listed; // the files on the page
+        std::string err;
+    } cases[] = {
+        {"txt , htm", 0, {"a.txt", "b.htm"}, ""},
+        {" PDF ", 0, {"c.pdf"}, ""},
+        {"gz", 0, {"d.tar.gz"}, ""},
+        {"tar.gz", 0, {}, warning},
+        {",,,",
+         2,
+         {},
+         "brevlane-cli: no file type in ',,,' (to list all files, give --all-types)\n"},
+        {"", 2, {}, "brevlane-cli: no file type in '' (to list all files, give --all-types)\n"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(site / "index.html");
+        const Outcome run = runCli(scratch, {"-q", "-t", c.types, site.path()});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.types;
+        EXPECT_TRUE(run.err.starts_with(c.err)) << c.types << ": " << run.err;
+        if (c.exitCode != 0) {
+            EXPECT_EQ(run.err.size(), c.err.size() + 48) << run.err; // and the --help hint
+            EXPECT_FALSE(std::filesystem::exists(site / "index.html")) << c.types;
+            continue;
+        }
+        EXPECT_EQ(run.err, c.err);
+        const std::string page = readFile(site / "index.html");
+        for (const char* file : {"a.txt", "b.htm", "c.pdf", "d.tar.gz"}) {
+            const bool expected = std::ranges::find(c.listed, file) != c.listed.end();
+            EXPECT_EQ(page.find(std::string(">") + file + "</A>") != std::string::npos, expected)
+                << c.types << ": " << file;
+        }
+    }
+}
+
+TEST_F(CliTest, ControlCharactersInNamesReachATerminalEscaped) {
+    const std::string hostile = "x\033[2J\033]0;owned\a";
+    site.makeFolder(hostile);
+    site.writeFile(hostile + "/index.html", "keep");
+    ::chmod((site / (hostile + "/index.html")).c_str(), 0444);
+    const std::string shown = R"(x\033[2J\033]0;owned\a)";
+
+    const Outcome terminal = runOnTerminal({site.path()});
+    ASSERT_EQ(terminal.exitCode, 1) << terminal.out;
+    EXPECT_EQ(terminal.out.find_first_of("\033\a"), std::string::npos) << terminal.out;
+    // The report line and the message that names the read-only page.
+    EXPECT_NE(terminal.out.find("\r\n" + site.path() + shown + "/\r\n"), std::string::npos)
+        << terminal.out;
+    EXPECT_NE(terminal.out.find("cannot write " + site.path() + shown + "/index.html"),
+              std::string::npos)
+        << terminal.out;
+
+    // Files and pipes get the bytes.
+    const Outcome piped = runCli(scratch, {site.path()});
+    EXPECT_EQ(piped.exitCode, 1);
+    EXPECT_NE(piped.out.find("\n" + site.path() + hostile + "/\n"), std::string::npos);
+    EXPECT_NE(piped.err.find("cannot write " + site.path() + hostile + "/index.html"),
+              std::string::npos);
+    EXPECT_EQ(piped.out.find(shown), std::string::npos);
+}
+
+TEST_F(CliTest, RepeatRunsOverAnUnchangedTreeSettleFromTheFourth) {
+    site.makeFolder("a/b");
+    site.writeFile("a/file.txt", "data");
+    // Every page's inode and bytes: a rewritten page is a new file.
+    const auto pages = [&] {
+        std::vector<std::pair<ino_t, std::string>> found;
+        for (const char* leaf : {"index.html", "a/index.html", "a/b/index.html"}) {
+            struct stat info {};
+            ::stat((site / leaf).c_str(), &info);
+            found.emplace_back(info.st_ino, readFile(site / leaf));
+        }
+        return found;
+    };
+    std::vector<std::vector<std::pair<ino_t, std::string>>> after;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(runCli(scratch, {"-q", site.path()}).exitCode, 0);
+        after.push_back(pages());
+    }
+    // The second run adds each page to its own listing, the third gives it its new size.
+    for (std::size_t page = 0; page < 3; ++page) {
+        EXPECT_NE(after[1][page].second, after[0][page].second) << page;
+        EXPECT_NE(after[2][page].second, after[1][page].second) << page;
+    }
+    EXPECT_EQ(after[3], after[2]);
+    EXPECT_EQ(after[4], after[2]);
 }
 
 } // namespace

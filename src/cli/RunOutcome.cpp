@@ -1,0 +1,28 @@
+#include "RunOutcome.h"
+
+namespace brevlane {
+
+RunOutcome::RunOutcome(const RunReport& report, const std::vector<std::string>& unwrittenPages)
+    : text_(report.text()) {
+    if (unwrittenPages.empty()) return;
+    text_ += "\r\n\r\n";
+    text_ += unwrittenHeading;
+    for (const std::string& page : unwrittenPages) {
+        text_ += "\r\n";
+        text_ += page;
+    }
+}
+
+std::vector<std::string_view> RunOutcome::lines() const {
+    std::vector<std::string_view> lines;
+    std::string_view rest = text_;
+    while (true) {
+        const auto end = rest.find("\r\n");
+        lines.push_back(rest.substr(0, end));
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 2);
+    }
+    return lines;
+}
+
+} // namespace brevlane
