@@ -396,9 +396,10 @@ TEST_F(CliTest, LogAndProjectGivenAsDeviceFifoOrLinkKeepWhatTheyAre) {
         // A FIFO that nothing reads is refused at once, never waited on.
         ASSERT_EQ(::mkfifo((scratch / "fifo").c_str(), 0644), 0);
         const Outcome fifo = runCli(scratch, args(scratch / "fifo"));
-        EXPECT_EQ(fifo.exitCode, 1) << option;
-        if (option == std::string("-l"))
+        EXPECT_EQ(fifo.exitCode, option == std::string("-l") ? 3 : 1) << option;
+        if (option == std::string("-l")) {
             EXPECT_NE(fifo.err.find("a FIFO that nothing reads"), std::string::npos) << fifo.err;
+        }
         EXPECT_EQ(std::filesystem::status(scratch / "fifo").type(),
                   std::filesystem::file_type::fifo);
         std::filesystem::remove(scratch / "fifo");
