@@ -13,13 +13,17 @@ public:
 
     bool askOkCancel(const std::string&) override { return false; }
     void showMessage(const std::string& text) override {
+        ++messagesShown_;
         messages_.writeLine("brevlane-cli: " + text);
     }
     std::optional<std::string> showOpenDialog(const FileDialogRequest&) override { return {}; }
     std::optional<std::string> showSaveDialog(const FileDialogRequest&) override { return {}; }
 
+    int messagesShown() const { return messagesShown_; }
+
 private:
     OutputStream& messages_;
+    int messagesShown_ = 0;
 };
 
 } // namespace brevlane

@@ -2,6 +2,7 @@
 #include "CliPrompter.h"
 #include "CliRunView.h"
 #include "OutputStream.h"
+#include "ProjectLoad.h"
 #include "RunOutcome.h"
 #include "WatchCommand.h"
 #include "generate/RunDriver.h"
@@ -94,16 +95,8 @@ int main(int argc, char** argv) {
 
     PosixFileSystem fs;
     if (options->projectFile) {
-        if (!fs.fileExists(*options->projectFile))
-            return usageError(err, "no such project file: " + *options->projectFile);
-        CliPrompter prompter(err);
-        std::string fileAdd;
-        Failure failure;
-        if (!ReadProjectSet(fs, prompter, options->page, fileAdd, *options->projectFile, &failure))
-            return usageError(err, "cannot read the project set " + *options->projectFile +
-                                       (failure.path.empty()
-                                            ? std::string()
-                                            : ": " + failure.path + ": " + failure.reason()));
+        if (auto loaded = loadProjectSet(fs, err, options->page, *options->projectFile); !loaded)
+            return usageError(err, loaded.error());
         applyPageOptions(options->pageOptions, options->page);
     }
     if (options->saveProjectFile) {

@@ -343,32 +343,51 @@ TEST_F(CliTest, ProjectSetMadeByTheCliDrivesALaterRun) {
     EXPECT_NE(readFile(site / "index.html").find("a.txt"), std::string::npos);
 }
 
-TEST_F(CliTest, ProjectThatCannotBeReadExitsTwoAndWritesNoPage) {
-    scratch.writeFile("broken.blp", "one line only");
+TEST_F(CliTest, ProjectSetThatCannotBeReadInFullExitsTwoAndWritesNoPage) {
+    // Sets made by the program, then spoilt one way each.
+    for (const char* name : {"nostart", "noend", "folderend", "foreign", "otherhead", "short"})
+        ASSERT_EQ(
+            runCli(scratch, {"--save-project", scratch / (std::string(name) + ".blp")}).exitCode,
+            0);
+    std::filesystem::remove(scratch / "nostart_START");
+    std::filesystem::remove(scratch / "noend_END");
+    std::filesystem::remove(scratch / "folderend_END");
+    scratch.makeFolder("folderend_END");
+    // A foreign file of some size: bytes of every value, no header line.
+    std::string junk(3 << 20, '\0');
+    for (std::size_t i = 0; i < junk.size(); ++i)
+        junk[i] = static_cast<char>((i * 7919) % 251);
+    scratch.writeFile("foreign.blp", junk);
+    std::string otherHead = readFile(scratch / "otherhead.blp");
+    otherHead.replace(0, otherHead.find('\r'), "Brevlane save file");
+    scratch.writeFile("otherhead.blp", otherHead);
+    scratch.writeFile("short.blp", "Brevlane Save File\r\nFileSizeCheck = 1");
+
     const struct {
         std::string project;
-        std::string error;
+        std::string error; // the first line on stderr
     } cases[] = {
-        {scratch / "broken.blp", "brevlane-cli: Error opening file.\n"},
-        {scratch / "missing.blp", "brevlane-cli: no such project file: "},
+        {"nostart.blp", "the project set " + scratch / "nostart.blp" +
+                            " has no start template: " + scratch / "nostart_START" + " is missing"},
+        {"noend.blp", "the project set " + scratch / "noend.blp" +
+                          " has no end template: " + scratch / "noend_END" + " is missing"},
+        {"folderend.blp", "the project set " + scratch / "folderend.blp" +
+                              " has no end template: " + scratch / "folderend_END" + " is missing"},
+        {"foreign.blp", "not a project set: " + scratch / "foreign.blp" +
+                            " does not start with \"Brevlane "
+                            "Save File\""},
+        {"otherhead.blp", "not a project set: " + scratch / "otherhead.blp" +
+                              " does not start with \"Brevlane Save File\""},
+        {"short.blp", "Error opening file."},
+        {"missing.blp", "no such project file: " + scratch / "missing.blp"},
     };
     for (const auto& c : cases) {
-        const Outcome run = runCli(scratch, {"--project", c.project, site.path()});
-        EXPECT_EQ(run.exitCode, 2);
-        EXPECT_TRUE(run.err.starts_with(c.error)) << run.err;
-        EXPECT_FALSE(std::filesystem::exists(site / "index.html"));
+        const Outcome run = runCli(scratch, {"--project", scratch / c.project, site.path()});
+        EXPECT_EQ(run.exitCode, 2) << c.project;
+        EXPECT_TRUE(run.err.starts_with("brevlane-cli: " + c.error + "\n")) << run.err;
+        EXPECT_EQ(run.out, "") << c.project;
+        EXPECT_FALSE(std::filesystem::exists(site / "index.html")) << c.project;
     }
-}
-
-TEST_F(CliTest, MissingCompanionIsToldAndTheRunGoesOn) {
-    const std::string project = scratch / "p.blp";
-    ASSERT_EQ(runCli(scratch, {"--save-project", project}).exitCode, 0);
-    std::filesystem::remove(scratch / "p_START");
-    const Outcome run = runCli(scratch, {"-q", "--project", project, site.path()});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.err, "brevlane-cli: Start file does not exits.\n");
-    // An empty folder's page is the start template (now empty) and the end template.
-    EXPECT_EQ(readFile(site / "index.html"), "</TABLE>\r\n</BODY>\r\n</HTML>\r\n");
 }
 
 // Device nodes of the test's own, so that a fault cannot replace the machine's /dev/null.

@@ -1,0 +1,48 @@
+#include "ProjectLoad.h"
+
+#include "CliPrompter.h"
+#include "project/ProjectSet.h"
+
+namespace brevlane {
+
+namespace {
+
+constexpr std::string_view headerLine = "Brevlane Save File";
+
+std::string failureText(const Failure& failure) {
+    return failure.path.empty() ? failure.reason() : failure.path + ": " + failure.reason();
+}
+
+} // namespace
+
+std::expected<void, std::string> loadProjectSet(FileSystem& fs, OutputStream& messages,
+                                                PageSettings& page, const std::string& mainPath) {
+    if (!fs.fileExists(mainPath)) return std::unexpected("no such project file: " + mainPath);
+    const auto text = fs.readFile(mainPath);
+    if (!text) return std::unexpected("cannot read the project file " + failureText(text.error()));
+    if (std::string_view(*text).substr(0, text->find_first_of("\r\n")) != headerLine)
+        return std::unexpected("not a project set: " + mainPath + " does not start with \"" +
+                               std::string(headerLine) + "\"");
+
+    const ProjectPaths paths = existingProjectPaths(fs, mainPath);
+    for (const auto& [companion, what] :
+         {std::pair{&paths.start, "start"}, std::pair{&paths.end, "end"}}) {
+        if (!fs.fileExists(*companion))
+            return std::unexpected("the project set " + mainPath + " has no " + what +
+                                   " template: " + *companion + " is missing");
+    }
+
+    CliPrompter prompter(messages);
+    std::string fileAdd;
+    Failure failure;
+    if (!ReadProjectSet(fs, prompter, page, fileAdd, mainPath, &failure))
+        return std::unexpected(
+            "cannot read the project set " + mainPath +
+            (failure.path.empty() ? std::string() : ": " + failureText(failure)));
+    // The reader goes on after what it only tells (a companion gone since the check above).
+    if (prompter.messagesShown() > 0)
+        return std::unexpected("the project set " + mainPath + " was not read in full");
+    return {};
+}
+
+} // namespace brevlane
