@@ -18,11 +18,33 @@ std::size_t terminalWidth() {
     return 80;
 }
 
+bool isReading(const Failure& failure) {
+    return failure.step == FailedStep::ReadFolder || failure.step == FailedStep::ReadEntry;
+}
+
+// What failed, on which path, and why: "cannot read the folder /site/a/: permission denied".
+std::string whatFailed(const std::string& page, const Failure& failure) {
+    if (failure.step == FailedStep::ReadFolder)
+        return "cannot read the folder " + failure.path + ": " + failure.reason();
+    if (failure.step == FailedStep::ReadEntry)
+        return "cannot read " + failure.path + ": " + failure.reason();
+    std::string text = "cannot write " + page + ": " + failure.reason();
+    if (!failure.path.empty() && failure.path != page) text += " (" + failure.path + ")";
+    return text;
+}
+
+// The sentence for a failed page: what failed first, then the page it cost when that was a
+// read, then the desktop program's advice when there is one.
 std::string failureSentence(const std::string& page, const Failure& failure, const char* advice) {
-    std::string sentence = "cannot write " + page + ": " + failure.reason();
-    if (!failure.path.empty() && failure.path != page) sentence += " (" + failure.path + ")";
+    std::string sentence = whatFailed(page, failure);
+    if (isReading(failure)) sentence += ", so " + page + " was not written";
     if (advice != nullptr) sentence += std::string(" \u2014 ") + advice;
     return sentence;
+}
+
+// The line of a page under "Pages not written:".
+std::string unwrittenLine(const std::string& page, const Failure& failure) {
+    return page + ": " + (isReading(failure) ? whatFailed(page, failure) : failure.reason());
 }
 
 } // namespace
@@ -68,7 +90,7 @@ void CliRunView::clearProgress() {
 
 void CliRunView::showAlert(RunAlert alert, const Failure& failure) {
     clearProgress();
-    unwrittenPages_.push_back(pagePath() + ": " + failure.reason());
+    unwrittenPages_.push_back(unwrittenLine(pagePath(), failure));
     stopReason_ = failureSentence(pagePath(), failure,
                                   alert == RunAlert::ReadOnly
                                       ? "make sure read-only attributes are turned off"
@@ -77,7 +99,7 @@ void CliRunView::showAlert(RunAlert alert, const Failure& failure) {
 
 void CliRunView::pageNotWritten(const Failure& failure) {
     clearProgress();
-    unwrittenPages_.push_back(pagePath() + ": " + failure.reason());
+    unwrittenPages_.push_back(unwrittenLine(pagePath(), failure));
     messages_.writeLine("brevlane-cli: warning: " + failureSentence(pagePath(), failure, nullptr));
 }
 

@@ -220,6 +220,32 @@ TEST_F(CliTest, AnUnprivilegedUserIsRefusedWhatTheDiskDoesNotAllow) {
     }
 }
 
+TEST_F(CliTest, AnUnreadableFolderBelowIsNamedAsTheCause) {
+    if (::geteuid() != 0 ||
+        std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs root and a working setpriv to run as another user";
+    site.makeFolder("a/b");
+    for (const char* folder : {"", "a"})
+        ::chmod((site / folder).c_str(), 0777);
+    ::chmod((site / "a/b").c_str(), 0700); // root's own: the other user cannot list it
+    const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups '" +
+                                std::string(BREVLANE_CLI_PATH) + "' -q '" + site.path() + "' > '" +
+                                scratch / "out" + "' 2> '" + scratch / "err" + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // The top page needs the size of a, which needs b's listing.
+    EXPECT_EQ(readFile(scratch / "err"),
+              "brevlane-cli: cannot read the folder " + site.path() +
+                  "a/b/: permission denied, so " + site.path() +
+                  "index.html was not written \u2014 make sure read-only attributes are turned "
+                  "off\n");
+    EXPECT_EQ(readFile(scratch / "out"), "Sucessfully Created File(s) in:\n\n" + site.path() +
+                                             "\n\nPages not written:\n" + site.path() +
+                                             "index.html: cannot read the folder " + site.path() +
+                                             "a/b/: permission denied\n");
+    EXPECT_FALSE(std::filesystem::exists(site / "index.html"));
+}
+
 TEST_F(CliTest, BadBaseNameFailsWithTheFileNameAdvice) {
     const Outcome run = runCli(scratch, {"--name", "a/b", site.path()});
     EXPECT_EQ(run.exitCode, 1);

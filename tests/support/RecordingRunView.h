@@ -29,11 +29,13 @@ public:
         if (onVisit) onVisit(folder);
     }
     void showAlert(RunAlert alert, const Failure& failure) override {
+        failedSteps.push_back(failure.step);
         events_.push_back(
             std::string(alert == RunAlert::ReadOnly ? "alert ReadOnly " : "alert CheckFileName ") +
             failure.path);
     }
     void pageNotWritten(const Failure& failure) override {
+        failedSteps.push_back(failure.step);
         events_.push_back("not written " + failure.path);
     }
     void showMessage(const std::string& text) override { events_.push_back("message " + text); }
@@ -43,6 +45,8 @@ public:
 
     std::int16_t checkAnswer = 0;
     std::function<void(const std::string&)> onVisit;
+    // What each failure shown or passed on was interrupting, in order.
+    std::vector<FailedStep> failedSteps;
 
 private:
     std::vector<std::string>& events_;

@@ -88,7 +88,7 @@ std::expected<std::uint64_t, Failure> RunListings::computeSize(const std::string
     std::vector<Level> levels;
     const auto enter = [&](std::size_t node) -> std::optional<Failure> {
         auto entries = fs_.readFolder(path);
-        if (!entries) return entries.error();
+        if (!entries) return duringStep(FailedStep::ReadFolder, entries.error());
         levels.push_back(Level{node, std::move(*entries), 0, 0, path.size()});
         return std::nullopt;
     };

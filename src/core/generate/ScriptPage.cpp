@@ -156,7 +156,8 @@ std::int32_t CreateScriptPage(GeneratorContext& context, const std::string& fold
                               bool showDate) {
     const std::string text = scriptPageText(context.page, folder, base, kind, showSize, showDate);
     auto written = context.fs.replaceFile(folder, base + "." + kind, text, ReplaceMode::KeepIfSame);
-    if (!written) return reactToPageFailure(context, written.error());
+    if (!written)
+        return reactToPageFailure(context, duringStep(FailedStep::WriteFile, written.error()));
     return 0;
 }
 

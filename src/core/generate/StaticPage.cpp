@@ -122,7 +122,8 @@ std::int32_t CreateStaticPage(GeneratorContext& context, const std::string& fold
                               const std::string& base, const std::string& kind, bool showSize,
                               bool showDate) {
     auto entries = context.listings.takeEntries(folder);
-    if (!entries) return reactToPageFailure(context, entries.error());
+    if (!entries)
+        return reactToPageFailure(context, duringStep(FailedStep::ReadFolder, entries.error()));
     auto text = staticPageText(context.page, *entries, folder, base, kind, showSize, showDate,
                                [&](const Entry& subfolder) {
                                    return context.listings.takeSize(folder + subfolder.name + "/");
@@ -130,7 +131,8 @@ std::int32_t CreateStaticPage(GeneratorContext& context, const std::string& fold
     if (!text) return reactToPageFailure(context, text.error());
     auto written =
         context.fs.replaceFile(folder, base + "." + kind, *text, ReplaceMode::KeepIfSame);
-    if (!written) return reactToPageFailure(context, written.error());
+    if (!written)
+        return reactToPageFailure(context, duringStep(FailedStep::WriteFile, written.error()));
     return 0;
 }
 

@@ -49,7 +49,9 @@ void sortForListing(std::vector<std::string>& names) {
 
 Failure unreadableFailure(const std::string& folder, const Entry& entry) {
     const EntryProblem problem = entry.unreadable.value_or(EntryProblem{});
-    return Failure{problem.kind, folder + entry.name, problem.error};
+    Failure failure{problem.kind, folder + entry.name, problem.error};
+    failure.step = FailedStep::ReadEntry;
+    return failure;
 }
 
 std::string GetExtensionName(const std::string& name) {

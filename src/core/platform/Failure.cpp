@@ -59,6 +59,11 @@ FailureKind failureKindOf(int error) {
     }
 }
 
+Failure duringStep(FailedStep step, Failure failure) {
+    if (failure.step == FailedStep::Unknown) failure.step = step;
+    return failure;
+}
+
 Failure failureFromErrno(int error, std::string path) {
     return Failure{failureKindOf(error), std::move(path), error};
 }

@@ -14,6 +14,14 @@ std::optional<int> failureCode(FailureKind kind);
 // A short lower-case phrase for messages: "permission denied".
 std::string describe(FailureKind kind);
 
+// What the program was doing when a failure happened, for messages that say so.
+enum class FailedStep {
+    Unknown,
+    ReadFolder, // listing a folder (the path is the folder's)
+    ReadEntry,  // reading an entry's metadata (the path is the entry's)
+    WriteFile,  // writing a page or another file
+};
+
 // A file-system failure as a value: what failed, where, and the system's error number (0 when
 // the failure was detected by the program itself, such as a read-only page).
 struct Failure {
@@ -23,6 +31,7 @@ struct Failure {
     // Set when the program refused something the system would have allowed ("not a regular
     // file"); it is then the whole reason.
     std::string detail = {};
+    FailedStep step = FailedStep::Unknown;
 
     // The detail when there is one; else "path not found", or the system's own text for
     // `Other` ("no space left on device").
@@ -33,5 +42,8 @@ struct Failure {
 FailureKind failureKindOf(int error);
 
 Failure failureFromErrno(int error, std::string path);
+
+// `failure`, marked as having happened during `step` unless it already names its step.
+Failure duringStep(FailedStep step, Failure failure);
 
 } // namespace brevlane

@@ -247,6 +247,7 @@ TEST_F(ScriptPageOnDisk, ReadOnlyPageStopsTheRun) {
     EXPECT_NE(
         std::find(events.begin(), events.end(), "alert ReadOnly " + dir.path() + "a/start.asp"),
         events.end());
+    EXPECT_EQ(view.failedSteps, std::vector<FailedStep>{FailedStep::WriteFile});
     EXPECT_EQ(testing::readFile(dir / "a/start.asp"), "keep");
     EXPECT_FALSE(std::filesystem::exists(dir / "b/start.asp"));
 }

@@ -215,6 +215,7 @@ TEST_F(StaticPageTest, ReportedFailuresShowNoteAlertTimerInOrderAndStop) {
         std::function<void(FakeFileSystem&)> arrange;
         std::string base;
         std::vector<std::string> events;
+        FailedStep step; // what the failure interrupted
     } cases[] = {
         {"read-only page",
          [](FakeFileSystem& f) {
@@ -222,19 +223,23 @@ TEST_F(StaticPageTest, ReportedFailuresShowNoteAlertTimerInOrderAndStop) {
              f.node("/site/index.html").readOnly = true;
          },
          "index",
-         {"note End", "alert ReadOnly /site/index.html", "timer off"}},
+         {"note End", "alert ReadOnly /site/index.html", "timer off"},
+         FailedStep::WriteFile},
         {"bad base name",
          [](FakeFileSystem&) {},
          "a/b",
-         {"note End", "alert CheckFileName /site/a/b.html", "timer off"}},
+         {"note End", "alert CheckFileName /site/a/b.html", "timer off"},
+         FailedStep::WriteFile},
         {"vanished folder",
          [](FakeFileSystem& f) { f.node("/site").folder = false; },
          "index",
-         {"note End", "alert CheckFileName /site/", "timer off"}},
+         {"note End", "alert CheckFileName /site/", "timer off"},
+         FailedStep::ReadFolder},
         {"subfolder size denied",
          [](FakeFileSystem& f) { f.node("/site/docs/sub").denied = true; },
          "index",
-         {"note End", "alert ReadOnly /site/docs/sub/", "timer off"}},
+         {"note End", "alert ReadOnly /site/docs/sub/", "timer off"},
+         FailedStep::ReadFolder},
     };
     for (const auto& c : cases) {
         FakeFileSystem original = fs;
@@ -242,8 +247,10 @@ TEST_F(StaticPageTest, ReportedFailuresShowNoteAlertTimerInOrderAndStop) {
         events.clear();
         timer.setOn(true);
         events.clear();
+        view.failedSteps.clear();
         EXPECT_EQ(create(c.base), 1) << c.what;
         EXPECT_EQ(events, c.events) << c.what;
+        EXPECT_EQ(view.failedSteps, std::vector<FailedStep>{c.step}) << c.what;
         EXPECT_FALSE(timer.isOn()) << c.what;
         EXPECT_TRUE(!fs.has("/site/index.html") || fs.content("/site/index.html").empty())
             << c.what;
@@ -257,6 +264,7 @@ TEST_F(StaticPageTest, OtherFailuresAreNotShownAndTheRunGoesOn) {
     events.clear();
     EXPECT_EQ(create(), 0);
     EXPECT_EQ(events, (std::vector<std::string>{"not written /site/index.html"}));
+    EXPECT_EQ(view.failedSteps, std::vector<FailedStep>{FailedStep::WriteFile});
     EXPECT_TRUE(timer.isOn());
     EXPECT_FALSE(fs.has("/site/index.html"));
 }
