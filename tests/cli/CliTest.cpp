@@ -145,6 +145,24 @@ TEST_F(CliTest, OptionsShapeThePages) {
     EXPECT_TRUE(std::filesystem::exists(site / "sub/start.html"));
 }
 
+TEST_F(CliTest, LinksToFoldersLeadToTheFoldersAndShowARealDate) {
+    site.makeFolder("real");
+    // The root folder: on many machines the file system reports a birth time of 0 for it.
+    std::filesystem::create_directory_symlink("/", site / "root");
+    std::filesystem::create_directory_symlink("real", site / "again");
+    const Outcome run = runCli(scratch, {"-q", "--no-size", site.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string page = readFile(site / "index.html");
+    for (const std::string name : {"root", "again"}) {
+        const std::string link =
+            "<A HREF=\"" + name + "/\">" + name + "</A></TD><TD  Class=\"info\" >";
+        const auto at = page.find(link);
+        ASSERT_NE(at, std::string::npos) << name << "\n" << page;
+        EXPECT_NE(page.substr(at + link.size(), 10), "01/01/1970") << name;
+    }
+    EXPECT_NE(page.find(R"(<A HREF="real/index.html">real</A>)"), std::string::npos);
+}
+
 TEST_F(CliTest, AspKindWritesServerScriptPages) {
     site.makeFolder("sub");
     const Outcome run = runCli(scratch, {"-k", "asp", "-q", site.path()});

@@ -44,6 +44,7 @@ std::expected<FolderEntries, Failure> FakeFileSystem::readFolder(const std::stri
         entry.kind = node.folder ? EntryKind::Folder : EntryKind::File;
         entry.size = node.size;
         entry.created = node.created;
+        entry.isLink = node.link;
         if (node.denied && !node.folder)
             entry.unreadable = EntryProblem{FailureKind::PermissionDenied, 13};
         entries.push_back(std::move(entry));
@@ -58,7 +59,7 @@ FakeFileSystem::listSubfolders(const std::string& folder) {
     if (!entries) return std::unexpected(entries.error());
     std::vector<std::string> names;
     for (const Entry& entry : *entries)
-        if (entry.isFolder()) names.push_back(entry.name);
+        if (entry.isRealFolder()) names.push_back(entry.name);
     return names;
 }
 

@@ -16,6 +16,7 @@ public:
         std::int64_t created = 0;
         bool readOnly = false;
         bool denied = false; // a folder that cannot be read; a file whose metadata cannot be
+        bool link = false;   // a symbolic link, to a folder when `folder` is set
         std::string content;
     };
 

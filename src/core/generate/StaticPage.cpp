@@ -92,6 +92,8 @@ staticPageText(const PageSettings& page, const FolderEntries& entries, const std
         appendLinkCell(text, page.td1, entry.name, [&] {
             appendPercentEncoded(text, entry.name);
             text += '/';
+            // The walk writes no page through a link, so a link leads to the folder itself.
+            if (entry.isLink) return;
             appendPercentEncoded(text, base);
             text += '.';
             appendPercentEncoded(text, kind);

@@ -1,5 +1,6 @@
 #include "platform/PosixFileSystem.h"
 
+#include "platform/CreationTime.h"
 #include "platform/FileDescriptor.h"
 #include "platform/TemporaryName.h"
 
@@ -38,10 +39,6 @@ std::expected<DirHandle, Failure> listingOf(FileDescriptor fd, const std::string
 
 bool isDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
-std::int64_t creationTime(const struct statx& info) {
-    return (info.stx_mask & STATX_BTIME) ? info.stx_btime.tv_sec : info.stx_mtime.tv_sec;
 }
 
 void fillFrom(const struct statx& info, Entry& entry) {

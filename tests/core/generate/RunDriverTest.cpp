@@ -175,7 +175,8 @@ TEST_F(RunDriverTest, LinksToFoldersAreListedButNeverWalked) {
     std::filesystem::create_directory_symlink(dir.path(), dir / "a/b/loop");
     ASSERT_EQ(run(), RunResult::Succeeded);
     EXPECT_EQ(visited(), (std::vector<std::string>{"", "a/", "a/b/"}));
-    EXPECT_NE(readFile(dir / "a/b/index.html").find(R"(<A HREF="loop/index.html">loop</A>)"),
+    // No page is written through the link, so it leads to the folder, not to a page in it.
+    EXPECT_NE(readFile(dir / "a/b/index.html").find(R"(<A HREF="loop/">loop</A>)"),
               std::string::npos);
 }
 

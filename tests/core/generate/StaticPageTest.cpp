@@ -143,6 +143,20 @@ TEST_F(StaticPageTest, EmptyBaseNameWritesDotKindAndLinksToIt) {
               std::string::npos);
 }
 
+TEST_F(StaticPageTest, ALinkToAFolderLinksToTheFolderItself) {
+    useMarkerTexts();
+    // A link, listed as a folder, that the walk never enters: no page of this run is behind it.
+    fs.addFolder("/site/elsewhere", march5th2021);
+    fs.node("/site/elsewhere").link = true;
+    ASSERT_EQ(create(), 0);
+    const std::string& text = fs.content("/site/index.html");
+    EXPECT_NE(text.find(R"(<TR F ><TD 1 ><A HREF="elsewhere/">elsewhere</A></TD><TD 2 >0</TD>)"
+                        R"(<TD 3 >03/05/2021</TD></TR>)"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(R"(<A HREF="docs/index.html">docs</A>)"), std::string::npos);
+}
+
 TEST_F(StaticPageTest, FilterListsOnlyChosenTypesAndNeverFolders) {
     useMarkerTexts();
     fs.addFile("/site/a.htm", 1);
