@@ -28,9 +28,10 @@ public:
             return std::unexpected(Failure{FailureKind::PathNotFound, path, 2});
         return found->second;
     }
-    std::expected<void, Failure> replaceFile(const std::string& folder, const std::string& leaf,
-                                             std::string_view bytes, ReplaceMode) override {
-        files[folder + leaf] = std::string(bytes);
+    std::expected<void, Failure> replaceFiles(const std::vector<FileWrite>& writes,
+                                              ReplaceMode) override {
+        for (const FileWrite& write : writes)
+            files[write.folder + write.leaf] = std::string(write.bytes);
         return {};
     }
 };
