@@ -71,7 +71,9 @@ TEST_F(EditorTest, EveryControlStandsAtItsPlaceWithItsCaptionAndName) {
         if (auto* label = qobject_cast<QLabel*>(widget)) caption = label->text();
         if (auto* line = qobject_cast<QLineEdit*>(widget)) caption = line->text();
         EXPECT_EQ(caption, c.caption);
-        if (*c.accessibleName) EXPECT_EQ(widget->accessibleName(), c.accessibleName);
+        if (*c.accessibleName) {
+            EXPECT_EQ(widget->accessibleName(), c.accessibleName);
+        }
     }
     EXPECT_FALSE(control<QLabel>("Picture1")->pixmap().isNull()) << "the banner is drawn";
     EXPECT_TRUE(control<QLineEdit>("Text1")->isReadOnly());

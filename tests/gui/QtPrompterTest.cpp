@@ -91,8 +91,9 @@ TEST(QtPrompter, FileDialogsShowTheFilterAndNameAndAcceptAnyName) {
                       c.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
             EXPECT_EQ(dialog->defaultSuffix(), "");
             EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
-            if (!c.prefilled.empty())
+            if (!c.prefilled.empty()) {
                 EXPECT_EQ(dialog->selectedFiles().value(0).toStdString(), dir / c.prefilled);
+            }
             if (c.chosen.empty()) {
                 dialog->reject();
                 return;

@@ -225,8 +225,8 @@ TEST_F(WindowSetTest, ClosingAnyWindowByItsCloseBoxClosesEveryWindowOnceInOrder)
     for (const char* closedBox :
          {"Editor", "AdvancedWindow", "BrowseWindow", "Report", "SaveLog"}) {
         SCOPED_TRACE(closedBox);
-        testing::RecordingPrompter prompter;
-        WindowSet set(fs, prompter);
+        testing::RecordingPrompter ownPrompter;
+        WindowSet set(fs, ownPrompter);
         ShutdownLog log(set);
         std::vector<QMainWindow*> made{&set.editor(), &set.advancedWindow(), &set.browseWindow(),
                                        &set.report(), &set.saveLog()};
@@ -246,7 +246,7 @@ TEST_F(WindowSetTest, ClosingAnyWindowByItsCloseBoxClosesEveryWindowOnceInOrder)
         EXPECT_TRUE(log.finished.wait(2000));
         EXPECT_EQ(log.released, releaseOrder);
         EXPECT_EQ(log.finished.count(), 1);
-        EXPECT_TRUE(prompter.shown.empty()) << "a close box asks nothing";
+        EXPECT_TRUE(ownPrompter.shown.empty()) << "a close box asks nothing";
     }
 }
 
