@@ -65,8 +65,8 @@ double cpuOfRun(const std::vector<std::string>& command) {
     if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0)
         fail("the full run failed");
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double medianFullRunCpu(const std::string& cli, const std::string& tree, int rounds) {
@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
         latencies.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         waitIdle(watcher, 300ms);
-        cpus.push_back((cpuNanoseconds(watcher) - before) / 1e6);
+        cpus.push_back(static_cast<double>(cpuNanoseconds(watcher) - before) / 1e6);
     }
     std::printf("append_file %s\n", file.c_str());
     std::printf("append_latency_ms %.1f\n", median(latencies));
@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
     struct stat page {};
     if (::stat((tree + "/burst99/index.html").c_str(), &page) != 0)
         fail("the burst's last folder got no page");
-    std::printf("burst_cpu_s %.4f\n", (cpuNanoseconds(watcher) - before) / 1e9);
+    std::printf("burst_cpu_s %.4f\n", static_cast<double>(cpuNanoseconds(watcher) - before) / 1e9);
     std::printf("peak_rss_kib %ld\n", statusKib(watcher, "VmHWM"));
     std::printf("rss_kib %ld\n", statusKib(watcher, "VmRSS"));
 

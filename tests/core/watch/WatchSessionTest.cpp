@@ -72,11 +72,11 @@ protected:
 
     void fullRun() {
         std::vector<std::string> events;
-        RecordingRunView view(events, site.path());
+        RecordingRunView runView(events, site.path());
         RecordingTimer timer(events);
         RunReport report;
         RunSettings settings = run;
-        RunDriver driver(fileSystem, clock, view, timer, pageSettings, settings, report);
+        RunDriver driver(fileSystem, clock, runView, timer, pageSettings, settings, report);
         ASSERT_EQ(driver.CreateFiles(), RunResult::Succeeded) << ::testing::PrintToString(events);
     }
 
@@ -381,11 +381,11 @@ TEST_P(WatchChangeTest, AfterTheChangeSettlesAFullRunRewritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Changes, WatchChangeTest,
                          ::testing::Combine(::testing::Range(0, int(std::size(changes))),
                                             ::testing::Values("html", "asp")),
-                         [](const auto& info) {
-                             std::string name = changes[std::get<0>(info.param)].name;
+                         [](const auto& test) {
+                             std::string name = changes[std::get<0>(test.param)].name;
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name + "_" + std::get<1>(info.param);
+                             return name + "_" + std::get<1>(test.param);
                          });
 
 TEST_F(WatchSessionTest, WithServerScriptPagesOnlyNewFoldersGetPages) {
