@@ -17,6 +17,8 @@ public:
     void reset();
     void addFolder(std::string_view folder);
     void prependDateLine(std::string_view dateLine);
+    // The user's own edit of the whole text, kept as typed.
+    void setText(std::string text) { text_ = std::move(text); }
 
     // As the report window and the log file hold it.
     const std::string& text() const { return text_; }

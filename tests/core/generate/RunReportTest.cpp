@@ -23,5 +23,15 @@ TEST(RunReport, FolderLinesFollowAnEmptyLineAndTheLastHasNoLineEnd) {
     EXPECT_EQ(report.text(), "Sucessfully Created File(s) in:\r\n");
 }
 
+TEST(RunReport, AnEditedTextIsKeptAsTypedUntilTheNextReset) {
+    RunReport report;
+    report.setText("my notes\n\xff no line end");
+    EXPECT_EQ(report.text(), "my notes\n\xff no line end");
+    report.addFolder("/a/");
+    EXPECT_EQ(report.text(), "my notes\n\xff no line end\r\n/a/");
+    report.reset();
+    EXPECT_EQ(report.text(), "Sucessfully Created File(s) in:\r\n");
+}
+
 } // namespace
 } // namespace brevlane
