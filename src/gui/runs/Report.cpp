@@ -1,8 +1,139 @@
 #include "runs/Report.h"
 
+#include "generate/RunReport.h"
+#include "runs/Countdown.h"
+#include "runs/TimerPanel.h"
+#include "runs/WindowText.h"
+#include "settings/RunSettings.h"
+#include "shell/TemplateText.h"
+#include "shell/Twips.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
 namespace brevlane {
 
-Report::Report(MenuCode& menuCode)
-    : WizardWindow(menuCode, "Report", "File Report", QSize(7095, 4590)) {}
+namespace {
+
+template <typename Widget> Widget* place(Widget* widget, const char* name, QRect twips) {
+    widget->setObjectName(name);
+    widget->setGeometry(twips);
+    return widget;
+}
+
+QLineEdit* field(QWidget* parent, const char* name, const char* accessibleName, QRect twips) {
+    auto* box = place(new QLineEdit(parent), name, twips);
+    box->setAccessibleName(accessibleName);
+    return box;
+}
+
+QColor colourOf(PanelColour colour, const QPalette& palette) {
+    return colour == PanelColour::WindowBackground ? palette.color(QPalette::Base)
+                                                   : palette.color(QPalette::Window);
+}
+
+void setBackground(QLineEdit* box, const QColor& colour) {
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, colour);
+    palette.setColor(QPalette::Disabled, QPalette::Base, colour);
+    box->setPalette(palette);
+}
+
+} // namespace
+
+Report::Report(MenuCode& menuCode, RunReport& report, TimerPanel& panel, const RunSettings& run,
+               Countdown& countdown)
+    : WizardWindow(menuCode, "Report", "File Report", QSize(7095, 4590)), report_(report),
+      panel_(panel), run_(run) {
+    QWidget* area = client();
+
+    rptList_ = place(new QPlainTextEdit(area), "RptList", twipRect(120, 120, 4935, 4215));
+    rptList_->setAccessibleName("Run report");
+    rptList_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    rptList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    rptList_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    rptList_->setTabChangesFocus(true);
+    saveRpt_ =
+        place(new QPushButton("Save Report", area), "SaveRpt", twipRect(5400, 3240, 1455, 375));
+    rptClose_ = place(new QPushButton("Close", area), "RptClose", twipRect(5400, 3840, 1455, 375));
+
+    timerFrame_ = place(new QGroupBox("Timer", area), "TimerFrame", twipRect(5160, 0, 1815, 3135));
+    QWidget* frame = timerFrame_;
+    place(new QLabel("Time before next run:", frame), "Label1", twipRect(120, 240, 1575, 255));
+    minText_ = field(frame, "MinText", "Minutes left", twipRect(120, 480, 855, 285));
+    place(new QLabel("Minutes", frame), "Label2", twipRect(1050, 540, 615, 255));
+    secText_ = field(frame, "SecText", "Seconds left", twipRect(120, 840, 855, 285));
+    place(new QLabel("Seconds", frame), "Label3", twipRect(1050, 900, 735, 255));
+    place(new QLabel("Set new time", frame), "Label4", twipRect(120, 1440, 1455, 255));
+    setMin_ = field(frame, "SetMin", "Set minutes", twipRect(120, 1680, 855, 285));
+    place(new QLabel("Minutes", frame), "Label6", twipRect(1050, 1740, 615, 255));
+    setSec_ = field(frame, "SetSec", "Set seconds", twipRect(120, 2040, 855, 285));
+    place(new QLabel("Seconds", frame), "Label5", twipRect(1050, 2100, 735, 255));
+    timerButton_ =
+        place(new QPushButton("Start", frame), "TimerButton", twipRect(240, 2640, 1455, 375));
+    minText_->setEnabled(false);
+    secText_->setEnabled(false);
+
+    text1_ = place(new QPlainTextEdit(frame), "Text1", twipRect(120, 240, 1575, 2175));
+    text1_->setAccessibleName("Run note");
+    text1_->setReadOnly(true);
+    QPalette red = text1_->palette();
+    red.setColor(QPalette::Text, QColor(255, 0, 0));
+    text1_->setPalette(red);
+    text1_->hide();
+
+    showReport();
+    showPanel();
+
+    connect(rptList_, &QPlainTextEdit::textChanged, this, [this] {
+        report_.setText(templateFromEdit(rptList_->document()->toRawText(), report_.text()));
+    });
+    connect(setMin_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { panel_.SetMin = typedBytes(text); });
+    connect(setSec_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { panel_.SetSec = typedBytes(text); });
+    connect(timerButton_, &QPushButton::clicked, this,
+            [&countdown] { countdown.TimerButtonClicked(); });
+    connect(saveRpt_, &QPushButton::clicked, this, &Report::saveReportClicked);
+    connect(rptClose_, &QPushButton::clicked, this, &Report::closeClicked);
+}
+
+void Report::showReport() {
+    const QSignalBlocker blocker(rptList_);
+    rptList_->setPlainText(templateForDisplay(report_.text()));
+}
+
+void Report::showPanel() {
+    const QSignalBlocker b1(setMin_), b2(setSec_);
+    minText_->setText(shownText(panel_.MinText));
+    secText_->setText(shownText(panel_.SecText));
+    setMin_->setText(shownText(panel_.SetMin));
+    setSec_->setText(shownText(panel_.SetSec));
+
+    const PanelStyle style = panelStyle(panel_.look);
+    timerButton_->setText(QString::fromLatin1(
+        style.timerButtonCaption.data(), static_cast<qsizetype>(style.timerButtonCaption.size())));
+    saveRpt_->setEnabled(style.reportButtonsEnabled);
+    rptClose_->setEnabled(style.reportButtonsEnabled);
+    setMin_->setEnabled(style.setFieldsEnabled);
+    setSec_->setEnabled(style.setFieldsEnabled);
+    const QPalette& colours = palette();
+    setBackground(setMin_, colourOf(style.setFieldsBackground, colours));
+    setBackground(setSec_, colourOf(style.setFieldsBackground, colours));
+    setBackground(minText_, colourOf(style.displayBackground, colours));
+    setBackground(secText_, colourOf(style.displayBackground, colours));
+
+    timerFrame_->setVisible(run_.CreateCodeCheck);
+}
+
+void Report::showRunNote(bool shown) {
+    if (shown) text1_->setPlainText("Generating pages, please wait...");
+    text1_->setVisible(shown);
+    if (shown) text1_->repaint();
+}
 
 } // namespace brevlane

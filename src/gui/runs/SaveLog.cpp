@@ -1,8 +1,108 @@
 #include "runs/SaveLog.h"
 
+#include "generate/RunReport.h"
+#include "project/Prompter.h"
+#include "runs/LogFile.h"
+#include "runs/Timer.h"
+#include "runs/WindowText.h"
+#include "shell/Twips.h"
+#include "widgets/AlertPanel.h"
+#include "widgets/CurrentFolder.h"
+#include "widgets/DirectoryList.h"
+#include "widgets/DriveList.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
 namespace brevlane {
 
-SaveLog::SaveLog(MenuCode& menuCode)
-    : WizardWindow(menuCode, "SaveLog", "Save Log File", QSize(7095, 4590)) {}
+namespace {
+
+template <typename Widget> Widget* place(Widget* widget, const char* name, QRect twips) {
+    widget->setObjectName(name);
+    widget->setGeometry(twips);
+    return widget;
+}
+
+} // namespace
+
+SaveLog::SaveLog(MenuCode& menuCode, FileSystem& fs, Prompter& prompter, const RunReport& report,
+                 Timer& timer1)
+    : WizardWindow(menuCode, "SaveLog", "Save Log File", QSize(7095, 4590)), fs_(fs),
+      prompter_(prompter), report_(report), timer1_(timer1) {
+    QWidget* area = client();
+
+    place(new QLabel("Choose the directory to save your log file", area), "Label1",
+          twipRect(120, 120, 4935, 375));
+    driveList_ = place(new DriveList(area), "DriveList", twipRect(120, 360, 4935, 315));
+    driveList_->setAccessibleName("Drive");
+    directoryList_ =
+        place(new DirectoryList(fs, area), "DirectoryList", twipRect(120, 720, 4935, 2340));
+    directoryList_->setAccessibleName("Folder for the log");
+    place(new QLabel("Save file to location", area), "Label2", twipRect(120, 3120, 4935, 375));
+    addressBox_ = place(new QLineEdit(area), "Address", twipRect(120, 3360, 4935, 285));
+    addressBox_->setAccessibleName("Save file to location");
+    addressBox_->setReadOnly(true);
+    place(new QLabel("File name to save", area), "Label4", twipRect(120, 3720, 4815, 375));
+    fileName_ = place(new QLineEdit(area), "FileName", twipRect(120, 3960, 4935, 285));
+    fileName_->setAccessibleName("Log file name");
+    auto* ok = place(new QPushButton("OK", area), "OKButton", twipRect(5400, 3360, 1455, 375));
+    auto* cancel =
+        place(new QPushButton("Cancel", area), "CancelButton", twipRect(5400, 3960, 1455, 375));
+
+    alert3_ = new AlertPanel("Text2", {"Please check your file ", "name for invalid characters."},
+                             "OK1", area);
+    alert3_->setObjectName("Alert3");
+    alert3_->setGeometry(twipRect(5160, 3120, 1935, 1455));
+    alert4_ = new AlertPanel("Text3", {"Make sure Read-Only ", "attributes are turned ", "off."},
+                             "OK2", area);
+    alert4_->setObjectName("Alert4");
+    alert4_->setGeometry(twipRect(5160, 3120, 1935, 1455));
+
+    // Load: the list opens the program's current folder, and Address shows it.
+    const std::string here = currentFolder();
+    driveList_->showVolumeOf(here);
+    directoryList_->open(DriveList::volumeRootOf(here), here);
+    address_ = directoryList_->path();
+    addressBox_->setText(shownText(address_));
+
+    connect(directoryList_, &DirectoryList::aboutToPress, this, [this] {
+        address_ = directoryList_->path();
+        addressBox_->setText(shownText(address_));
+    });
+    connect(driveList_, &DriveList::driveChosen, directoryList_, &DirectoryList::setDrive);
+    connect(ok, &QPushButton::clicked, this, &SaveLog::save);
+    connect(cancel, &QPushButton::clicked, this, &SaveLog::cancelClicked);
+}
+
+void SaveLog::setFileName(const std::string& name) {
+    fileName_->setText(shownText(name));
+}
+
+void SaveLog::save() {
+    const auto saved = saveLogFile(fs_, address_, typedBytes(fileName_->text()), report_.text());
+    if (saved) {
+        emit logWritten();
+        return;
+    }
+    switch (saved.error().kind) {
+    case FailureKind::BadFileName:
+    case FailureKind::PathNotFound:
+        alert3_->show();
+        alert3_->raise();
+        timer1_.setOn(false);
+        break;
+    case FailureKind::PermissionDenied:
+        alert4_->show();
+        alert4_->raise();
+        timer1_.setOn(false);
+        break;
+    case FailureKind::Other:
+        // A full disk or a failing device must not pass for a saved log.
+        prompter_.showMessage("The log file could not be written: " + saved.error().reason() + ".");
+        break;
+    }
+}
 
 } // namespace brevlane

@@ -3,15 +3,27 @@
 #include "project/Prompter.h"
 #include "settings/AdvancedEdits.h"
 
+#include <QApplication>
+
 namespace brevlane {
 
 MenuCode::MenuCode(FileSystem& fs, Prompter& prompter, PageSettings& page, AdvancedEdits& advanced,
-                   std::function<void()> unloadForms)
+                   RunSettings& run, TimerPanel& panel, std::function<void()> unloadForms)
     : prompter_(prompter), page_(page), advanced_(advanced),
-      commands_(fs, prompter, page, advanced.FileAdd), unloadForms_(std::move(unloadForms)) {
+      commands_(fs, prompter, page, advanced.FileAdd),
+      countdown_(timer1Switch_, run, panel, prompter), unloadForms_(std::move(unloadForms)) {
     setObjectName("MenuCode");
     timer1_.setObjectName("Timer1");
     timer1_.setInterval(1000);
+    connect(&timer1_, &QTimer::timeout, this, &MenuCode::UpdateTime);
+}
+
+void MenuCode::UpdateTime() {
+    countdown_.UpdateTime(
+        [this] {
+            if (createFiles_) createFiles_();
+        },
+        QApplication::activeModalWidget() == nullptr);
 }
 
 void MenuCode::changingPageSettings(void (ProjectCommands::*command)()) {

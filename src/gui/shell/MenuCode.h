@@ -1,6 +1,8 @@
 #pragma once
 
 #include "project/ProjectCommands.h"
+#include "runs/Countdown.h"
+#include "shell/Timer1Switch.h"
 
 #include <QObject>
 #include <QTimer>
@@ -20,7 +22,7 @@ class MenuCode : public QObject {
 public:
     // `unloadForms` is the shutdown that a confirmed Exit runs.
     MenuCode(FileSystem& fs, Prompter& prompter, PageSettings& page, AdvancedEdits& advanced,
-             std::function<void()> unloadForms);
+             RunSettings& run, TimerPanel& panel, std::function<void()> unloadForms);
 
     void FileNew();
     void FileOpen();
@@ -33,6 +35,17 @@ public:
     // 1000 ms, off at start; the shutdown stops it.
     QTimer& Timer1() { return timer1_; }
     const ProjectCommands& projectCommands() const { return commands_; }
+    // `Timer1` as the run driver and the countdown switch it.
+    Timer& timer() { return timer1Switch_; }
+    Countdown& countdown() { return countdown_; }
+
+    // The tick of `Timer1`: one step of the countdown, which starts the run when it expires.
+    // A run never starts while a modal box or dialog is open; it waits for the first tick
+    // after the box has gone.
+    void UpdateTime();
+    void setCreateFiles(std::function<void()> createFiles) {
+        createFiles_ = std::move(createFiles);
+    }
 
 signals:
     // A command replaced page settings (or the Advanced window's Add box) that windows show.
@@ -47,6 +60,9 @@ private:
     AdvancedEdits& advanced_;
     ProjectCommands commands_;
     QTimer timer1_;
+    Timer1Switch timer1Switch_{timer1_};
+    Countdown countdown_;
+    std::function<void()> createFiles_;
     std::function<void()> unloadForms_;
 };
 

@@ -3,6 +3,7 @@
 #include "runs/BrowseWindow.h"
 #include "runs/Report.h"
 #include "runs/SaveLog.h"
+#include "runs/WindowRun.h"
 #include "settings/AdvancedWindow.h"
 #include "shell/Editor.h"
 #include "shell/MenuCode.h"
@@ -24,7 +25,8 @@ template <typename Window> void hideIfMade(const std::unique_ptr<Window>& window
 
 } // namespace
 
-WindowSet::WindowSet(FileSystem& fs, Prompter& prompter) : fs_(fs), prompter_(prompter) {}
+WindowSet::WindowSet(FileSystem& fs, Prompter& prompter)
+    : fs_(fs), prompter_(prompter), windowRun_(std::make_unique<WindowRun>(*this)) {}
 
 WindowSet::~WindowSet() = default;
 
@@ -34,8 +36,10 @@ template <typename Window> void WindowSet::connectClose(Window& window) {
 
 MenuCode& WindowSet::menuCode() {
     if (!menuCode_) {
-        menuCode_ =
-            std::make_unique<MenuCode>(fs_, prompter_, page_, advanced_, [this] { UnloadForms(); });
+        menuCode_ = std::make_unique<MenuCode>(fs_, prompter_, page_, advanced_, run_, panel_,
+                                               [this] { UnloadForms(); });
+        menuCode_->setCreateFiles([this] { CreateFiles(); });
+        menuCode_->countdown().setChangeListener([this] { countdownChanged(); });
         // Windows not made yet show the records as they are when they are made.
         connect(menuCode_.get(), &MenuCode::pageSettingsChanged, this, [this] {
             if (editor_) editor_->showPageSettings();
@@ -67,25 +71,47 @@ AdvancedWindow& WindowSet::advancedWindow() {
 
 BrowseWindow& WindowSet::browseWindow() {
     if (!browseWindow_) {
-        browseWindow_ = std::make_unique<BrowseWindow>(menuCode());
+        browseWindow_ = std::make_unique<BrowseWindow>(menuCode(), fs_, run_);
         connectClose(*browseWindow_);
         connect(browseWindow_.get(), &BrowseWindow::cancelClicked, this, &WindowSet::browseCancel);
+        connect(browseWindow_.get(), &BrowseWindow::createClicked, this, &WindowSet::CreateFiles);
+        connect(browseWindow_.get(), &BrowseWindow::repeatSwitched, this, [this] {
+            if (reportWindow_) reportWindow_->showPanel();
+        });
+        connect(browseWindow_.get(), &BrowseWindow::alertDismissed, this, [this] {
+            report_.reset();
+            reportReset();
+        });
     }
     return *browseWindow_;
 }
 
 Report& WindowSet::report() {
     if (!reportWindow_) {
-        reportWindow_ = std::make_unique<Report>(menuCode());
+        reportWindow_ =
+            std::make_unique<Report>(menuCode(), report_, panel_, run_, menuCode().countdown());
         connectClose(*reportWindow_);
+        connect(reportWindow_.get(), &Report::saveReportClicked, this,
+                &WindowSet::reportSaveReport);
+        connect(reportWindow_.get(), &Report::closeClicked, this, [this] {
+            reportClose();
+            menuCode().countdown().Close();
+        });
     }
     return *reportWindow_;
 }
 
 SaveLog& WindowSet::saveLog() {
     if (!saveLog_) {
-        saveLog_ = std::make_unique<SaveLog>(menuCode());
+        saveLog_ =
+            std::make_unique<SaveLog>(menuCode(), fs_, prompter_, report_, menuCode().timer());
         connectClose(*saveLog_);
+        connect(saveLog_.get(), &SaveLog::cancelClicked, this, &WindowSet::saveLogCancel);
+        connect(saveLog_.get(), &SaveLog::logWritten, this, [this] {
+            saveLogWritten();
+            report_.reset();
+            reportReset();
+        });
     }
     return *saveLog_;
 }
@@ -133,6 +159,7 @@ void WindowSet::runSucceeded() {
 void WindowSet::reportClose() {
     report().hide();
     report_.reset();
+    reportReset();
     browseWindow().hide();
     takePosition(editor(), report());
     editor().show();
@@ -176,6 +203,19 @@ void WindowSet::UnloadForms() {
     // The shutdown may have started inside a window's own event handler (a click on Exit, a
     // close box), so the windows are destroyed once that handler has returned.
     QTimer::singleShot(0, this, &WindowSet::release);
+}
+
+void WindowSet::CreateFiles() {
+    windowRun_->CreateFiles();
+}
+
+void WindowSet::reportReset() {
+    if (reportWindow_) reportWindow_->showReport();
+}
+
+void WindowSet::countdownChanged() {
+    if (browseWindow_) browseWindow_->showRunSettings();
+    if (reportWindow_) reportWindow_->showPanel();
 }
 
 void WindowSet::release() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generate/RunReport.h"
+#include "runs/TimerPanel.h"
 #include "settings/AdvancedEdits.h"
 #include "settings/PageSettings.h"
 #include "settings/RunSettings.h"
@@ -21,6 +22,7 @@ class MenuCode;
 class Prompter;
 class Report;
 class SaveLog;
+class WindowRun;
 
 // The wizard: the settings records, the five windows and the menu controller. Each window is
 // made the first time anything asks for it, hidden rather than destroyed when left, and
@@ -35,6 +37,7 @@ public:
     PageSettings& page() { return page_; }
     RunSettings& run() { return run_; }
     RunReport& runReport() { return report_; }
+    TimerPanel& timerPanel() { return panel_; }
     AdvancedEdits& advancedEdits() { return advanced_; }
     FileSystem& fileSystem() { return fs_; }
     Prompter& prompter() { return prompter_; }
@@ -65,6 +68,9 @@ public:
     // releases them in another fixed order and emits `finished`. Runs once; later calls, such
     // as the close events it causes itself, do nothing.
     void UnloadForms();
+
+    // The run of the Create button and of the countdown.
+    void CreateFiles();
     bool shuttingDown() const { return shuttingDown_; }
 
 signals:
@@ -76,14 +82,20 @@ signals:
 private:
     template <typename Window> void connectClose(Window& window);
     void release();
+    // The report went back to its header line.
+    void reportReset();
+    // The countdown changed the run settings or the timer panel.
+    void countdownChanged();
 
     FileSystem& fs_;
     Prompter& prompter_;
     PageSettings page_;
     RunSettings run_;
     RunReport report_;
+    TimerPanel panel_;
     AdvancedEdits advanced_;
 
+    std::unique_ptr<WindowRun> windowRun_;
     std::unique_ptr<MenuCode> menuCode_;
     std::unique_ptr<Editor> editor_;
     std::unique_ptr<AdvancedWindow> advancedWindow_;
