@@ -7,6 +7,7 @@
 #include "widgets/CurrentFolder.h"
 #include "widgets/DirectoryList.h"
 #include "widgets/DriveList.h"
+#include "widgets/Place.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,12 +34,6 @@ constexpr const char* idleNote =
 
 constexpr const char* runningNote = "Generating pages, please wait...";
 
-template <typename Widget> Widget* place(Widget* widget, const char* name, QRect twips) {
-    widget->setObjectName(name);
-    widget->setGeometry(twips);
-    return widget;
-}
-
 // The colour the window system gives inactive captions; the nearest role of every Qt style.
 QColor inactiveCaption(const QPalette& palette) {
     return palette.color(QPalette::Dark);
@@ -63,27 +58,27 @@ BrowseWindow::BrowseWindow(MenuCode& menuCode, FileSystem& fs, RunSettings& run)
     : WizardWindow(menuCode, "BrowseWindow", "Create File(s)", QSize(7095, 4590)), run_(run) {
     QWidget* area = client();
 
-    place(new QLabel("Choose the directory containing the files to list", area), "Label1",
-          twipRect(120, 120, 4935, 375));
+    placeLabel(area, "Label1", "Choose the directory containing the files to list",
+               twipRect(120, 120, 4935, 375));
     driveList_ = place(new DriveList(area), "DriveList", twipRect(120, 360, 4935, 315));
     driveList_->setAccessibleName("Drive");
     directoryList_ =
         place(new DirectoryList(fs, area), "DirectoryList", twipRect(120, 720, 4935, 2340));
     directoryList_->setAccessibleName("Folder to list");
-    place(new QLabel("Save file to location", area), "Label2", twipRect(120, 3120, 4935, 375));
+    placeLabel(area, "Label2", "Save file to location", twipRect(120, 3120, 4935, 375));
     address_ = place(new QLineEdit(area), "Address", twipRect(120, 3360, 4935, 285));
     address_->setAccessibleName("Save file to location");
     address_->setReadOnly(true);
-    place(new QLabel("File name to save", area), "Label4", twipRect(120, 3720, 3375, 375));
+    placeLabel(area, "Label4", "File name to save", twipRect(120, 3720, 3375, 375));
     fileName_ = place(new QLineEdit(area), "FileName", twipRect(120, 3960, 3375, 285));
     fileName_->setAccessibleName("File name to save");
-    place(new QLabel("File extension", area), "Label3", twipRect(3600, 3720, 1455, 375));
+    placeLabel(area, "Label3", "File extension", twipRect(3600, 3720, 1455, 375));
     codeSelect_ = place(new QComboBox(area), "CodeSelect", twipRect(3600, 3960, 1455, 315));
     codeSelect_->setAccessibleName("File extension");
     codeSelect_->setEditable(false);
     codeSelect_->addItems({"html", "asp"});
 
-    place(new QLabel("Note", area), "Label5", twipRect(5160, 120, 1575, 255));
+    placeLabel(area, "Label5", "Note", twipRect(5160, 120, 1575, 255));
     note1_ = place(new QPlainTextEdit(area), "Note1", twipRect(5160, 360, 1815, 1935));
     note1_->setAccessibleName("Note");
     note1_->setReadOnly(true);
@@ -98,16 +93,16 @@ BrowseWindow::BrowseWindow(MenuCode& menuCode, FileSystem& fs, RunSettings& run)
         place(new QCheckBox(area), "CreateCodeCheck", twipRect(5205, 2460, 255, 255));
     createCodeCheck_->setAccessibleName("Create code every");
     auto* label6 =
-        place(new QLabel("Create code every:", area), "Label6", twipRect(5520, 2480, 1455, 255));
+        placeLabel(area, "Label6", "Create code every:", twipRect(5520, 2480, 1455, 255));
     label6->setBuddy(createCodeCheck_);
     runTime_ = place(new QLineEdit(area), "RunTime", twipRect(5205, 2760, 495, 285));
     runTime_->setAccessibleName("Minutes");
     runTime_->setAlignment(Qt::AlignRight);
-    place(new QLabel("Min", area), "Label7", twipRect(5760, 2805, 375, 255));
+    placeLabel(area, "Label7", "Min", twipRect(5760, 2805, 375, 255));
     runTimeSec_ = place(new QLineEdit(area), "RunTimeSec", twipRect(6190, 2760, 375, 285));
     runTimeSec_->setAccessibleName("Seconds");
     runTimeSec_->setAlignment(Qt::AlignRight);
-    place(new QLabel("Sec", area), "Label8", twipRect(6650, 2805, 375, 255));
+    placeLabel(area, "Label8", "Sec", twipRect(6650, 2805, 375, 255));
     // At start the fields carry the inactive-border colour, not the colour of a later switch-off.
     for (QLineEdit* field : {runTime_, runTimeSec_}) {
         field->setEnabled(false);
@@ -141,19 +136,22 @@ BrowseWindow::BrowseWindow(MenuCode& menuCode, FileSystem& fs, RunSettings& run)
         address_->setText(shownText(run_.Address));
     });
     connect(driveList_, &DriveList::driveChosen, directoryList_, &DirectoryList::setDrive);
-    connect(fileName_, &QLineEdit::textEdited, this,
+    // Any change of a text is an edit, also one made by a screen reader; showing the settings
+    // blocks these signals.
+    connect(fileName_, &QLineEdit::textChanged, this,
             [this](const QString& text) { run_.FileName = typedBytes(text); });
     connect(codeSelect_, &QComboBox::currentIndexChanged, this, [this](int index) {
         run_.CodeSelect = index == 1 ? ListingKind::asp() : ListingKind::html();
     });
-    connect(createCodeCheck_, &QCheckBox::clicked, this, [this](bool checked) {
+    // Toggled, not clicked: a screen reader toggles the box without a click.
+    connect(createCodeCheck_, &QCheckBox::toggled, this, [this](bool checked) {
         run_.CreateCodeCheck = checked;
         showRepeatFields();
         emit repeatSwitched();
     });
-    connect(runTime_, &QLineEdit::textEdited, this,
+    connect(runTime_, &QLineEdit::textChanged, this,
             [this](const QString& text) { run_.RunTime = typedBytes(text); });
-    connect(runTimeSec_, &QLineEdit::textEdited, this,
+    connect(runTimeSec_, &QLineEdit::textChanged, this,
             [this](const QString& text) { run_.RunTimeSec = typedBytes(text); });
     connect(create, &QPushButton::clicked, this, &BrowseWindow::createClicked);
     connect(cancel, &QPushButton::clicked, this, &BrowseWindow::cancelClicked);

@@ -7,6 +7,7 @@
 #include "settings/RunSettings.h"
 #include "shell/TemplateText.h"
 #include "shell/Twips.h"
+#include "widgets/Place.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -18,12 +19,6 @@
 namespace brevlane {
 
 namespace {
-
-template <typename Widget> Widget* place(Widget* widget, const char* name, QRect twips) {
-    widget->setObjectName(name);
-    widget->setGeometry(twips);
-    return widget;
-}
 
 QLineEdit* field(QWidget* parent, const char* name, const char* accessibleName, QRect twips) {
     auto* box = place(new QLineEdit(parent), name, twips);
@@ -63,16 +58,16 @@ Report::Report(MenuCode& menuCode, RunReport& report, TimerPanel& panel, const R
 
     timerFrame_ = place(new QGroupBox("Timer", area), "TimerFrame", twipRect(5160, 0, 1815, 3135));
     QWidget* frame = timerFrame_;
-    place(new QLabel("Time before next run:", frame), "Label1", twipRect(120, 240, 1575, 255));
+    placeLabel(frame, "Label1", "Time before next run:", twipRect(120, 240, 1575, 255));
     minText_ = field(frame, "MinText", "Minutes left", twipRect(120, 480, 855, 285));
-    place(new QLabel("Minutes", frame), "Label2", twipRect(1050, 540, 615, 255));
+    placeLabel(frame, "Label2", "Minutes", twipRect(1050, 540, 615, 255));
     secText_ = field(frame, "SecText", "Seconds left", twipRect(120, 840, 855, 285));
-    place(new QLabel("Seconds", frame), "Label3", twipRect(1050, 900, 735, 255));
-    place(new QLabel("Set new time", frame), "Label4", twipRect(120, 1440, 1455, 255));
+    placeLabel(frame, "Label3", "Seconds", twipRect(1050, 900, 735, 255));
+    placeLabel(frame, "Label4", "Set new time", twipRect(120, 1440, 1455, 255));
     setMin_ = field(frame, "SetMin", "Set minutes", twipRect(120, 1680, 855, 285));
-    place(new QLabel("Minutes", frame), "Label6", twipRect(1050, 1740, 615, 255));
+    placeLabel(frame, "Label6", "Minutes", twipRect(1050, 1740, 615, 255));
     setSec_ = field(frame, "SetSec", "Set seconds", twipRect(120, 2040, 855, 285));
-    place(new QLabel("Seconds", frame), "Label5", twipRect(1050, 2100, 735, 255));
+    placeLabel(frame, "Label5", "Seconds", twipRect(1050, 2100, 735, 255));
     timerButton_ =
         place(new QPushButton("Start", frame), "TimerButton", twipRect(240, 2640, 1455, 375));
     minText_->setEnabled(false);
@@ -92,9 +87,9 @@ Report::Report(MenuCode& menuCode, RunReport& report, TimerPanel& panel, const R
     connect(rptList_, &QPlainTextEdit::textChanged, this, [this] {
         report_.setText(templateFromEdit(rptList_->document()->toRawText(), report_.text()));
     });
-    connect(setMin_, &QLineEdit::textEdited, this,
+    connect(setMin_, &QLineEdit::textChanged, this,
             [this](const QString& text) { panel_.SetMin = typedBytes(text); });
-    connect(setSec_, &QLineEdit::textEdited, this,
+    connect(setSec_, &QLineEdit::textChanged, this,
             [this](const QString& text) { panel_.SetSec = typedBytes(text); });
     connect(timerButton_, &QPushButton::clicked, this,
             [&countdown] { countdown.TimerButtonClicked(); });

@@ -10,6 +10,7 @@
 #include "widgets/CurrentFolder.h"
 #include "widgets/DirectoryList.h"
 #include "widgets/DriveList.h"
+#include "widgets/Place.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,15 +18,7 @@
 
 namespace brevlane {
 
-namespace {
-
-template <typename Widget> Widget* place(Widget* widget, const char* name, QRect twips) {
-    widget->setObjectName(name);
-    widget->setGeometry(twips);
-    return widget;
-}
-
-} // namespace
+namespace {} // namespace
 
 SaveLog::SaveLog(MenuCode& menuCode, FileSystem& fs, Prompter& prompter, const RunReport& report,
                  Timer& timer1)
@@ -33,18 +26,18 @@ SaveLog::SaveLog(MenuCode& menuCode, FileSystem& fs, Prompter& prompter, const R
       prompter_(prompter), report_(report), timer1_(timer1) {
     QWidget* area = client();
 
-    place(new QLabel("Choose the directory to save your log file", area), "Label1",
-          twipRect(120, 120, 4935, 375));
+    placeLabel(area, "Label1", "Choose the directory to save your log file",
+               twipRect(120, 120, 4935, 375));
     driveList_ = place(new DriveList(area), "DriveList", twipRect(120, 360, 4935, 315));
     driveList_->setAccessibleName("Drive");
     directoryList_ =
         place(new DirectoryList(fs, area), "DirectoryList", twipRect(120, 720, 4935, 2340));
     directoryList_->setAccessibleName("Folder for the log");
-    place(new QLabel("Save file to location", area), "Label2", twipRect(120, 3120, 4935, 375));
+    placeLabel(area, "Label2", "Save file to location", twipRect(120, 3120, 4935, 375));
     addressBox_ = place(new QLineEdit(area), "Address", twipRect(120, 3360, 4935, 285));
     addressBox_->setAccessibleName("Save file to location");
     addressBox_->setReadOnly(true);
-    place(new QLabel("File name to save", area), "Label4", twipRect(120, 3720, 4815, 375));
+    placeLabel(area, "Label4", "File name to save", twipRect(120, 3720, 4815, 375));
     fileName_ = place(new QLineEdit(area), "FileName", twipRect(120, 3960, 4935, 285));
     fileName_->setAccessibleName("Log file name");
     auto* ok = place(new QPushButton("OK", area), "OKButton", twipRect(5400, 3360, 1455, 375));

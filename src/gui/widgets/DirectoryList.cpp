@@ -36,6 +36,8 @@ DirectoryList::DirectoryList(FileSystem& fs, QWidget* parent) : QTreeWidget(pare
     setItemsExpandable(false);
     setExpandsOnDoubleClick(false);
     setIndentation(12);
+    // Folders open by a double click, never by an arrow: the list draws none.
+    setStyleSheet("QTreeView::branch { image: none; border-image: none; }");
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { openItem(item); });

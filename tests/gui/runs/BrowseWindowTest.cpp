@@ -157,6 +157,29 @@ TEST_F(BrowseWindowTest, ASuccessfulRunShowsTheReportWhereTheCreateWindowStood) 
     EXPECT_TRUE(prompter.shown.empty());
 }
 
+TEST_F(BrowseWindowTest, TheRunNoteIsShownInRedWhileThePagesAreWritten) {
+    dir.makeFolder("site/a");
+    reachCreateWindow();
+    openFolder("site");
+    auto* note = control<QPlainTextEdit>(browse(), "Note1");
+    auto* reportNote = control<QPlainTextEdit>(windows.report(), "Text1");
+    const QColor idleColour = note->palette().color(QPalette::Text);
+    std::vector<std::string> seen;
+    fs.onWrite = [&](const std::string& path) {
+        seen.push_back(
+            path.substr(dir.path().size()) + ": " + note->toPlainText().toStdString() + " in " +
+            note->palette().color(QPalette::Text).name().toStdString() + "; " +
+            (reportNote->isHidden() ? "hidden" : reportNote->toPlainText().toStdString()));
+    };
+    click(browse(), "Create");
+    EXPECT_EQ(seen, (Names{"site/index.html: Generating pages, please wait... in #ff0000; "
+                           "Generating pages, please wait...",
+                           "site/a/index.html: Generating pages, please wait... in #ff0000; "
+                           "Generating pages, please wait..."}));
+    EXPECT_TRUE(reportNote->isHidden());
+    EXPECT_EQ(note->palette().color(QPalette::Text), idleColour);
+}
+
 TEST_F(BrowseWindowTest, AReadOnlyPageInTheThirdFolderShowsAlert2OverTheButtons) {
     for (const char* folder : {"site/a", "site/b/below", "site/c"})
         dir.makeFolder(folder);

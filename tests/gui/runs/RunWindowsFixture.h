@@ -13,6 +13,7 @@
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <unistd.h>
@@ -39,6 +40,7 @@ public:
                                               ReplaceMode mode) override {
         for (const FileWrite& file : files) {
             const std::string path = file.folder + file.leaf;
+            if (onWrite) onWrite(path);
             if (full.contains(path))
                 return std::unexpected(Failure{FailureKind::Other, path, ENOSPC});
         }
@@ -47,6 +49,8 @@ public:
 
     PosixFileSystem disk;
     std::set<std::string> full;
+    // Called before every write, to look at the windows in the middle of a run.
+    std::function<void(const std::string&)> onWrite;
 };
 
 // The window set with the program's current folder in a fresh temporary tree, so the folder
