@@ -244,6 +244,86 @@ def x_server_state(display, xvfb):
     return f"Xvfb {display} {alive}, socket {'present' if os.path.exists(socket) else 'gone'}"
 
 
+def run_road(args, desktop, editor, place, tree):
+    """Next, Create over `tree`, the report, a countdown run, Save Report and the log; ends on
+    the Editor, which it returns."""
+    import pyatspi
+    text = (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY)
+    folders = [tree + "/", tree + "/a/", tree + "/a/deep/", tree + "/b/"]
+
+    print("step: the Create window starts in the program's folder")
+    desktop.press(desktop.control(editor, pyatspi.ROLE_PUSH_BUTTON, "Next"))
+    browse = desktop.wait_window("Create File(s)")
+    address = desktop.named(browse, "Save file to location", text)
+    if address.queryText().getText(0, -1) != tree:
+        raise Failed(f"Address shows {address.queryText().getText(0, -1)!r}, not {tree!r}")
+    file_name = desktop.named(browse, "File name to save", text)
+    if file_name.queryText().getText(0, -1) != "index":
+        raise Failed(f"FileName shows {file_name.queryText().getText(0, -1)!r}")
+    # A combo box's accessible name is its current text in Qt 6.4: found by role instead.
+    combos = pyatspi.findAllDescendants(browse, lambda a: a.getRole() == pyatspi.ROLE_COMBO_BOX)
+    if len(combos) != 2 or "html" not in [c.name for c in combos]:
+        raise Failed(f"combo boxes of the Create window: {[c.name for c in combos]}")
+    desktop.named(browse, "Folder to list", (pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE,
+                                             pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE))
+    desktop.named(browse, "Note", text)
+    for name in ["Minutes", "Seconds"]:
+        desktop.named(browse, name, text)
+    grab(args, desktop, browse, "create.png")
+
+    print("step: with the repeat on every 2 seconds, Create writes a page into every folder")
+    desktop.press(desktop.named(browse, "Create code every", (pyatspi.ROLE_CHECK_BOX,)))
+    seconds = desktop.named(browse, "Seconds", text)
+    wait_for("the seconds field enabled",
+             lambda: seconds.getState().contains(pyatspi.STATE_ENABLED))
+    seconds.queryEditableText().setTextContents("2")
+    desktop.press(desktop.control(browse, pyatspi.ROLE_PUSH_BUTTON, "Create"))
+    report = desktop.wait_window("File Report")
+    if desktop.place(report) != place:
+        raise Failed(f"Report at {desktop.place(report)}, the Create window was at {place}")
+    wait_for("the Create window hidden", lambda: desktop.window("Create File(s)") is None)
+    for folder in folders:
+        if not os.path.isfile(folder + "index.html"):
+            raise Failed(f"no page in {folder}")
+    rpt = desktop.named(report, "Run report", text)
+    lines = rpt.queryText().getText(0, -1).split("\n")
+    if lines[1:] != ["Sucessfully Created File(s) in:", ""] + folders:
+        raise Failed(f"report reads {lines}")
+
+    print("step: the countdown runs again by itself, then Stop")
+    os.remove(tree + "/b/index.html")
+    wait_for("the countdown's run", lambda: os.path.isfile(tree + "/b/index.html"), 10)
+    desktop.press(desktop.control(report, pyatspi.ROLE_PUSH_BUTTON, "Stop"))
+    timer_button = wait_for("the Start button", lambda: desktop.pyatspi.findDescendant(
+        report, lambda a: a is not None and a.getRole() == pyatspi.ROLE_PUSH_BUTTON
+        and a.name == "Start"))
+    save_report = desktop.control(report, pyatspi.ROLE_PUSH_BUTTON, "Save Report")
+    wait_for("Save Report enabled",
+             lambda: save_report.getState().contains(pyatspi.STATE_ENABLED))
+    del timer_button
+    grab(args, desktop, report, "report.png")
+    report_text = rpt.queryText().getText(0, -1)
+
+    print("step: Save Report, then OK writes the report as the log and shows the Editor")
+    desktop.press(save_report)
+    save_log = desktop.wait_window("Save Log File")
+    if desktop.place(save_log) != place:
+        raise Failed(f"Save Log File at {desktop.place(save_log)}, not {place}")
+    stamp = desktop.named(save_log, "Log file name", text).queryText().getText(0, -1)
+    if not (stamp.isdigit() and 13 <= len(stamp) <= 15):
+        raise Failed(f"the log name is preset to {stamp!r}")
+    grab(args, desktop, save_log, "savelog.png")
+    desktop.press(desktop.control(save_log, pyatspi.ROLE_PUSH_BUTTON, "OK"))
+    editor = desktop.wait_window("Brevlane")
+    if desktop.place(editor) != place:
+        raise Failed(f"Editor back at {desktop.place(editor)}, not {place}")
+    with open(os.path.join(tree, stamp + ".log"), "rb") as log:
+        saved = log.read()
+    if saved != report_text.replace("\n", "\r\n").encode():
+        raise Failed(f"the log holds {saved!r}, the report read {report_text!r}")
+    return editor
+
+
 def drive(args, processes, display, xvfb):
     import pyatspi
     from gi.repository import Atspi
@@ -252,11 +332,15 @@ def drive(args, processes, display, xvfb):
     Atspi.set_timeout(1500, 1500)
 
     home = tempfile.mkdtemp(prefix="brevlane-desktop-")
+    # The program starts in a small tree of its own: its folder lists open there.
+    tree = os.path.join(home, "site")
+    for folder in ["a/deep", "b"]:
+        os.makedirs(os.path.join(tree, folder))
     try:
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
                    HOME=home, XDG_RUNTIME_DIR=home)
         brevlane = processes.start(
-            [args.brevlane, "-geometry", "+%d+%d" % START_PLACE], env=env, cwd=home)
+            [args.brevlane, "-geometry", "+%d+%d" % START_PLACE], env=env, cwd=tree)
         desktop = Desktop(pyatspi)
         try:
             wait_for("brevlane on the accessibility bus", desktop.find_app, START_SECONDS)
@@ -324,6 +408,8 @@ def drive(args, processes, display, xvfb):
             raise Failed(f"about box shows {desktop.texts_of(box)}")
         desktop.press(desktop.control(box, pyatspi.ROLE_PUSH_BUTTON, "OK"))
         wait_for("the about box closed", lambda: desktop.message_box() is None)
+
+        editor = run_road(args, desktop, editor, place, tree)
 
         print("step: File, Exit asks \"Quit Program?\"; Cancel leaves the Editor as it was")
         desktop.press(desktop.menu_item(editor, "File", "Exit"))
