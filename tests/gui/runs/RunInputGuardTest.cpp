@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace brevlane {
@@ -31,6 +32,16 @@ TEST(RunInputGuardTest, SwallowsClicksKeysAndCloseBoxesWhileHeld) {
     EXPECT_EQ(clicks, 1);
     window.close();
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST(RunInputGuardTest, KeepPaintingLetsWaitingEventsThroughNowAndThen) {
+    RunInputGuard guard;
+    int delivered = 0;
+    QTimer::singleShot(0, [&] { ++delivered; });
+    // Past the shortest pause between two rounds of painting.
+    QTest::qSleep(80);
+    guard.keepPainting();
+    EXPECT_EQ(delivered, 1);
 }
 
 } // namespace
