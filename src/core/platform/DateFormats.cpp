@@ -26,15 +26,7 @@ std::string pageDate(const LocalDateTime& m) {
 }
 
 std::string shortDateLongTime(const LocalDateTime& m) {
-    std::tm parts{};
-    parts.tm_year = m.year - 1900;
-    parts.tm_mon = m.month - 1;
-    parts.tm_mday = m.day;
-    parts.tm_hour = m.hour;
-    parts.tm_min = m.minute;
-    parts.tm_sec = m.second;
-    parts.tm_yday = dayOfYear(m) - 1;
-    parts.tm_isdst = -1;
+    const std::tm parts = toTm(m);
     std::array<char, 128> buffer{};
     const std::size_t length = std::strftime(buffer.data(), buffer.size(), "%x %X", &parts);
     return std::string(buffer.data(), length);

@@ -12,6 +12,24 @@ LocalDateTime toLocal(std::int64_t secondsSinceEpoch) {
             parts.tm_hour,        parts.tm_min,     parts.tm_sec};
 }
 
+std::int64_t toSeconds(const LocalDateTime& moment) {
+    std::tm parts = toTm(moment);
+    return static_cast<std::int64_t>(std::mktime(&parts));
+}
+
+std::tm toTm(const LocalDateTime& moment) {
+    std::tm parts{};
+    parts.tm_year = moment.year - 1900;
+    parts.tm_mon = moment.month - 1;
+    parts.tm_mday = moment.day;
+    parts.tm_hour = moment.hour;
+    parts.tm_min = moment.minute;
+    parts.tm_sec = moment.second;
+    parts.tm_yday = dayOfYear(moment) - 1;
+    parts.tm_isdst = -1;
+    return parts;
+}
+
 int dayOfYear(const LocalDateTime& moment) {
     static constexpr int daysBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
     const int y = moment.year;

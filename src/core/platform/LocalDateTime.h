@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 namespace brevlane {
 
@@ -18,6 +19,12 @@ struct LocalDateTime {
 
 // Seconds since the epoch as a wall-clock moment in the process's time zone.
 LocalDateTime toLocal(std::int64_t secondsSinceEpoch);
+
+// The inverse of toLocal: the moment as seconds since the epoch, read in the process's time zone.
+std::int64_t toSeconds(const LocalDateTime& moment);
+
+// The moment as the C library's broken-down time, daylight saving left for the library to find.
+std::tm toTm(const LocalDateTime& moment);
 
 // Day of the year, 1 on 1 January.
 int dayOfYear(const LocalDateTime& moment);

@@ -50,16 +50,7 @@ WatchSession::WatchSession(FileSystem& fs, FolderWatcher& watcher, const Clock& 
       totalChanged_([this](WatchedFolder& folder) { totalChanged(folder); }) {}
 
 std::int64_t WatchSession::nowSeconds() const {
-    const LocalDateTime now = clock_.now();
-    std::tm parts{};
-    parts.tm_year = now.year - 1900;
-    parts.tm_mon = now.month - 1;
-    parts.tm_mday = now.day;
-    parts.tm_hour = now.hour;
-    parts.tm_min = now.minute;
-    parts.tm_sec = now.second;
-    parts.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&parts));
+    return toSeconds(clock_.now());
 }
 
 bool WatchSession::isOwnTemporary(const std::string& name) const {
