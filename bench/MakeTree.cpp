@@ -1,5 +1,5 @@
 // Makes a synthetic folder tree for the benchmark, the same every time for the same parameters.
-//   make-tree PRESET DIR           presets: small, large, double, wide, deep
+//   make-tree PRESET DIR           presets: small, large, double, wide, deep, 1m, 5m
 //   make-tree [--folders N] [--fanout N] [--files N] [--max-size BYTES] [--odd-share PERCENT] DIR
 // Folders are made breadth first, each with up to `fanout` subfolders, until there are
 // `folders` in all; the files are spread evenly over them. Files are sparse: they have their
@@ -38,6 +38,11 @@ bool preset(std::string_view name, Shape& shape) {
     // Plain short names keep a chain of 1,000 folders within the system's path length.
     else if (name == "deep")
         shape = {1000, 1, 1000, 1 << 20, 0};
+    // Archive scale: a thousand entries a folder, so 5m is 1m five times over at the same shape.
+    else if (name == "1m")
+        shape = {1000, 10, 1000000, 1 << 20, 10};
+    else if (name == "5m")
+        shape = {5000, 10, 5000000, 1 << 20, 10};
     else
         return false;
     return true;
@@ -124,15 +129,20 @@ int main(int argc, char** argv) {
     for (std::size_t f = 0; f < folders.size(); ++f) {
         const long share = shape.files / shape.folders +
                            (static_cast<long>(f) < shape.files % shape.folders ? 1 : 0);
+        // Files are made relative to their folder, so a big tree is not slowed by path lookups.
+        const int folderFd = ::open(folders[f].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd < 0) return fail(folders[f]);
         for (long i = 0; i < share; ++i, ++made) {
-            const std::string path = folders[f] + "/" + fileName(made, random, shape.oddShare);
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-            if (fd < 0) return fail(path);
+            const std::string name = fileName(made, random, shape.oddShare);
+            const int fd =
+                ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0) return fail(folders[f] + "/" + name);
             const auto size =
                 static_cast<off_t>(random.next() % static_cast<std::uint64_t>(shape.maxSize + 1));
-            if (::ftruncate(fd, size) != 0) return fail(path);
+            if (::ftruncate(fd, size) != 0) return fail(folders[f] + "/" + name);
             ::close(fd);
         }
+        ::close(folderFd);
     }
     std::printf("%zu folders, %ld files in %s\n", folders.size(), made, root.c_str());
     return 0;
