@@ -15,6 +15,20 @@ std::string parentOf(const std::string& path) {
 }
 } // namespace
 
+FakeFileSystem::FakeFileSystem(const FakeFileSystem& other) : FileSystem(other) {
+    *this = other;
+}
+
+FakeFileSystem& FakeFileSystem::operator=(const FakeFileSystem& other) {
+    if (this == &other) return *this;
+    const std::scoped_lock lock(mutex_, other.mutex_);
+    writeFailure = other.writeFailure;
+    nodes_ = other.nodes_;
+    readFolderCalls_ = other.readFolderCalls_;
+    listNamesCalls_ = other.listNamesCalls_;
+    return *this;
+}
+
 void FakeFileSystem::addFolder(const std::string& path, std::int64_t created) {
     nodes_[path] = Node{.folder = true, .size = 4096, .created = created, .content = {}};
 }
@@ -24,13 +38,39 @@ void FakeFileSystem::addFile(const std::string& path, std::uint64_t size, std::i
 }
 
 int FakeFileSystem::readFolderCalls(const std::string& folder) const {
+    const std::lock_guard lock(mutex_);
     const auto found = readFolderCalls_.find(withoutSlash(folder));
     return found == readFolderCalls_.end() ? 0 : found->second;
 }
 
+int FakeFileSystem::listNamesCalls(const std::string& folder) const {
+    const std::lock_guard lock(mutex_);
+    const auto found = listNamesCalls_.find(withoutSlash(folder));
+    return found == listNamesCalls_.end() ? 0 : found->second;
+}
+
 std::expected<FolderEntries, Failure> FakeFileSystem::readFolder(const std::string& folder) {
+    const std::lock_guard lock(mutex_);
     const std::string self = withoutSlash(folder);
     ++readFolderCalls_[self];
+    return entriesOf(self, folder);
+}
+
+std::expected<std::vector<ListedName>, Failure>
+FakeFileSystem::listNames(const std::string& folder) {
+    const std::lock_guard lock(mutex_);
+    const std::string self = withoutSlash(folder);
+    ++listNamesCalls_[self];
+    auto entries = entriesOf(self, folder);
+    if (!entries) return std::unexpected(entries.error());
+    std::vector<ListedName> names;
+    for (const Entry& entry : *entries)
+        names.push_back(ListedName{entry.name, listedTypeOf(entry)});
+    return names;
+}
+
+std::expected<FolderEntries, Failure> FakeFileSystem::entriesOf(const std::string& self,
+                                                                const std::string& folder) {
     const auto found = nodes_.find(self);
     if (found == nodes_.end() || !found->second.folder)
         return std::unexpected(Failure{FailureKind::PathNotFound, folder, 2});
@@ -64,11 +104,13 @@ FakeFileSystem::listSubfolders(const std::string& folder) {
 }
 
 bool FakeFileSystem::fileExists(const std::string& path) {
+    const std::lock_guard lock(mutex_);
     const auto found = nodes_.find(path);
     return found != nodes_.end() && !found->second.folder;
 }
 
 std::expected<std::string, Failure> FakeFileSystem::readFile(const std::string& path) {
+    const std::lock_guard lock(mutex_);
     const auto found = nodes_.find(path);
     if (found == nodes_.end() || found->second.folder)
         return std::unexpected(Failure{FailureKind::PathNotFound, path, 2});
@@ -79,6 +121,7 @@ std::expected<std::string, Failure> FakeFileSystem::readFile(const std::string& 
 
 std::expected<void, Failure> FakeFileSystem::replaceFiles(const std::vector<FileWrite>& files,
                                                           ReplaceMode) {
+    const std::lock_guard lock(mutex_);
     if (writeFailure) return std::unexpected(*std::exchange(writeFailure, std::nullopt));
     const auto pathOf = [](const FileWrite& file) {
         const std::string self = withoutSlash(file.folder);

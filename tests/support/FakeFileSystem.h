@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 
 #include <map>
+#include <mutex>
 
 namespace brevlane::testing {
 
@@ -20,15 +21,23 @@ public:
         std::string content;
     };
 
+    FakeFileSystem() = default;
+    // A copy is a tree of its own, with its own lock.
+    FakeFileSystem(const FakeFileSystem& other);
+    FakeFileSystem& operator=(const FakeFileSystem& other);
+
     void addFolder(const std::string& path, std::int64_t created = 0);
     void addFile(const std::string& path, std::uint64_t size, std::int64_t created = 0);
     Node& node(const std::string& path) { return nodes_.at(path); }
     bool has(const std::string& path) const { return nodes_.contains(path); }
     const std::string& content(const std::string& path) const { return nodes_.at(path).content; }
-    // How often the folder was listed, by readFolder or listSubfolders.
+    // How often the folder was listed with metadata, by readFolder or listSubfolders.
     int readFolderCalls(const std::string& folder) const;
+    // How often its names alone were listed.
+    int listNamesCalls(const std::string& folder) const;
 
     std::expected<FolderEntries, Failure> readFolder(const std::string& folder) override;
+    std::expected<std::vector<ListedName>, Failure> listNames(const std::string& folder) override;
     std::expected<std::vector<std::string>, Failure>
     listSubfolders(const std::string& folder) override;
     bool fileExists(const std::string& path) override;
@@ -40,8 +49,13 @@ public:
     std::optional<Failure> writeFailure;
 
 private:
+    std::expected<FolderEntries, Failure> entriesOf(const std::string& self,
+                                                    const std::string& folder);
+
+    mutable std::mutex mutex_; // folders may be read from several threads
     std::map<std::string, Node> nodes_;
     std::map<std::string, int> readFolderCalls_;
+    std::map<std::string, int> listNamesCalls_;
 };
 
 } // namespace brevlane::testing

@@ -1,9 +1,13 @@
 #include "generate/RunDriver.h"
 
 #include "generate/NoteText.h"
+#include "generate/OrderedWalk.h"
+#include "generate/PageFailure.h"
 #include "generate/ScriptPage.h"
 #include "generate/StaticPage.h"
 #include "platform/DateFormats.h"
+
+#include <thread>
 
 namespace brevlane {
 
@@ -64,61 +68,68 @@ std::int32_t RunDriver::walkWholeTree() {
     return FindFiles(run_.Address);
 }
 
+unsigned RunDriver::defaultJobs() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : cores;
+}
+
 std::int32_t RunDriver::FindFiles(std::string path) {
     if (!path.ends_with('/')) path += '/';
     if (!listings_) listings_.emplace(fs_);
-    // The walk keeps one level per folder it is inside: the names of its subfolders and the
-    // next one to visit. The path is one string that grows and shrinks with the walk, so a
-    // deep tree costs no stack and no copy of its path per level.
-    struct Level {
-        std::vector<std::string> subfolders;
-        std::size_t next = 0;
-        std::size_t pathLength = 0;
-    };
-    std::vector<Level> levels;
-    const auto visit = [&]() -> std::int32_t {
-        // A folder that cannot be listed gets no subfolders here; its page meets the same
-        // failure and reports it.
-        auto subfolders = listings_->subfolders(path);
-        report_.addFolder(path);
-        view_.folderVisited(path, report_);
-        const std::int32_t status = CreateCode(path);
-        if (status != 0) return status;
-        Level& level = levels.emplace_back();
-        if (subfolders) level.subfolders = std::move(*subfolders);
-        level.pathLength = path.size();
-        return 0;
-    };
-    if (const std::int32_t status = visit(); status != 0) return status;
-    while (!levels.empty()) {
-        Level& level = levels.back();
-        if (level.next == level.subfolders.size()) {
-            levels.pop_back();
-            continue;
-        }
-        path.resize(level.pathLength);
-        path += level.subfolders[level.next];
-        std::string().swap(level.subfolders[level.next++]);
-        path += '/';
-        if (const std::int32_t status = visit(); status != 0) return status;
-    }
+    // The first page needs the size of every folder below it: read the whole tree at once,
+    // on every thread, and keep what the later pages need.
+    if (run_.CodeSelect.isStatic() && page_.cFileSize) listings_->scanTree(path, jobs_);
+    OrderedWalk walk(
+        jobs_, [this](const std::string& folder) { return prepareFolder(folder); },
+        [this](const std::string& folder, PreparedFolder& prepared) {
+            report_.addFolder(folder);
+            view_.folderVisited(folder, report_);
+            if (run_.Address.empty()) {
+                view_.showMessage(noLocationMessage);
+                return std::int32_t{0};
+            }
+            return writePrepared(folder, prepared);
+        });
+    return walk.run(path);
+}
+
+PreparedFolder RunDriver::prepareFolder(const std::string& folder) {
+    const bool showSize = page_.cFileSize;
+    const bool showDate = page_.cDateFileCreated;
+    const std::string& base = run_.FileName;
+    const std::string& kind = run_.CodeSelect.text();
+    if (!run_.CodeSelect.isStatic())
+        return {fs_.listSubfolders(folder),
+                scriptPageText(page_, folder, base, kind, showSize, showDate)};
+    // A folder that cannot be listed gets no subfolders; its page meets the same failure.
+    auto entries = listings_->takeEntries(folder);
+    if (!entries) return {std::unexpected(entries.error()), std::unexpected(entries.error())};
+    std::vector<std::string> subfolders;
+    for (const Entry& entry : *entries)
+        if (entry.isRealFolder()) subfolders.push_back(entry.name);
+    return {std::move(subfolders),
+            staticPageText(page_, *entries, folder, base, kind, showSize, showDate,
+                           [&](const Entry& subfolder) {
+                               return listings_->takeSize(folder + subfolder.name + "/");
+                           })};
+}
+
+std::int32_t RunDriver::writePrepared(const std::string& folder, const PreparedFolder& prepared) {
+    GeneratorContext context{fs_, page_, *listings_, view_, timer_};
+    if (!prepared.page) return reactToPageFailure(context, prepared.page.error());
+    const std::string leaf = run_.FileName + "." + run_.CodeSelect.text();
+    auto written = fs_.replaceFile(folder, leaf, *prepared.page, ReplaceMode::KeepIfSame);
+    if (!written) return reactToPageFailure(context, written.error());
     return 0;
 }
 
 std::int32_t RunDriver::CreateCode(const std::string& sFolderLoc) {
-    const bool showSize = page_.cFileSize;
-    const bool showDate = page_.cDateFileCreated;
     if (run_.Address.empty()) {
         view_.showMessage(noLocationMessage);
         return 0;
     }
-    const std::string& base = run_.FileName;
-    const std::string& kind = run_.CodeSelect.text();
     if (!listings_) listings_.emplace(fs_);
-    GeneratorContext context{fs_, page_, *listings_, view_, timer_};
-    if (run_.CodeSelect.isStatic())
-        return CreateStaticPage(context, sFolderLoc, base, kind, showSize, showDate);
-    return CreateScriptPage(context, sFolderLoc, base, kind, showSize, showDate);
+    return writePrepared(sFolderLoc, prepareFolder(sFolderLoc));
 }
 
 } // namespace brevlane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generate/PreparedFolder.h"
 #include "generate/RunListings.h"
 #include "generate/RunReport.h"
 #include "generate/RunView.h"
@@ -35,8 +36,19 @@ public:
     // Writes the page of one folder (a path ending with "/") and returns its status.
     std::int32_t CreateCode(const std::string& sFolderLoc);
 
+    // How many threads read folders and build pages; what the user sees keeps its order
+    // whatever the number. The default is one for each core.
+    void setJobs(unsigned jobs) { jobs_ = jobs == 0 ? 1 : jobs; }
+    unsigned jobs() const { return jobs_; }
+    static unsigned defaultJobs();
+
 private:
     std::int32_t walkWholeTree();
+    // Reads the folder and builds its page; touches nothing the user sees, so it may run on
+    // any thread ahead of the folder's turn.
+    PreparedFolder prepareFolder(const std::string& folder);
+    // Writes the prepared page, or shows why it could not be built, and returns the status.
+    std::int32_t writePrepared(const std::string& folder, const PreparedFolder& prepared);
 
     FileSystem& fs_;
     const Clock& clock_;
@@ -46,6 +58,7 @@ private:
     RunSettings& run_;
     RunReport& report_;
     std::optional<RunListings> listings_;
+    unsigned jobs_ = defaultJobs();
 };
 
 } // namespace brevlane

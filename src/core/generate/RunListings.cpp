@@ -1,31 +1,55 @@
 #include "generate/RunListings.h"
 
+#include "generate/TreeScan.h"
+
 #include <algorithm>
-#include <utility>
+#include <random>
 
 namespace brevlane {
 
-std::size_t RunListings::find(std::string_view folder) {
-    // Back up the cursor to the deepest folder that `folder` lies in.
-    const auto common =
-        static_cast<std::size_t>(std::ranges::mismatch(folder, cursorPath_).in1 - folder.begin());
-    while (!cursor_.empty() && cursor_.back().second > common)
-        cursor_.pop_back();
-    if (cursor_.empty()) {
-        // A jump to another top: find the top that `folder` lies in, nearest first.
-        for (std::size_t end = folder.find('/'); end != std::string_view::npos;
-             end = folder.find('/', end + 1)) {
-            if (const auto top = tops_.find(std::string(folder.substr(0, end + 1)));
-                top != tops_.end()) {
-                cursor_.emplace_back(top->second, end + 1);
-                break;
-            }
-        }
-        if (cursor_.empty()) {
-            cursorPath_.clear();
-            return none;
-        }
+namespace {
+
+// A secret per run, so names cannot be chosen to pass for others in the kept listings' check.
+std::uint64_t freshSeed() {
+    std::random_device source;
+    return (static_cast<std::uint64_t>(source()) << 32) ^ source();
+}
+
+} // namespace
+
+RunListings::RunListings(FileSystem& fs, std::size_t storeBudget)
+    : fs_(fs), storeBudget_(storeBudget), seed_(freshSeed()) {}
+
+void RunListings::scanTree(const std::string& root, unsigned jobs) {
+    // What a folder's page will need, by the folder's place in the scan.
+    std::vector<std::optional<CompactListing>> kept;
+    const auto keep = [&](std::uint32_t folder, const std::string&, const FolderEntries& entries) {
+        auto compact = CompactListing::of(entries, seed_);
+        if (!compact) return;
+        const std::lock_guard lock(mutex_);
+        // Past the budget a folder is read again for its page: two reads of its entries.
+        if (storeBytes_ + compact->bytes() > storeBudget_) return;
+        storeBytes_ += compact->bytes();
+        if (kept.size() <= folder) kept.resize(folder + 1);
+        kept[folder] = std::move(compact);
+    };
+    auto folders = TreeScan::run(fs_, root, jobs == 0 ? 1 : jobs, keep);
+
+    const std::lock_guard lock(mutex_);
+    const std::size_t base = nodes_.size();
+    kept.resize(folders.size());
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        TreeScan::Folder& folder = folders[i];
+        nodes_.push_back(Node{std::move(folder.size), std::move(kept[i]), {}});
+        if (folder.parent != TreeScan::noParent)
+            nodes_[base + folder.parent].children.emplace(std::move(folder.name), base + i);
     }
+    tops_.insert_or_assign(root, base);
+    cursor_.clear();
+    cursorPath_.clear();
+}
+
+std::size_t RunListings::descendFrom(std::string_view folder) {
     cursorPath_.assign(folder.substr(0, cursor_.back().second));
     // Down from there, one name at a time.
     while (cursor_.back().second < folder.size()) {
@@ -41,88 +65,78 @@ std::size_t RunListings::find(std::string_view folder) {
     return cursor_.back().first;
 }
 
-std::size_t RunListings::findOrMakeTop(const std::string& folder) {
-    if (const std::size_t found = find(folder); found != none) return found;
-    nodes_.emplace_back();
-    tops_.emplace(folder, nodes_.size() - 1);
-    return nodes_.size() - 1;
+std::size_t RunListings::find(std::string_view folder) {
+    // Back up the cursor to the deepest folder that `folder` lies in, and go down from there.
+    const auto common =
+        static_cast<std::size_t>(std::ranges::mismatch(folder, cursorPath_).in1 - folder.begin());
+    while (!cursor_.empty() && cursor_.back().second > common)
+        cursor_.pop_back();
+    if (!cursor_.empty())
+        if (const std::size_t found = descendFrom(folder); found != none) return found;
+    // Else from the deepest top that `folder` lies in: a later scan may have started below an
+    // earlier one, at a folder made since.
+    for (std::size_t end = folder.size(); end > 0; end = folder.rfind('/', end - 2) + 1) {
+        if (const auto top = tops_.find(std::string(folder.substr(0, end))); top != tops_.end()) {
+            cursor_.assign(1, {top->second, end});
+            if (const std::size_t found = descendFrom(folder); found != none) return found;
+        }
+        if (end < 2) break;
+    }
+    cursor_.clear();
+    cursorPath_.clear();
+    return none;
+}
+
+std::optional<CompactListing> RunListings::keptListing(const std::string& folder, bool take) {
+    const std::lock_guard lock(mutex_);
+    const std::size_t node = find(folder);
+    if (node == none || !nodes_[node].kept) return std::nullopt;
+    if (!take) return nodes_[node].kept;
+    storeBytes_ -= nodes_[node].kept->bytes();
+    return std::exchange(nodes_[node].kept, std::nullopt);
 }
 
 std::expected<FolderEntries, Failure> RunListings::takeEntries(const std::string& folder) {
-    if (const std::size_t node = find(folder); node != none && nodes_[node].listing) {
-        FolderEntries entries = std::move(*nodes_[node].listing);
-        nodes_[node].listing.reset();
-        keptEntries_ -= entries.size();
-        return entries;
+    if (const auto kept = keptListing(folder, true)) {
+        if (auto names = fs_.listNames(folder)) {
+            if (auto entries = kept->restore(std::move(*names))) return std::move(*entries);
+        }
     }
     return fs_.readFolder(folder);
 }
 
 std::expected<std::vector<std::string>, Failure>
 RunListings::subfolders(const std::string& folder) {
-    const std::size_t node = find(folder);
-    if (node == none || !nodes_[node].listing) return fs_.listSubfolders(folder);
-    std::vector<std::string> names;
-    for (const Entry& entry : *nodes_[node].listing)
-        if (entry.isRealFolder()) names.push_back(entry.name);
-    return names;
+    if (const auto kept = keptListing(folder, false)) {
+        if (auto names = fs_.listNames(folder)) {
+            if (auto entries = kept->restore(std::move(*names))) {
+                std::vector<std::string> found;
+                for (Entry& entry : *entries)
+                    if (entry.isRealFolder()) found.push_back(std::move(entry.name));
+                return found;
+            }
+        }
+    }
+    return fs_.listSubfolders(folder);
 }
 
 std::expected<std::uint64_t, Failure> RunListings::takeSize(const std::string& folder) {
-    if (const std::size_t node = find(folder); node != none && nodes_[node].size)
-        return *std::exchange(nodes_[node].size, std::nullopt);
-    return computeSize(folder);
+    const auto taken = [&]() -> std::optional<std::expected<std::uint64_t, Failure>> {
+        const std::lock_guard lock(mutex_);
+        const std::size_t node = find(folder);
+        if (node == none) return std::nullopt;
+        return std::exchange(nodes_[node].size, std::nullopt);
+    };
+    if (auto size = taken()) return *size;
+    // Not read yet, or handed out before: a page built on its own, or a folder made since.
+    scanTree(folder, 1);
+    if (auto size = taken()) return *size;
+    return std::unexpected(Failure{FailureKind::Other, folder, 0}); // a scan sizes its root
 }
 
-std::expected<std::uint64_t, Failure> RunListings::computeSize(const std::string& folder) {
-    // One level per folder being totalled, the path grown and shrunk in place: no recursion,
-    // whatever the depth.
-    struct Level {
-        std::size_t node = 0;
-        FolderEntries entries;
-        std::size_t next = 0;
-        std::uint64_t total = 0;
-        std::size_t pathLength = 0;
-    };
-    std::string path = folder;
-    std::vector<Level> levels;
-    const auto enter = [&](std::size_t node) -> std::optional<Failure> {
-        auto entries = fs_.readFolder(path);
-        if (!entries) return duringStep(FailedStep::ReadFolder, entries.error());
-        levels.push_back(Level{node, std::move(*entries), 0, 0, path.size()});
-        return std::nullopt;
-    };
-    if (auto failure = enter(findOrMakeTop(folder))) return std::unexpected(std::move(*failure));
-    while (true) {
-        Level& level = levels.back();
-        if (level.next < level.entries.size()) {
-            const Entry& entry = level.entries[level.next++];
-            if (entry.unreadable) return std::unexpected(unreadableFailure(path, entry));
-            if (entry.isRealFile()) {
-                level.total += entry.size;
-            } else if (entry.isRealFolder()) {
-                path += entry.name;
-                path += '/';
-                const std::size_t parent = level.node;
-                nodes_.emplace_back();
-                const std::size_t child = nodes_.size() - 1;
-                nodes_[parent].children.insert_or_assign(entry.name, child);
-                if (auto failure = enter(child)) return std::unexpected(std::move(*failure));
-            }
-            continue;
-        }
-        const std::uint64_t total = level.total;
-        Node& node = nodes_[level.node];
-        if (keptEntries_ + level.entries.size() <= entryBudget_) {
-            keptEntries_ += level.entries.size();
-            node.listing = std::move(level.entries);
-        }
-        levels.pop_back();
-        if (levels.empty()) return total;
-        node.size = total;
-        levels.back().total += total;
-        path.resize(levels.back().pathLength);
-    }
+std::size_t RunListings::storeBytes() const {
+    const std::lock_guard lock(mutex_);
+    return storeBytes_;
 }
 
 } // namespace brevlane

@@ -47,6 +47,24 @@ void sortForListing(std::vector<std::string>& names) {
     sortByListing(names, [](const std::string& name) -> const std::string& { return name; });
 }
 
+void sortForListing(std::vector<ListedName>& names) {
+    sortByListing(names,
+                  [](const ListedName& listed) -> const std::string& { return listed.name; });
+}
+
+ListedType listedTypeOf(const Entry& entry) {
+    if (entry.isLink) return ListedType::Link;
+    switch (entry.kind) {
+    case EntryKind::Folder:
+        return ListedType::Folder;
+    case EntryKind::File:
+        return ListedType::File;
+    case EntryKind::Other:
+        return ListedType::Other;
+    }
+    return ListedType::Unknown;
+}
+
 Failure unreadableFailure(const std::string& folder, const Entry& entry) {
     const EntryProblem problem = entry.unreadable.value_or(EntryProblem{});
     Failure failure{problem.kind, folder + entry.name, problem.error};

@@ -43,10 +43,23 @@ Failure unreadableFailure(const std::string& folder, const Entry& entry);
 // Every entry of a folder, in listing order.
 using FolderEntries = std::vector<Entry>;
 
+// What a folder listing tells of an entry without reading its metadata.
+enum class ListedType : std::uint8_t { Unknown, Folder, File, Link, Other };
+
+// One name of a folder listing, with the type the listing gave for it.
+struct ListedName {
+    std::string name;
+    ListedType type = ListedType::Unknown;
+};
+
+// The listed type an entry's metadata gives; what a listing of the same folder would say.
+ListedType listedTypeOf(const Entry& entry);
+
 // The listing order: by the ASCII upper-cased name, ties by the raw bytes. It matches the
 // page's own name sort for ASCII names and is the same from run to run.
 void sortForListing(FolderEntries& entries);
 void sortForListing(std::vector<std::string>& names);
+void sortForListing(std::vector<ListedName>& names);
 
 // The text after the last "." of a file name, without the dot; empty when there is none.
 std::string GetExtensionName(const std::string& name);

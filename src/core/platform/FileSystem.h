@@ -38,6 +38,9 @@ inline constexpr std::uint64_t readFileLimit = 64ull << 20;
 // parent's descriptor one name at a time and never through a symbolic link: a folder that has
 // become a link since it was listed fails as path not found, like a vanished one, so nothing is
 // read or written outside the tree whatever changes in it meanwhile.
+//
+// The folder calls (readFolder, listNames, listSubfolders) may be made from several threads at
+// once, also while `replaceFiles` writes a page.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -57,6 +60,11 @@ public:
             if (entry.name == leaf) return std::move(entry);
         return std::nullopt;
     }
+
+    // Every name of the folder except "." and "..", in listing order, with the type the listing
+    // gives where it gives one; no metadata is read.
+    virtual std::expected<std::vector<ListedName>, Failure>
+    listNames(const std::string& folder) = 0;
 
     // The names of the folder's subfolders that the walk enters (no links), in listing order.
     virtual std::expected<std::vector<std::string>, Failure>

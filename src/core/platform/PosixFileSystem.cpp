@@ -134,6 +134,21 @@ int openChildFolder(int dirFd, const std::string& name) {
     return ::openat(dirFd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+ListedType listedType(unsigned char direntType) {
+    switch (direntType) {
+    case DT_UNKNOWN:
+        return ListedType::Unknown;
+    case DT_DIR:
+        return ListedType::Folder;
+    case DT_REG:
+        return ListedType::File;
+    case DT_LNK:
+        return ListedType::Link;
+    default:
+        return ListedType::Other;
+    }
+}
+
 bool processIsGone(long process) {
     if (process == static_cast<long>(::getpid())) return false;
     return ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
@@ -142,13 +157,15 @@ bool processIsGone(long process) {
 } // namespace
 
 void PosixFileSystem::enterTree(const std::string& root) {
-    leaveTree();
+    const std::lock_guard lock(mutex_);
+    kept_.clear();
     inTree_ = true;
     root_ = root.ends_with('/') ? root : root + "/";
     rootFd_ = FileDescriptor(::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 void PosixFileSystem::leaveTree() {
+    const std::lock_guard lock(mutex_);
     inTree_ = false;
     root_.clear();
     rootFd_.reset();
@@ -228,6 +245,8 @@ PosixFileSystem::folderRef(const std::string& folder) {
 }
 
 std::expected<FileDescriptor, Failure> PosixFileSystem::openListing(const std::string& folder) {
+    // The kept folders change with every lookup; a descriptor of our own outlives them.
+    const std::lock_guard lock(mutex_);
     auto ref = folderRef(folder);
     if (!ref) return std::unexpected(ref.error());
     // A new open, not a copy: a copy would share its reading position with other listings.
@@ -266,12 +285,43 @@ std::expected<FolderEntries, Failure> PosixFileSystem::readFolder(const std::str
 std::expected<std::optional<Entry>, Failure> PosixFileSystem::readEntry(const std::string& folder,
                                                                         const std::string& leaf) {
     if (hasBadLeafCharacters(leaf)) return std::unexpected(badFileName(folder + leaf));
-    auto ref = folderRef(folder);
-    if (!ref) return std::unexpected(ref.error());
+    FileDescriptor base;
+    {
+        // A kept descriptor may be closed by another thread's lookup: use a copy of our own.
+        const std::lock_guard lock(mutex_);
+        auto ref = folderRef(folder);
+        if (!ref) return std::unexpected(ref.error());
+        base = ref->owned.valid() ? std::move(ref->owned)
+                                  : FileDescriptor(::fcntl(ref->fd, F_DUPFD_CLOEXEC, 0));
+    }
+    if (!base.valid()) {
+        const int error = errno;
+        return std::unexpected(failureFromErrno(error, folder));
+    }
     FolderEntries found;
-    addEntry(found, ref->fd, leaf.c_str(), DT_UNKNOWN);
+    addEntry(found, base.get(), leaf.c_str(), DT_UNKNOWN);
     if (found.empty()) return std::nullopt;
     return std::move(found.front());
+}
+
+std::expected<std::vector<ListedName>, Failure>
+PosixFileSystem::listNames(const std::string& folder) {
+    auto fd = openListing(folder);
+    if (!fd) return std::unexpected(fd.error());
+    auto dir = listingOf(std::move(*fd), folder);
+    if (!dir) return std::unexpected(dir.error());
+    std::vector<ListedName> names;
+    errno = 0;
+    while (const dirent* item = ::readdir(dir->get())) {
+        // The same names readFolder keeps: no temporary file of this program.
+        if (!isDotOrDotDot(item->d_name) && !temporaryNameProcess(item->d_name))
+            names.push_back(ListedName{item->d_name, listedType(item->d_type)});
+        errno = 0;
+    }
+    if (const int error = errno; error != 0)
+        return std::unexpected(failureFromErrno(error, folder));
+    sortForListing(names);
+    return names;
 }
 
 std::expected<std::vector<std::string>, Failure>
@@ -369,13 +419,9 @@ std::expected<void, Failure> PosixFileSystem::stage(const FileWrite& file, Repla
     if (hasBadLeafCharacters(file.leaf) || file.leaf.size() > NAME_MAX)
         return std::unexpected(badFileName(out.target));
 
-    auto ref = folderRef(file.folder);
-    if (!ref) return std::unexpected(ref.error());
-    out.dir = FileDescriptor(::openat(ref->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!out.dir.valid()) {
-        const int error = errno;
-        return std::unexpected(failureFromErrno(error, file.folder));
-    }
+    auto opened = openListing(file.folder);
+    if (!opened) return std::unexpected(opened.error());
+    out.dir = std::move(*opened);
     const int dir = out.dir.get();
     const char* leaf = file.leaf.c_str();
     const auto refuse = [&](std::string detail) {
@@ -445,7 +491,12 @@ std::expected<void, Failure> PosixFileSystem::stage(const FileWrite& file, Repla
 
     FileDescriptor temporary;
     for (int attempt = 0; attempt < 100 && !temporary.valid(); ++attempt) {
-        out.temporary = temporaryName(::getpid(), ++temporaryCounter_);
+        std::uint64_t number = 0;
+        {
+            const std::lock_guard lock(mutex_);
+            number = ++temporaryCounter_;
+        }
+        out.temporary = temporaryName(::getpid(), number);
         temporary = FileDescriptor(
             ::openat(dir, out.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (!temporary.valid()) {

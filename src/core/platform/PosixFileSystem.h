@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 
@@ -15,6 +16,7 @@ public:
     std::expected<FolderEntries, Failure> readFolder(const std::string& folder) override;
     std::expected<std::optional<Entry>, Failure> readEntry(const std::string& folder,
                                                            const std::string& leaf) override;
+    std::expected<std::vector<ListedName>, Failure> listNames(const std::string& folder) override;
     std::expected<std::vector<std::string>, Failure>
     listSubfolders(const std::string& folder) override;
     bool fileExists(const std::string& path) override;
@@ -27,7 +29,10 @@ public:
     // The most folders kept open at once besides the tree's root, whatever the depth.
     static constexpr std::size_t keptFolderLimit = 64;
     // How many folders are open now, for tests of the limit.
-    std::size_t keptFolderCount() const { return kept_.size(); }
+    std::size_t keptFolderCount() const {
+        const std::lock_guard lock(mutex_);
+        return kept_.size();
+    }
 
 private:
     // A descriptor of a folder to use as the base of *at calls: owned, or one kept here (valid
@@ -37,7 +42,8 @@ private:
         int fd = -1;
     };
     std::expected<FolderRef, Failure> folderRef(const std::string& folder);
-    // A new descriptor of `folder` that can be listed.
+    // A new descriptor of `folder` that can be listed; the only way to `folderRef`, which
+    // needs the lock.
     std::expected<FileDescriptor, Failure> openListing(const std::string& folder);
     // The folder below the tree's root, reached one name at a time from the nearest kept one.
     std::expected<int, Failure> reachInTree(const std::string& folder);
@@ -58,6 +64,7 @@ private:
         std::uint64_t lastUse = 0;
     };
 
+    mutable std::mutex mutex_; // guards the members below: folders are read from several threads
     std::uint64_t temporaryCounter_ = 0;
     std::uint64_t useCounter_ = 0;
     bool inTree_ = false;

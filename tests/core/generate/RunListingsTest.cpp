@@ -28,36 +28,44 @@ TEST(RunListings, SizeCountsRegularFilesAtAnyDepthAndFollowsNoLink) {
     EXPECT_EQ(listings.takeSize(dir / "a/b/c/"), 3u);
 }
 
+// /r/a/b/c/f of 7 bytes and /r/a/b/g of 1.
+void fillChain(FakeFileSystem& fs) {
+    fs.addFolder("/r");
+    fs.addFolder("/r/a");
+    fs.addFolder("/r/a/b");
+    fs.addFolder("/r/a/b/c");
+    fs.addFile("/r/a/b/c/f", 7);
+    fs.addFile("/r/a/b/g", 1);
+}
+
 class RunListingsFake : public ::testing::Test {
 protected:
-    RunListingsFake() {
-        fs.addFolder("/r");
-        fs.addFolder("/r/a");
-        fs.addFolder("/r/a/b");
-        fs.addFolder("/r/a/b/c");
-        fs.addFile("/r/a/b/c/f", 7);
-        fs.addFile("/r/a/b/g", 1);
-    }
+    RunListingsFake() { fillChain(fs); }
     FakeFileSystem fs;
 };
 
-TEST_F(RunListingsFake, AWholeRunListsEachFolderOnce) {
-    RunListings listings(fs);
-    // What the walk and the pages ask for, in the order they ask: each folder's subfolders,
-    // its entries, then the sizes of its subfolders.
-    ASSERT_TRUE(listings.subfolders("/r/"));
-    ASSERT_TRUE(listings.takeEntries("/r/"));
-    EXPECT_EQ(listings.takeSize("/r/a/"), 8u);
-    EXPECT_EQ(listings.subfolders("/r/a/"), std::vector<std::string>{"b"});
-    ASSERT_TRUE(listings.takeEntries("/r/a/"));
-    EXPECT_EQ(listings.takeSize("/r/a/b/"), 8u);
-    EXPECT_EQ(listings.subfolders("/r/a/b/"), std::vector<std::string>{"c"});
-    EXPECT_EQ(listings.takeEntries("/r/a/b/")->size(), 2u);
-    EXPECT_EQ(listings.takeSize("/r/a/b/c/"), 7u);
-    EXPECT_EQ(listings.subfolders("/r/a/b/c/"), std::vector<std::string>{});
-    EXPECT_EQ(listings.takeEntries("/r/a/b/c/")->size(), 1u);
-    for (const char* folder : {"/r/a/", "/r/a/b/", "/r/a/b/c/"})
-        EXPECT_EQ(fs.readFolderCalls(folder), 1) << folder;
+TEST_F(RunListingsFake, AWholeRunReadsEachFolderOnce) {
+    // Pages built one by one size their subfolders when asked; a run scans the tree first.
+    for (const int jobs : {0, 1, 4}) {
+        FakeFileSystem tree;
+        fillChain(tree);
+        RunListings listings(tree);
+        if (jobs > 0) listings.scanTree("/r/", static_cast<unsigned>(jobs));
+        // What the pages ask for, in walk order: a folder's entries, then its subfolders' sizes.
+        ASSERT_TRUE(listings.takeEntries("/r/"));
+        EXPECT_EQ(listings.takeSize("/r/a/"), 8u);
+        ASSERT_TRUE(listings.takeEntries("/r/a/"));
+        EXPECT_EQ(listings.takeSize("/r/a/b/"), 8u);
+        EXPECT_EQ(listings.takeEntries("/r/a/b/")->size(), 2u);
+        EXPECT_EQ(listings.takeSize("/r/a/b/c/"), 7u);
+        EXPECT_EQ(listings.takeEntries("/r/a/b/c/")->size(), 1u);
+        for (const char* folder : {"/r/", "/r/a/", "/r/a/b/", "/r/a/b/c/"})
+            EXPECT_EQ(tree.readFolderCalls(folder), 1) << folder << " jobs " << jobs;
+        // The kept metadata takes its names from a names-only listing.
+        for (const char* folder : {"/r/a/", "/r/a/b/", "/r/a/b/c/"})
+            EXPECT_EQ(tree.listNamesCalls(folder), 1) << folder << " jobs " << jobs;
+        EXPECT_EQ(listings.storeBytes(), 0u);
+    }
 }
 
 TEST_F(RunListingsFake, FoldersAskedForOutOfOrderAreFoundUnderEveryTop) {

@@ -1,0 +1,162 @@
+#include "generate/OrderedWalk.h"
+
+#include <condition_variable>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace brevlane {
+
+namespace {
+
+// A folder's place in the tree: its name and its parent's. Paths are built when needed rather
+// than kept, so a deep tree does not hold the square of its depth.
+struct FolderName {
+    std::string name; // the whole start path (ending with "/") for the start folder
+    std::shared_ptr<const FolderName> parent;
+};
+
+std::string pathOf(const FolderName& folder) {
+    std::vector<const std::string*> names;
+    for (const FolderName* at = &folder; at != nullptr; at = at->parent.get())
+        names.push_back(&at->name);
+    std::string path = *names.back();
+    for (std::size_t i = names.size() - 1; i-- > 0;) {
+        path += *names[i];
+        path += '/';
+    }
+    return path;
+}
+
+enum class State { Waiting, Preparing, Prepared };
+
+struct Known {
+    std::shared_ptr<const FolderName> name;
+    State state = State::Waiting;
+    PreparedFolder prepared{std::vector<std::string>{}, std::string{}};
+};
+
+class Walk {
+public:
+    Walk(const OrderedWalk::Prepare& prepare, std::size_t folderLimit, std::size_t byteLimit)
+        : prepare_(prepare), folderLimit_(folderLimit), byteLimit_(byteLimit) {}
+
+    // Every folder the walk knows of and has not committed, in walk order. A folder's
+    // subfolders go right after it once it is prepared: nothing else can stand between a
+    // folder and its subfolders, since what lies there is the folder's own subtree.
+    std::list<Known> order;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stopped = false;
+
+    // A helper thread: prepares the first waiting folder while the walk is not too far ahead.
+    void help() {
+        std::unique_lock lock(mutex);
+        while (true) {
+            std::list<Known>::iterator task;
+            changed.wait(lock, [&] { return stopped || nextTask(task); });
+            if (stopped) return;
+            prepareLocked(lock, task);
+        }
+    }
+
+    // Prepares `task` with the lock released; on return it is prepared, its subfolders known.
+    void prepareLocked(std::unique_lock<std::mutex>& lock, std::list<Known>::iterator task) {
+        task->state = State::Preparing;
+        ++foldersAhead_;
+        const auto name = task->name;
+        lock.unlock();
+        PreparedFolder prepared = prepare_(pathOf(*name));
+        lock.lock();
+        if (prepared.subfolders) {
+            const auto next = std::next(task);
+            for (std::string& subfolder : *prepared.subfolders)
+                order.insert(next, Known{std::make_shared<const FolderName>(
+                                             FolderName{std::move(subfolder), name}),
+                                         State::Waiting});
+            prepared.subfolders->clear();
+        }
+        if (prepared.page) bytesAhead_ += prepared.page->size();
+        task->prepared = std::move(prepared);
+        task->state = State::Prepared;
+        changed.notify_all();
+    }
+
+    // Forgets the committed first folder.
+    void dropFirst() {
+        const Known& first = order.front();
+        if (first.prepared.page) bytesAhead_ -= first.prepared.page->size();
+        --foldersAhead_;
+        order.pop_front();
+        changed.notify_all();
+    }
+
+private:
+    bool nextTask(std::list<Known>::iterator& task) {
+        if (foldersAhead_ >= folderLimit_ || bytesAhead_ >= byteLimit_) return false;
+        // Those before the first waiting folder are being prepared or wait for their commit,
+        // so this looks at no more than the limit.
+        for (auto it = order.begin(); it != order.end(); ++it) {
+            if (it->state == State::Waiting) {
+                task = it;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const OrderedWalk::Prepare& prepare_;
+    std::size_t folderLimit_;
+    std::size_t byteLimit_;
+    std::size_t foldersAhead_ = 0; // being prepared, or prepared and not committed
+    std::size_t bytesAhead_ = 0;   // of their pages
+};
+
+} // namespace
+
+OrderedWalk::OrderedWalk(unsigned jobs, Prepare prepare, Commit commit)
+    : aheadFolders(2 * std::size_t{jobs == 0 ? 1 : jobs} + 2), jobs_(jobs == 0 ? 1 : jobs),
+      prepare_(std::move(prepare)), commit_(std::move(commit)) {}
+
+std::int32_t OrderedWalk::run(const std::string& start) {
+    Walk walk(prepare_, aheadFolders, aheadBytes);
+    walk.order.push_back(
+        Known{std::make_shared<const FolderName>(FolderName{start, nullptr}), State::Waiting});
+
+    std::vector<std::jthread> helpers;
+    // Declared after the helpers, so it ends them before they are joined, on every way out.
+    struct StopHelpers {
+        Walk& walk;
+        ~StopHelpers() {
+            const std::lock_guard lock(walk.mutex);
+            walk.stopped = true;
+            walk.changed.notify_all();
+        }
+    };
+    for (unsigned i = 1; i < jobs_; ++i)
+        helpers.emplace_back([&walk] { walk.help(); });
+    const StopHelpers stopHelpers{walk};
+
+    std::int32_t status = 0;
+    std::unique_lock lock(walk.mutex);
+    while (!walk.order.empty()) {
+        const auto first = walk.order.begin();
+        if (first->state == State::Waiting)
+            walk.prepareLocked(lock, first);
+        else
+            walk.changed.wait(lock, [&] { return first->state == State::Prepared; });
+        PreparedFolder prepared = std::move(first->prepared);
+        const auto name = first->name;
+        lock.unlock();
+        status = commit_(pathOf(*name), prepared);
+        lock.lock();
+        first->prepared = std::move(prepared);
+        walk.dropFirst();
+        if (status != 0) break;
+    }
+    return status;
+}
+
+} // namespace brevlane

@@ -1,0 +1,175 @@
+#include "generate/TreeScan.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace brevlane {
+
+namespace {
+
+constexpr std::uint32_t noFolder = TreeScan::noParent;
+
+// What a folder's size depends on, in listing order: its subfolders and its unreadable
+// entries. Plain files only add up, so they need no place in the order.
+struct Step {
+    std::uint32_t child = noFolder;
+    std::optional<Failure> failure; // an entry whose metadata could not be read
+};
+
+struct Node {
+    std::uint32_t parent = noFolder;
+    std::string name; // the whole path for the root
+    std::optional<Failure> readFailure;
+    std::uint64_t ownBytes = 0;
+    std::vector<Step> steps;
+};
+
+class Scan {
+public:
+    Scan(FileSystem& fs, const std::string& root, const TreeScan::OnRead& onRead)
+        : fs_(fs), onRead_(onRead) {
+        nodes_.push_back(Node{noFolder, root, {}, 0, {}});
+        pending_.push_back(0);
+    }
+
+    // Takes folders until every folder is read; several threads may work at once.
+    void work() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            changed_.wait(lock, [&] { return !pending_.empty() || active_ == 0; });
+            if (pending_.empty()) return;
+            const std::uint32_t index = pending_.back();
+            pending_.pop_back();
+            ++active_;
+            const std::string path = pathOf(index);
+            lock.unlock();
+            Read result = read(index, path);
+            lock.lock();
+            settle(index, std::move(result));
+            --active_;
+            changed_.notify_all();
+        }
+    }
+
+    std::vector<TreeScan::Folder> totals() {
+        std::vector<std::optional<std::expected<std::uint64_t, Failure>>> sizes(nodes_.size());
+        // A folder's subfolders come after it, so counting from the back finds them done.
+        for (std::size_t i = nodes_.size(); i-- > 0;) {
+            const Node& node = nodes_[i];
+            if (node.readFailure) {
+                sizes[i] = std::unexpected(*node.readFailure);
+                continue;
+            }
+            std::uint64_t total = node.ownBytes;
+            std::optional<Failure> failure;
+            for (const Step& step : node.steps) {
+                if (step.failure) {
+                    failure = step.failure;
+                    break;
+                }
+                const auto& childSize = *sizes[step.child];
+                if (!childSize) {
+                    failure = childSize.error();
+                    break;
+                }
+                total += *childSize;
+            }
+            sizes[i] =
+                failure ? std::expected<std::uint64_t, Failure>(std::unexpected(*failure)) : total;
+        }
+        std::vector<TreeScan::Folder> folders;
+        folders.reserve(nodes_.size());
+        for (std::size_t i = 0; i < nodes_.size(); ++i)
+            folders.push_back(
+                TreeScan::Folder{nodes_[i].parent, std::move(nodes_[i].name), *sizes[i]});
+        return folders;
+    }
+
+private:
+    // Built when needed rather than kept: a deep tree would hold the square of its depth.
+    std::string pathOf(std::uint32_t index) const {
+        std::vector<const std::string*> names;
+        for (std::uint32_t at = index; at != noFolder; at = nodes_[at].parent)
+            names.push_back(&nodes_[at].name);
+        std::string path = *names.back();
+        for (std::size_t i = names.size() - 1; i-- > 0;) {
+            path += *names[i];
+            path += '/';
+        }
+        return path;
+    }
+
+    // One folder as read, before its subfolders have nodes of their own.
+    struct Read {
+        Node node;
+        std::vector<std::string> subfolders; // one for each step without a failure
+    };
+
+    Read read(std::uint32_t index, const std::string& path) {
+        Read result;
+        auto entries = fs_.readFolder(path);
+        if (!entries) {
+            result.node.readFailure = duringStep(FailedStep::ReadFolder, entries.error());
+            return result;
+        }
+        if (onRead_) onRead_(index, path, *entries);
+        for (const Entry& entry : *entries) {
+            if (entry.unreadable) {
+                result.node.steps.push_back(Step{noFolder, unreadableFailure(path, entry)});
+            } else if (entry.isRealFile()) {
+                result.node.ownBytes += entry.size;
+            } else if (entry.isRealFolder()) {
+                result.subfolders.push_back(entry.name);
+                result.node.steps.push_back(Step{});
+            }
+        }
+        return result;
+    }
+
+    // Under the lock: the subfolders become nodes of their own and wait to be read.
+    void settle(std::uint32_t index, Read read) {
+        Node& result = read.node;
+        std::size_t next = 0;
+        std::vector<std::uint32_t> children;
+        for (Step& step : result.steps) {
+            if (step.failure) continue;
+            step.child = static_cast<std::uint32_t>(nodes_.size());
+            children.push_back(step.child);
+            nodes_.push_back(Node{index, std::move(read.subfolders[next++]), {}, 0, {}});
+        }
+        // The first subfolder is taken first, so the scan runs roughly in walk order.
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            pending_.push_back(*it);
+        Node& node = nodes_[index];
+        node.readFailure = std::move(result.readFailure);
+        node.ownBytes = result.ownBytes;
+        node.steps = std::move(result.steps);
+    }
+
+    FileSystem& fs_;
+    const TreeScan::OnRead& onRead_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Node> nodes_;
+    std::vector<std::uint32_t> pending_;
+    unsigned active_ = 0;
+};
+
+} // namespace
+
+std::vector<TreeScan::Folder> TreeScan::run(FileSystem& fs, const std::string& root, unsigned jobs,
+                                            const OnRead& onRead) {
+    Scan scan(fs, root, onRead);
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned i = 1; i < jobs; ++i)
+            helpers.emplace_back([&scan] { scan.work(); });
+        scan.work();
+    }
+    return scan.totals();
+}
+
+} // namespace brevlane
