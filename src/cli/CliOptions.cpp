@@ -75,6 +75,8 @@ Writes a directory-listing page into FOLDER and into every folder below it.
                         (a modern set ships as share/brevlane/templates/modern.blp)
       --save-project FILE
                         write the page settings as the project set FILE and exit; no FOLDER
+  -j, --jobs N          read folders and build pages on N threads (default: one for
+                        each core); the report and the pages are the same for any N
   -w, --watch           after the run, stay and keep every page current as the tree
                         changes, until SIGINT or SIGTERM; each rewritten page is
                         printed with the time (Linux inotify, one watch per folder)
@@ -196,6 +198,18 @@ std::expected<CliOptions, std::string> parseCliOptions(std::span<const std::stri
                                        std::string(*text) + "'");
             options.settle = std::chrono::milliseconds(milliseconds);
             settleGiven = true;
+        } else if (name == "-j" || name == "--jobs") {
+            auto text = value();
+            if (!text) return std::unexpected(text.error());
+            unsigned jobs = 0;
+            const auto [end, error] =
+                std::from_chars(text->data(), text->data() + text->size(), jobs);
+            if (error != std::errc() || end != text->data() + text->size() || jobs < 1 ||
+                jobs > maxJobs)
+                return std::unexpected("--jobs takes a whole number from 1 to " +
+                                       std::to_string(maxJobs) + ", not '" + std::string(*text) +
+                                       "'");
+            options.jobs = jobs;
         } else if (name == "-q" || name == "--quiet") {
             handled = flag(options.quiet);
         } else if (name == "-h" || name == "--help") {

@@ -28,6 +28,7 @@ struct CliOptions {
     std::optional<std::string> projectFile;
     std::optional<std::string> saveProjectFile;
     std::optional<std::string> logFile;
+    std::optional<unsigned> jobs; // threads for the run; none given: one for each core
     bool quiet = false;
     bool watch = false;                    // keep the pages current after the run
     std::chrono::milliseconds settle{200}; // quiet time that ends a burst of changes
@@ -35,6 +36,9 @@ struct CliOptions {
     bool version = false;
     std::vector<std::string> warnings; // about options that were taken, but maybe not as meant
 };
+
+// The most --jobs takes: far beyond any gain, low enough that a typo cannot start a flood.
+constexpr unsigned maxJobs = 256;
 
 // Reads the arguments after the program name; a usage error comes back as a one-line reason.
 std::expected<CliOptions, std::string> parseCliOptions(std::span<const std::string_view> args);

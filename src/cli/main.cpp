@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
     CliRunView view(err, absolutePath(options->folder), pageLeaf,
                     !options->quiet && err.isTerminal());
     RunDriver driver(fs, clock, view, timer, options->page, options->run, report);
+    if (options->jobs) driver.setJobs(*options->jobs);
     const RunResult result = driver.CreateFiles();
     const bool pagesWritten = result == RunResult::Succeeded;
 

@@ -18,6 +18,7 @@ TEST(CliOptions, DefaultsAreTheProgramsStartValues) {
     EXPECT_EQ(options->run.CodeSelect, ListingKind::html());
     EXPECT_FALSE(options->logFile);
     EXPECT_FALSE(options->quiet);
+    EXPECT_FALSE(options->jobs);
     EXPECT_FALSE(options->watch);
     EXPECT_EQ(options->settle, std::chrono::milliseconds(200));
 }
@@ -34,9 +35,9 @@ TEST(CliOptions, WatchAndItsSettleTime) {
 }
 
 TEST(CliOptions, EveryOptionInItsForms) {
-    auto options =
-        parse({"-k", "asp", "--name=start", "--no-size", "--no-date", "-t", ".txt, PDF,,tar.gz",
-               "--types", "blank to list all files,htm", "-l", "run.log", "-q", "--", "-site"});
+    auto options = parse({"-k", "asp", "--name=start", "--no-size", "--no-date", "-t",
+                          ".txt, PDF,,tar.gz", "--types", "blank to list all files,htm", "-l",
+                          "run.log", "-q", "-j", "3", "--", "-site"});
     ASSERT_TRUE(options) << options.error();
     EXPECT_EQ(options->folder, "-site");
     EXPECT_EQ(options->run.CodeSelect, ListingKind::asp());
@@ -46,6 +47,9 @@ TEST(CliOptions, EveryOptionInItsForms) {
     EXPECT_EQ(options->page.FileList, (std::vector<std::string>{"txt", "PDF", "targz", "htm"}));
     EXPECT_EQ(options->logFile, "run.log");
     EXPECT_TRUE(options->quiet);
+    EXPECT_EQ(options->jobs, 3u);
+    EXPECT_EQ(parse({"--jobs=1", "site"})->jobs, 1u);
+    EXPECT_EQ(parse({"-j256", "site"})->jobs, 256u);
 
     auto empty = parse({"-n", "", "site"});
     ASSERT_TRUE(empty);
@@ -147,6 +151,13 @@ TEST(CliOptions, UsageErrors) {
         {"--watch=yes", "site"},
         {"--watch", "--save-project", "x.blp"},
         {"--version=1"},
+        {"--jobs", "0", "site"},
+        {"--jobs", "257", "site"},
+        {"--jobs", "-1", "site"},
+        {"--jobs", "2x", "site"},
+        {"--jobs", "", "site"},
+        {"--jobs=4294967297", "site"},
+        {"site", "--jobs"},
     };
     for (const auto& args : cases)
         EXPECT_FALSE(parse(args)) << args.size();
