@@ -101,6 +101,71 @@ TEST_F(RunListingsFake, BeyondTheBudgetFoldersAreListedAgain) {
     EXPECT_EQ(fs.readFolderCalls("/r/a/b/"), 2);
 }
 
+// The fields a page shows, one line an entry.
+std::vector<std::string> described(const FolderEntries& entries) {
+    std::vector<std::string> lines;
+    for (const Entry& e : entries)
+        lines.push_back(e.name + " kind " + std::to_string(static_cast<int>(e.kind)) +
+                        (e.isLink ? " link" : "") + " size " + std::to_string(e.size) +
+                        " created " + std::to_string(e.created));
+    return lines;
+}
+
+TEST(RunListings, AFolderChangedSinceTheScanIsReadAgainInFull) {
+    const struct {
+        const char* what;
+        void (*change)(const testing::TempDir&);
+    } cases[] = {
+        {"unchanged", [](const testing::TempDir&) {}},
+        {"entry added", [](const testing::TempDir& d) { d.writeFile("a/new.txt", "12345678"); }},
+        {"entry removed", [](const testing::TempDir& d) { std::filesystem::remove(d / "a/two"); }},
+        {"entry renamed",
+         [](const testing::TempDir& d) { std::filesystem::rename(d / "a/one", d / "a/uno"); }},
+        {"renamed over another",
+         [](const testing::TempDir& d) { std::filesystem::rename(d / "a/one", d / "a/two"); }},
+        {"file replaced by a folder",
+         [](const testing::TempDir& d) {
+             std::filesystem::remove(d / "a/two");
+             d.makeFolder("a/two");
+         }},
+        {"folder replaced by a link",
+         [](const testing::TempDir& d) {
+             std::filesystem::remove_all(d / "a/sub");
+             std::filesystem::create_directory_symlink(d.path(), d / "a/sub");
+         }},
+    };
+    for (const auto& c : cases) {
+        testing::TempDir dir;
+        dir.makeFolder("a/sub");
+        dir.writeFile("a/one", std::string(100, 'x'));
+        dir.writeFile("a/two", std::string(20, 'x'));
+        dir.writeFile("a/sub/three", "3");
+        PosixFileSystem fs;
+        RunListings listings(fs);
+        listings.scanTree(dir / "a/", 2);
+        EXPECT_GT(listings.storeBytes(), 0u) << c.what;
+        c.change(dir);
+        auto entries = listings.takeEntries(dir / "a/");
+        auto fresh = fs.readFolder(dir / "a/");
+        ASSERT_TRUE(entries) << c.what;
+        ASSERT_TRUE(fresh) << c.what;
+        EXPECT_EQ(described(*entries), described(*fresh)) << c.what;
+    }
+}
+
+TEST_F(RunListingsFake, UnchangedFoldersAreNotReadAgainChangedOnesAre) {
+    RunListings listings(fs);
+    listings.scanTree("/r/", 2);
+    fs.addFile("/r/a/b/new", 9);
+    EXPECT_EQ(listings.takeEntries("/r/a/")->size(), 1u);
+    EXPECT_EQ(listings.takeEntries("/r/a/b/")->size(), 3u);
+    EXPECT_EQ(fs.readFolderCalls("/r/a/"), 1);
+    EXPECT_EQ(fs.readFolderCalls("/r/a/b/"), 2);
+    // A second page of the same folder (a page built on its own) reads it afresh.
+    EXPECT_EQ(listings.takeEntries("/r/a/")->size(), 1u);
+    EXPECT_EQ(fs.readFolderCalls("/r/a/"), 2);
+}
+
 TEST_F(RunListingsFake, AFolderThatCannotBeReadInsideIsPermissionDenied) {
     fs.node("/r/a/b/c").denied = true;
     RunListings listings(fs);
