@@ -1,29 +1,40 @@
 #include "platform/Entry.h"
 
-#include "platform/AsciiText.h"
-
 #include <algorithm>
+#include <string_view>
 
 namespace brevlane {
 
 namespace {
 
-// The order in which `names` list, as positions into it. Each name is upper-cased once, so the
-// sort itself compares plain bytes.
+// The order in which `names` list, as positions into it. Every name is upper-cased once into
+// one buffer, so the sort compares plain bytes and allocates nothing per name: folders of
+// many thousand entries are sorted twice in a run.
 template <typename NameOf> std::vector<std::size_t> listingOrder(std::size_t count, NameOf nameOf) {
-    std::vector<std::pair<std::string, std::size_t>> keys;
-    keys.reserve(count);
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        total += nameOf(i).size();
+    std::string upper;
+    upper.reserve(total);
+    std::vector<std::size_t> starts;
+    starts.reserve(count + 1);
     for (std::size_t i = 0; i < count; ++i) {
-        keys.emplace_back(upperAscii(nameOf(i)), i);
+        starts.push_back(upper.size());
+        upper += nameOf(i);
     }
-    std::ranges::sort(keys, [&](const auto& x, const auto& y) {
-        if (const int order = x.first.compare(y.first); order != 0) return order < 0;
-        return nameOf(x.second) < nameOf(y.second);
+    starts.push_back(upper.size());
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const auto key = [&](std::size_t i) {
+        return std::string_view(upper).substr(starts[i], starts[i + 1] - starts[i]);
+    };
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = i;
+    std::ranges::sort(order, [&](std::size_t x, std::size_t y) {
+        if (const int byKey = key(x).compare(key(y)); byKey != 0) return byKey < 0;
+        return nameOf(x) < nameOf(y);
     });
-    std::vector<std::size_t> order;
-    order.reserve(count);
-    for (const auto& key : keys)
-        order.push_back(key.second);
     return order;
 }
 
