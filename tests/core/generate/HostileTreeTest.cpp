@@ -31,6 +31,7 @@ protected:
         RecordingRunView view(events, start);
         view.onVisit = onVisit;
         RunDriver driver(fs, clock, view, timer, page, settings, report);
+        driver.setJobs(jobs);
         return driver.CreateFiles();
     }
     std::size_t reportLines() const {
@@ -43,6 +44,7 @@ protected:
     FixedClock clock{LocalDateTime{2004, 12, 14, 9, 5, 7}};
     std::vector<std::string> events;
     std::function<void(const std::string&)> onVisit;
+    unsigned jobs = RunDriver::defaultJobs();
     RecordingTimer timer{events};
     PageSettings page;
     RunSettings settings;
@@ -58,34 +60,42 @@ TEST_F(HostileTreeTest, AFolderSwappedForALinkBetweenListingAndVisitIsNeverEnter
         bool sizes;
         RunResult result;
     } cases[] = {{true, RunResult::Succeeded}, {false, RunResult::Failed}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.sizes ? "with sizes" : "without sizes");
-        std::filesystem::remove_all(dir / "tree");
-        std::filesystem::remove_all(dir / "outside");
-        std::filesystem::remove_all(dir / "b-moved");
-        dir.makeFolder("tree/a");
-        dir.makeFolder("tree/b/inner");
-        dir.makeFolder("outside/secret");
-        page.cFileSize = c.sizes;
-        // The swap happens after the start folder's listing, before b is visited.
-        onVisit = [&](const std::string& folder) {
-            if (folder != dir / "tree/a/") return;
-            std::filesystem::rename(dir / "tree/b", dir / "b-moved");
-            std::filesystem::create_directory_symlink(dir / "outside", dir / "tree/b");
-        };
-        EXPECT_EQ(run(dir / "tree/"), c.result);
-        if (c.result == RunResult::Failed) {
-            EXPECT_NE(
-                std::find(events.begin(), events.end(), "alert CheckFileName " + dir / "tree/b/"),
-                events.end());
-        } else {
-            EXPECT_TRUE(std::filesystem::exists(dir / "b-moved/index.html"));
-            EXPECT_TRUE(std::filesystem::exists(dir / "b-moved/inner/index.html"));
+    // The hook marks a moment of a one-job walk. With more jobs, b may be read ahead of a's
+    // turn, before the swap: then the run goes on in the folder it holds, as with sizes. Either
+    // way nothing outside is touched.
+    for (const unsigned runJobs : {1u, 4u})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.sizes ? "with sizes, " : "without sizes, ") +
+                         std::to_string(runJobs) + " jobs");
+            jobs = runJobs;
+            std::filesystem::remove_all(dir / "tree");
+            std::filesystem::remove_all(dir / "outside");
+            std::filesystem::remove_all(dir / "b-moved");
+            dir.makeFolder("tree/a");
+            dir.makeFolder("tree/b/inner");
+            dir.makeFolder("outside/secret");
+            page.cFileSize = c.sizes;
+            // The swap happens after the start folder's listing, before b is visited.
+            onVisit = [&](const std::string& folder) {
+                if (folder != dir / "tree/a/") return;
+                std::filesystem::rename(dir / "tree/b", dir / "b-moved");
+                std::filesystem::create_directory_symlink(dir / "outside", dir / "tree/b");
+            };
+            const RunResult result = run(dir / "tree/");
+            if (runJobs == 1) EXPECT_EQ(result, c.result);
+            if (result == RunResult::Failed) {
+                EXPECT_NE(std::find(events.begin(), events.end(),
+                                    "alert CheckFileName " + dir / "tree/b/"),
+                          events.end());
+            } else {
+                EXPECT_EQ(result, RunResult::Succeeded);
+                EXPECT_TRUE(std::filesystem::exists(dir / "b-moved/index.html"));
+                EXPECT_TRUE(std::filesystem::exists(dir / "b-moved/inner/index.html"));
+            }
+            EXPECT_FALSE(std::filesystem::exists(dir / "outside/index.html"));
+            EXPECT_FALSE(std::filesystem::exists(dir / "outside/secret/index.html"));
+            EXPECT_EQ(report.text().find("secret"), std::string::npos);
         }
-        EXPECT_FALSE(std::filesystem::exists(dir / "outside/index.html"));
-        EXPECT_FALSE(std::filesystem::exists(dir / "outside/secret/index.html"));
-        EXPECT_EQ(report.text().find("secret"), std::string::npos);
-    }
 }
 
 // Exchanges a folder and a link to a folder outside, over and over, while runs go on.
