@@ -18,6 +18,9 @@ public:
     std::expected<FolderEntries, Failure> readFolder(const std::string& folder) override {
         return std::unexpected(Failure{FailureKind::Other, folder, 0});
     }
+    std::expected<std::vector<ListedName>, Failure> listNames(const std::string& f) override {
+        return std::unexpected(Failure{FailureKind::Other, f, 0});
+    }
     std::expected<std::vector<std::string>, Failure> listSubfolders(const std::string& f) override {
         return std::unexpected(Failure{FailureKind::Other, f, 0});
     }

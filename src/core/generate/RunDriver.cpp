@@ -103,7 +103,10 @@ PreparedFolder RunDriver::prepareFolder(const std::string& folder) {
                 scriptPageText(page_, folder, base, kind, showSize, showDate)};
     // A folder that cannot be listed gets no subfolders; its page meets the same failure.
     auto entries = listings_->takeEntries(folder);
-    if (!entries) return {std::unexpected(entries.error()), std::unexpected(entries.error())};
+    if (!entries) {
+        const Failure failure = duringStep(FailedStep::ReadFolder, entries.error());
+        return {std::unexpected(failure), std::unexpected(failure)};
+    }
     std::vector<std::string> subfolders;
     for (const Entry& entry : *entries)
         if (entry.isRealFolder()) subfolders.push_back(entry.name);
@@ -119,7 +122,8 @@ std::int32_t RunDriver::writePrepared(const std::string& folder, const PreparedF
     if (!prepared.page) return reactToPageFailure(context, prepared.page.error());
     const std::string leaf = run_.FileName + "." + run_.CodeSelect.text();
     auto written = fs_.replaceFile(folder, leaf, *prepared.page, ReplaceMode::KeepIfSame);
-    if (!written) return reactToPageFailure(context, written.error());
+    if (!written)
+        return reactToPageFailure(context, duringStep(FailedStep::WriteFile, written.error()));
     return 0;
 }
 

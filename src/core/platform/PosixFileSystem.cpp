@@ -419,9 +419,9 @@ std::expected<void, Failure> PosixFileSystem::stage(const FileWrite& file, Repla
     if (hasBadLeafCharacters(file.leaf) || file.leaf.size() > NAME_MAX)
         return std::unexpected(badFileName(out.target));
 
-    auto opened = openListing(file.folder);
-    if (!opened) return std::unexpected(opened.error());
-    out.dir = std::move(*opened);
+    auto listing = openListing(file.folder);
+    if (!listing) return std::unexpected(listing.error());
+    out.dir = std::move(*listing);
     const int dir = out.dir.get();
     const char* leaf = file.leaf.c_str();
     const auto refuse = [&](std::string detail) {

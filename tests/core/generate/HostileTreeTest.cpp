@@ -82,7 +82,9 @@ TEST_F(HostileTreeTest, AFolderSwappedForALinkBetweenListingAndVisitIsNeverEnter
                 std::filesystem::create_directory_symlink(dir / "outside", dir / "tree/b");
             };
             const RunResult result = run(dir / "tree/");
-            if (runJobs == 1) EXPECT_EQ(result, c.result);
+            if (runJobs == 1) {
+                EXPECT_EQ(result, c.result);
+            }
             if (result == RunResult::Failed) {
                 EXPECT_NE(std::find(events.begin(), events.end(),
                                     "alert CheckFileName " + dir / "tree/b/"),

@@ -26,6 +26,9 @@ public:
     std::expected<FolderEntries, Failure> readFolder(const std::string& folder) override {
         return disk.readFolder(folder);
     }
+    std::expected<std::vector<ListedName>, Failure> listNames(const std::string& folder) override {
+        return disk.listNames(folder);
+    }
     std::expected<std::vector<std::string>, Failure>
     listSubfolders(const std::string& folder) override {
         return disk.listSubfolders(folder);
