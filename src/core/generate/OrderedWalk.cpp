@@ -15,7 +15,19 @@ namespace {
 // than kept, so a deep tree does not hold the square of its depth.
 struct FolderName {
     std::string name; // the whole start path (ending with "/") for the start folder
-    std::shared_ptr<const FolderName> parent;
+    std::shared_ptr<FolderName> parent;
+
+    FolderName(std::string folderName, std::shared_ptr<FolderName> parentName)
+        : name(std::move(folderName)), parent(std::move(parentName)) {}
+    FolderName(const FolderName&) = delete;
+    FolderName& operator=(const FolderName&) = delete;
+    // The last owner of a deep chain lets go of it one parent at a time: one destructor
+    // calling the next would use a stack frame per level.
+    ~FolderName() {
+        std::shared_ptr<FolderName> next = std::move(parent);
+        while (next && next.use_count() == 1)
+            next = std::move(next->parent);
+    }
 };
 
 std::string pathOf(const FolderName& folder) {
@@ -33,7 +45,7 @@ std::string pathOf(const FolderName& folder) {
 enum class State { Waiting, Preparing, Prepared };
 
 struct Known {
-    std::shared_ptr<const FolderName> name;
+    std::shared_ptr<FolderName> name;
     State state = State::Waiting;
     PreparedFolder prepared{std::vector<std::string>{}, std::string{}};
 };
@@ -73,8 +85,7 @@ public:
         if (prepared.subfolders) {
             const auto next = std::next(task);
             for (std::string& subfolder : *prepared.subfolders)
-                order.insert(next, Known{std::make_shared<const FolderName>(
-                                             FolderName{std::move(subfolder), name}),
+                order.insert(next, Known{std::make_shared<FolderName>(std::move(subfolder), name),
                                          State::Waiting});
             prepared.subfolders->clear();
         }
@@ -122,8 +133,7 @@ OrderedWalk::OrderedWalk(unsigned jobs, Prepare prepare, Commit commit)
 
 std::int32_t OrderedWalk::run(const std::string& start) {
     Walk walk(prepare_, aheadFolders, aheadBytes);
-    walk.order.push_back(
-        Known{std::make_shared<const FolderName>(FolderName{start, nullptr}), State::Waiting});
+    walk.order.push_back(Known{std::make_shared<FolderName>(start, nullptr), State::Waiting});
 
     std::vector<std::jthread> helpers;
     // Declared after the helpers, so it ends them before they are joined, on every way out.
