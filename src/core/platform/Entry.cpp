@@ -1,6 +1,7 @@
 #include "platform/Entry.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 namespace brevlane {
@@ -9,7 +10,8 @@ namespace {
 
 // The order in which `names` list, as positions into it. Every name is upper-cased once into
 // one buffer, so the sort compares plain bytes and allocates nothing per name: folders of
-// many thousand entries are sorted twice in a run.
+// many thousand entries are sorted twice in a run. The first sixteen bytes of each key, as two
+// numbers, settle most comparisons without a call to compare the strings.
 template <typename NameOf> std::vector<std::size_t> listingOrder(std::size_t count, NameOf nameOf) {
     std::size_t total = 0;
     for (std::size_t i = 0; i < count; ++i)
@@ -28,13 +30,31 @@ template <typename NameOf> std::vector<std::size_t> listingOrder(std::size_t cou
     const auto key = [&](std::size_t i) {
         return std::string_view(upper).substr(starts[i], starts[i + 1] - starts[i]);
     };
+    struct Position {
+        // The key's first sixteen bytes, most significant first, zero-padded.
+        std::uint64_t high;
+        std::uint64_t low;
+        std::size_t index;
+    };
+    const auto word = [](std::string_view k, std::size_t from) {
+        std::uint64_t value = 0;
+        for (std::size_t b = from; b < from + 8; ++b)
+            value = (value << 8) | (b < k.size() ? static_cast<unsigned char>(k[b]) : 0u);
+        return value;
+    };
+    std::vector<Position> positions(count);
+    for (std::size_t i = 0; i < count; ++i)
+        positions[i] = Position{word(key(i), 0), word(key(i), 8), i};
+    // Names hold no zero byte, so the padding sorts a shorter key before a longer one.
+    std::ranges::sort(positions, [&](const Position& x, const Position& y) {
+        if (x.high != y.high) return x.high < y.high;
+        if (x.low != y.low) return x.low < y.low;
+        if (const int byKey = key(x.index).compare(key(y.index)); byKey != 0) return byKey < 0;
+        return nameOf(x.index) < nameOf(y.index);
+    });
     std::vector<std::size_t> order(count);
     for (std::size_t i = 0; i < count; ++i)
-        order[i] = i;
-    std::ranges::sort(order, [&](std::size_t x, std::size_t y) {
-        if (const int byKey = key(x).compare(key(y)); byKey != 0) return byKey < 0;
-        return nameOf(x) < nameOf(y);
-    });
+        order[i] = positions[i].index;
     return order;
 }
 

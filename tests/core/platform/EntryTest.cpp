@@ -1,6 +1,10 @@
 #include "platform/Entry.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace brevlane {
 namespace {
@@ -23,6 +27,42 @@ TEST(Entry, ListingOrderIgnoresCaseThenBreaksTiesByBytes) {
     sortForListing(names);
     const std::vector<std::string> expected{
         "10", "2", "A", "a", "B.txt", "b.txt", "Zeta", "_x", "\xc3\xa9t\xc3\xa9"};
+    EXPECT_EQ(names, expected);
+}
+
+// Names that share long beginnings, differ in case or byte value only late, or are beginnings of
+// one another, against the rule written out plainly.
+TEST(Entry, ListingOrderHoldsForLongAndSimilarNames) {
+    const std::string pieces[] = {"a", "A", "b", "\xff", ".", "0", "_"};
+    std::vector<std::string> names;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = i % 3 == 0 ? "IMG_2024-01-0" : "";
+        state = state * 1103515245u + 12345u;
+        const std::size_t length = 1 + (state >> 16) % 12;
+        for (std::size_t j = 0; j < length; ++j) {
+            state = state * 1103515245u + 12345u;
+            name += pieces[(state >> 16) % std::size(pieces)];
+        }
+        names.push_back(name);
+    }
+    const auto upper = [](std::string text) {
+        for (char& c : text)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return text;
+    };
+    std::vector<std::string> expected = names;
+    std::ranges::stable_sort(expected, [&](const std::string& x, const std::string& y) {
+        const std::string ux = upper(x), uy = upper(y);
+        if (ux != uy)
+            return std::ranges::lexicographical_compare(ux, uy, [](char p, char q) {
+                return static_cast<unsigned char>(p) < static_cast<unsigned char>(q);
+            });
+        return std::ranges::lexicographical_compare(x, y, [](char p, char q) {
+            return static_cast<unsigned char>(p) < static_cast<unsigned char>(q);
+        });
+    });
+    sortForListing(names);
     EXPECT_EQ(names, expected);
 }
 
