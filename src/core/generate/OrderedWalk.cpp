@@ -104,7 +104,7 @@ public:
         changed.notify_all();
     }
 
-private:
+    // The first waiting folder, unless preparing has run as far ahead as it may.
     bool nextTask(std::list<Known>::iterator& task) {
         if (foldersAhead_ >= folderLimit_ || bytesAhead_ >= byteLimit_) return false;
         // Those before the first waiting folder are being prepared or wait for their commit,
@@ -118,6 +118,7 @@ private:
         return false;
     }
 
+private:
     const OrderedWalk::Prepare& prepare_;
     std::size_t folderLimit_;
     std::size_t byteLimit_;
@@ -153,10 +154,18 @@ std::int32_t OrderedWalk::run(const std::string& start) {
     std::unique_lock lock(walk.mutex);
     while (!walk.order.empty()) {
         const auto first = walk.order.begin();
-        if (first->state == State::Waiting)
-            walk.prepareLocked(lock, first);
-        else
-            walk.changed.wait(lock, [&] { return first->state == State::Prepared; });
+        if (first->state != State::Prepared) {
+            // While a helper prepares the next folder to commit, this thread prepares one
+            // after it rather than wait.
+            auto task = first;
+            if (first->state == State::Preparing)
+                walk.changed.wait(
+                    lock, [&] { return first->state == State::Prepared || walk.nextTask(task); });
+            if (first->state != State::Prepared) {
+                walk.prepareLocked(lock, task);
+                continue;
+            }
+        }
         PreparedFolder prepared = std::move(first->prepared);
         const auto name = first->name;
         lock.unlock();
