@@ -326,4 +326,54 @@ describe('with many rows', () => {
     assert.equal(await page.textContent('#shown'), '14 of 450 shown');
     assert.deepEqual(problems, []);
   });
+
+  // Few distinct sizes, dates and names, so that runs of equal keys reach across groups; each
+  // press must give what a stable sort of the rows as the page came gives, folders first.
+  test('press after press, rows with equal keys keep page order across groups, both ways', async () => {
+    const entries = {};
+    const dates = {};
+    const stamps = ['03/04/2021', '12/31/2020', '03/05/2021'];
+    // Same-0.txt and same-0.txt differ in case only, so they are equal names to the sort.
+    for (let i = 0; i < 500; ++i) {
+      const name = `${i % 2 ? 'same' : 'Same'}-${Math.floor(i / 2)}.txt`;
+      entries[name] = 'x'.repeat(i % 3);
+      dates[name] = stamps[Math.floor(i / 7) % 3];
+    }
+    for (let i = 0; i < 12; ++i) {
+      entries[`Dir-${i % 3}-${i}/x`] = 'x'.repeat(i % 2);
+      dates[`Dir-${i % 3}-${i}`] = stamps[i % 3];
+    }
+    const root = tree(entries);
+    runCli('-p', modernSet, root);
+    setDatesInFile(join(root, 'index.html'), dates);
+    const { page, problems } = await openPage(context(), join(root, 'index.html'));
+    const asCame = await shownRows(page);
+    assert.equal(asCame.length, Object.keys(dates).length);
+    const day = (text) => text.replace(/^(\d\d)\/(\d\d)\/(\d{4})$/, '$3$1$2');
+    const keyOf = {
+      Name: (row) => row.name.toLowerCase(),
+      Size: (row) => Number.parseInt(row.bytes, 10),
+      Created: (row) => day(row.cells[2]),
+    };
+    // Every run of equal keys among the files holds rows of more than one group of 100.
+    for (const key of ['Size', 'Created']) {
+      const counts = new Map();
+      for (const row of asCame.filter((r) => !r.folder)) counts.set(keyOf[key](row), (counts.get(keyOf[key](row)) ?? 0) + 1);
+      assert.ok([...counts.values()].every((n) => n > 100), `${key}: ${[...counts.values()]}`);
+    }
+    const presses = [
+      ['Size', -1], ['Size', 1], ['Created', -1], ['Name', 1], ['Name', -1], ['Created', -1],
+      ['Created', 1], ['Size', -1], ['Name', 1], ['Created', -1],
+    ];
+    for (const [heading, direction] of presses) {
+      await pressHeading(page, heading);
+      assert.equal(await sortState(page), `${heading} ${direction > 0 ? 'ascending' : 'descending'}`);
+      const key = keyOf[heading];
+      const expected = [...asCame].sort((a, b) => Number(b.folder) - Number(a.folder) ||
+        direction * (key(a) < key(b) ? -1 : key(a) > key(b) ? 1 : 0));
+      assert.deepEqual((await shownRows(page)).map((row) => row.name), expected.map((row) => row.name),
+        `after ${heading} ${direction}`);
+    }
+    assert.deepEqual(problems, []);
+  });
 });
