@@ -57,7 +57,7 @@ std::size_t RunListings::descendFrom(std::string_view folder) {
         const std::size_t end = folder.find('/', start);
         if (end == std::string_view::npos) return none;
         const Node& node = nodes_[cursor_.back().first];
-        const auto child = node.children.find(std::string(folder.substr(start, end - start)));
+        const auto child = node.children.find(folder.substr(start, end - start));
         if (child == node.children.end()) return none;
         cursor_.emplace_back(child->second, end + 1);
         cursorPath_.append(folder.substr(start, end + 1 - start));
@@ -66,6 +66,8 @@ std::size_t RunListings::descendFrom(std::string_view folder) {
 }
 
 std::size_t RunListings::find(std::string_view folder) {
+    // A run without sizes keeps nothing.
+    if (tops_.empty()) return none;
     // Back up the cursor to the deepest folder that `folder` lies in, and go down from there.
     const auto common =
         static_cast<std::size_t>(std::ranges::mismatch(folder, cursorPath_).in1 - folder.begin());
@@ -74,13 +76,15 @@ std::size_t RunListings::find(std::string_view folder) {
     if (!cursor_.empty())
         if (const std::size_t found = descendFrom(folder); found != none) return found;
     // Else from the deepest top that `folder` lies in: a later scan may have started below an
-    // earlier one, at a folder made since.
-    for (std::size_t end = folder.size(); end > 0; end = folder.rfind('/', end - 2) + 1) {
-        if (const auto top = tops_.find(std::string(folder.substr(0, end))); top != tops_.end()) {
-            cursor_.assign(1, {top->second, end});
-            if (const std::size_t found = descendFrom(folder); found != none) return found;
-        }
-        if (end < 2) break;
+    // earlier one, at a folder made since. There are few tops: the start folder and folders
+    // made during the run.
+    std::vector<std::pair<std::size_t, std::size_t>> tops; // path length, node
+    for (const auto& [path, node] : tops_)
+        if (folder.starts_with(path)) tops.emplace_back(path.size(), node);
+    std::ranges::sort(tops, std::greater<>{});
+    for (const auto& [length, node] : tops) {
+        cursor_.assign(1, {node, length});
+        if (const std::size_t found = descendFrom(folder); found != none) return found;
     }
     cursor_.clear();
     cursorPath_.clear();

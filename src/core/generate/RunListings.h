@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -58,10 +59,19 @@ public:
 private:
     static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
+    // Looks names up by string_view, without making a string of each.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+    using NameMap = std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>>;
+
     struct Node {
         std::optional<std::expected<std::uint64_t, Failure>> size;
         std::optional<CompactListing> kept;
-        std::unordered_map<std::string, std::size_t> children;
+        NameMap children;
     };
 
     // The node of `folder`, or `none`; the last folder found is where the next lookup starts.
@@ -76,7 +86,7 @@ private:
     mutable std::mutex mutex_;
     std::size_t storeBytes_ = 0;
     std::vector<Node> nodes_;
-    std::unordered_map<std::string, std::size_t> tops_; // the folders scans started from
+    NameMap tops_; // the folders scans started from
     // The path of the folder found last, and the node and path length of it and of each
     // folder above it, up to its top.
     std::string cursorPath_;
