@@ -4,6 +4,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -48,6 +49,7 @@ struct Known {
     std::shared_ptr<FolderName> name;
     State state = State::Waiting;
     PreparedFolder prepared{std::vector<std::string>{}, std::string{}};
+    std::size_t pageBytes = 0; // counted ahead while it waits for its commit
 };
 
 class Walk {
@@ -89,7 +91,8 @@ public:
                                          State::Waiting});
             prepared.subfolders->clear();
         }
-        if (prepared.page) bytesAhead_ += prepared.page->size();
+        task->pageBytes = prepared.page ? prepared.page->size() : 0;
+        bytesAhead_ += task->pageBytes;
         task->prepared = std::move(prepared);
         task->state = State::Prepared;
         changed.notify_all();
@@ -98,7 +101,7 @@ public:
     // Forgets the committed first folder.
     void dropFirst() {
         const Known& first = order.front();
-        if (first.prepared.page) bytesAhead_ -= first.prepared.page->size();
+        bytesAhead_ -= first.pageBytes;
         --foldersAhead_;
         order.pop_front();
         changed.notify_all();
@@ -146,9 +149,14 @@ std::int32_t OrderedWalk::run(const std::string& start) {
             walk.changed.notify_all();
         }
     };
-    for (unsigned i = 1; i < jobs_; ++i)
-        helpers.emplace_back([&walk] { walk.help(); });
     const StopHelpers stopHelpers{walk};
+    for (unsigned i = 1; i < jobs_; ++i) {
+        try {
+            helpers.emplace_back([&walk] { walk.help(); });
+        } catch (const std::system_error&) {
+            break; // the system gives no more threads: those started do the work
+        }
+    }
 
     std::int32_t status = 0;
     std::unique_lock lock(walk.mutex);

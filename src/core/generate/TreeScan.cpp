@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace brevlane {
@@ -165,8 +166,13 @@ std::vector<TreeScan::Folder> TreeScan::run(FileSystem& fs, const std::string& r
     Scan scan(fs, root, onRead);
     {
         std::vector<std::jthread> helpers;
-        for (unsigned i = 1; i < jobs; ++i)
-            helpers.emplace_back([&scan] { scan.work(); });
+        for (unsigned i = 1; i < jobs; ++i) {
+            try {
+                helpers.emplace_back([&scan] { scan.work(); });
+            } catch (const std::system_error&) {
+                break; // the system gives no more threads: those started do the work
+            }
+        }
         scan.work();
     }
     return scan.totals();
