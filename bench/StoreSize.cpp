@@ -23,12 +23,12 @@ int main(int argc, char** argv) {
     listings.scanTree(root, 1);
     std::mutex mutex;
     long entries = 0;
-    const auto folders = brevlane::TreeScan::run(
+    const auto scan = brevlane::TreeScan::run(
         fs, root, 1, [&](std::uint32_t, const std::string&, const brevlane::FolderEntries& read) {
             const std::lock_guard lock(mutex);
             entries += static_cast<long>(read.size());
         });
-    std::printf("%zu folders, %ld entries, %zu store bytes\n", folders.size(), entries,
+    std::printf("%zu folders, %ld entries, %zu store bytes\n", scan.folders.size(), entries,
                 listings.storeBytes());
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "generate/TreeScan.h"
 
 #include <algorithm>
+#include <deque>
 #include <random>
 
 namespace brevlane {
@@ -21,8 +22,9 @@ RunListings::RunListings(FileSystem& fs, std::size_t storeBudget)
     : fs_(fs), storeBudget_(storeBudget), seed_(freshSeed()) {}
 
 void RunListings::scanTree(const std::string& root, unsigned jobs) {
-    // What a folder's page will need, by the folder's place in the scan.
-    std::vector<std::optional<CompactListing>> kept;
+    // What a folder's page will need, by the folder's place in the scan. A deque grows
+    // without copying what it holds.
+    std::deque<std::optional<CompactListing>> kept;
     const auto keep = [&](std::uint32_t folder, const std::string&, const FolderEntries& entries) {
         auto compact = CompactListing::of(entries, seed_);
         if (!compact) return;
@@ -33,14 +35,22 @@ void RunListings::scanTree(const std::string& root, unsigned jobs) {
         if (kept.size() <= folder) kept.resize(folder + 1);
         kept[folder] = std::move(compact);
     };
-    auto folders = TreeScan::run(fs_, root, jobs == 0 ? 1 : jobs, keep);
+    TreeScan::Result scan = TreeScan::run(fs_, root, jobs == 0 ? 1 : jobs, keep);
 
     const std::lock_guard lock(mutex_);
     const std::size_t base = nodes_.size();
-    kept.resize(folders.size());
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-        TreeScan::Folder& folder = folders[i];
-        nodes_.push_back(Node{std::move(folder.size), std::move(kept[i]), {}});
+    const auto firstFailure = static_cast<std::uint32_t>(failures_.size());
+    for (Failure& failure : scan.failures)
+        failures_.push_back(std::move(failure));
+    kept.resize(scan.folders.size());
+    nodes_.reserve(base + scan.folders.size());
+    for (std::size_t i = 0; i < scan.folders.size(); ++i) {
+        TreeScan::Folder& folder = scan.folders[i];
+        Node& node = nodes_.emplace_back();
+        node.sizeHeld = true;
+        node.bytes = folder.bytes;
+        if (folder.failure != TreeScan::noFailure) node.sizeFailure = firstFailure + folder.failure;
+        node.kept = std::move(kept[i]);
         if (folder.parent != TreeScan::noParent)
             nodes_[base + folder.parent].children.emplace(std::move(folder.name), base + i);
     }
@@ -127,9 +137,12 @@ RunListings::subfolders(const std::string& folder) {
 std::expected<std::uint64_t, Failure> RunListings::takeSize(const std::string& folder) {
     const auto taken = [&]() -> std::optional<std::expected<std::uint64_t, Failure>> {
         const std::lock_guard lock(mutex_);
-        const std::size_t node = find(folder);
-        if (node == none) return std::nullopt;
-        return std::exchange(nodes_[node].size, std::nullopt);
+        const std::size_t found = find(folder);
+        if (found == none || !nodes_[found].sizeHeld) return std::nullopt;
+        Node& node = nodes_[found];
+        node.sizeHeld = false;
+        if (node.sizeFailure != noFailure) return std::unexpected(failures_[node.sizeFailure]);
+        return node.bytes;
     };
     if (auto size = taken()) return *size;
     // Not read yet, or handed out before: a page built on its own, or a folder made since.

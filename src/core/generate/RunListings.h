@@ -68,8 +68,13 @@ private:
     };
     using NameMap = std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>>;
 
+    static constexpr std::uint32_t noFailure = UINT32_MAX;
+
     struct Node {
-        std::optional<std::expected<std::uint64_t, Failure>> size;
+        // The size until it is handed out: bytes, or a failure in `failures_`.
+        bool sizeHeld = false;
+        std::uint32_t sizeFailure = noFailure;
+        std::uint64_t bytes = 0;
         std::optional<CompactListing> kept;
         NameMap children;
     };
@@ -86,7 +91,8 @@ private:
     mutable std::mutex mutex_;
     std::size_t storeBytes_ = 0;
     std::vector<Node> nodes_;
-    NameMap tops_; // the folders scans started from
+    std::vector<Failure> failures_; // of the sizes that could not be known
+    NameMap tops_;                  // the folders scans started from
     // The path of the folder found last, and the node and path length of it and of each
     // folder above it, up to its top.
     std::string cursorPath_;

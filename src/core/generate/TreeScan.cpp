@@ -13,17 +13,19 @@ namespace {
 
 constexpr std::uint32_t noFolder = TreeScan::noParent;
 
+constexpr std::uint32_t noFailure = TreeScan::noFailure;
+
 // What a folder's size depends on, in listing order: its subfolders and its unreadable
 // entries. Plain files only add up, so they need no place in the order.
 struct Step {
     std::uint32_t child = noFolder;
-    std::optional<Failure> failure; // an entry whose metadata could not be read
+    std::uint32_t failure = noFailure; // an entry whose metadata could not be read
 };
 
 struct Node {
     std::uint32_t parent = noFolder;
     std::string name; // the whole path for the root
-    std::optional<Failure> readFailure;
+    std::uint32_t readFailure = noFailure;
     std::uint64_t ownBytes = 0;
     std::vector<Step> steps;
 };
@@ -32,7 +34,7 @@ class Scan {
 public:
     Scan(FileSystem& fs, const std::string& root, const TreeScan::OnRead& onRead)
         : fs_(fs), onRead_(onRead) {
-        nodes_.push_back(Node{noFolder, root, {}, 0, {}});
+        nodes_.push_back(Node{noFolder, root, noFailure, 0, {}});
         pending_.push_back(0);
     }
 
@@ -55,38 +57,31 @@ public:
         }
     }
 
-    std::vector<TreeScan::Folder> totals() {
-        std::vector<std::optional<std::expected<std::uint64_t, Failure>>> sizes(nodes_.size());
+    TreeScan::Result totals() {
+        TreeScan::Result result;
+        result.failures = std::move(failures_);
+        result.folders.reserve(nodes_.size());
+        for (Node& node : nodes_)
+            result.folders.push_back(
+                TreeScan::Folder{node.parent, std::move(node.name), node.ownBytes, noFailure});
         // A folder's subfolders come after it, so counting from the back finds them done.
         for (std::size_t i = nodes_.size(); i-- > 0;) {
-            const Node& node = nodes_[i];
-            if (node.readFailure) {
-                sizes[i] = std::unexpected(*node.readFailure);
-                continue;
-            }
-            std::uint64_t total = node.ownBytes;
-            std::optional<Failure> failure;
-            for (const Step& step : node.steps) {
-                if (step.failure) {
-                    failure = step.failure;
-                    break;
+            TreeScan::Folder& folder = result.folders[i];
+            folder.failure = nodes_[i].readFailure;
+            for (const Step& step : nodes_[i].steps) {
+                if (folder.failure != noFailure) break;
+                if (step.failure != noFailure) {
+                    folder.failure = step.failure;
+                } else if (const TreeScan::Folder& child = result.folders[step.child];
+                           child.failure != noFailure) {
+                    folder.failure = child.failure;
+                } else {
+                    folder.bytes += child.bytes;
                 }
-                const auto& childSize = *sizes[step.child];
-                if (!childSize) {
-                    failure = childSize.error();
-                    break;
-                }
-                total += *childSize;
             }
-            sizes[i] =
-                failure ? std::expected<std::uint64_t, Failure>(std::unexpected(*failure)) : total;
+            std::vector<Step>().swap(nodes_[i].steps);
         }
-        std::vector<TreeScan::Folder> folders;
-        folders.reserve(nodes_.size());
-        for (std::size_t i = 0; i < nodes_.size(); ++i)
-            folders.push_back(
-                TreeScan::Folder{nodes_[i].parent, std::move(nodes_[i].name), *sizes[i]});
-        return folders;
+        return result;
     }
 
 private:
@@ -103,23 +98,28 @@ private:
         return path;
     }
 
-    // One folder as read, before its subfolders have nodes of their own.
+    // One folder as read, before its subfolders have nodes of their own; its steps' and its
+    // own failure numbers count in `failures`.
     struct Read {
         Node node;
         std::vector<std::string> subfolders; // one for each step without a failure
+        std::vector<Failure> failures;
     };
 
     Read read(std::uint32_t index, const std::string& path) {
         Read result;
         auto entries = fs_.readFolder(path);
         if (!entries) {
-            result.node.readFailure = duringStep(FailedStep::ReadFolder, entries.error());
+            result.node.readFailure = 0;
+            result.failures.push_back(duringStep(FailedStep::ReadFolder, entries.error()));
             return result;
         }
         if (onRead_) onRead_(index, path, *entries);
         for (const Entry& entry : *entries) {
             if (entry.unreadable) {
-                result.node.steps.push_back(Step{noFolder, unreadableFailure(path, entry)});
+                result.node.steps.push_back(
+                    Step{noFolder, static_cast<std::uint32_t>(result.failures.size())});
+                result.failures.push_back(unreadableFailure(path, entry));
             } else if (entry.isRealFile()) {
                 result.node.ownBytes += entry.size;
             } else if (entry.isRealFolder()) {
@@ -133,21 +133,29 @@ private:
     // Under the lock: the subfolders become nodes of their own and wait to be read.
     void settle(std::uint32_t index, Read read) {
         Node& result = read.node;
+        const auto firstFailure = static_cast<std::uint32_t>(failures_.size());
+        for (Failure& failure : read.failures)
+            failures_.push_back(std::move(failure));
+        if (result.readFailure != noFailure) result.readFailure += firstFailure;
         std::size_t next = 0;
         std::vector<std::uint32_t> children;
         for (Step& step : result.steps) {
-            if (step.failure) continue;
+            if (step.failure != noFailure) {
+                step.failure += firstFailure;
+                continue;
+            }
             step.child = static_cast<std::uint32_t>(nodes_.size());
             children.push_back(step.child);
-            nodes_.push_back(Node{index, std::move(read.subfolders[next++]), {}, 0, {}});
+            nodes_.push_back(Node{index, std::move(read.subfolders[next++]), noFailure, 0, {}});
         }
         // The first subfolder is taken first, so the scan runs roughly in walk order.
         for (auto it = children.rbegin(); it != children.rend(); ++it)
             pending_.push_back(*it);
         Node& node = nodes_[index];
-        node.readFailure = std::move(result.readFailure);
+        node.readFailure = result.readFailure;
         node.ownBytes = result.ownBytes;
         node.steps = std::move(result.steps);
+        node.steps.shrink_to_fit();
     }
 
     FileSystem& fs_;
@@ -155,14 +163,15 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Node> nodes_;
+    std::vector<Failure> failures_;
     std::vector<std::uint32_t> pending_;
     unsigned active_ = 0;
 };
 
 } // namespace
 
-std::vector<TreeScan::Folder> TreeScan::run(FileSystem& fs, const std::string& root, unsigned jobs,
-                                            const OnRead& onRead) {
+TreeScan::Result TreeScan::run(FileSystem& fs, const std::string& root, unsigned jobs,
+                               const OnRead& onRead) {
     Scan scan(fs, root, onRead);
     {
         std::vector<std::jthread> helpers;

@@ -18,19 +18,32 @@ class TreeScan {
 public:
     static constexpr std::uint32_t noParent = UINT32_MAX;
 
-    // A folder of the tree, found at its place in the vector `run` returns: the root first,
-    // every folder after its parent. Names, not paths, so a deep tree costs a name per folder.
+    static constexpr std::uint32_t noFailure = UINT32_MAX;
+
+    // A folder of the tree, found at its place in `Result::folders`: the root first, every
+    // folder after its parent. Names, not paths, so a deep tree costs a name per folder; a
+    // failure is kept apart, since few folders have one.
     struct Folder {
         std::uint32_t parent = noParent;
         std::string name; // the root's whole path, ending with "/"
-        std::expected<std::uint64_t, Failure> size;
+        std::uint64_t bytes = 0;
+        std::uint32_t failure = noFailure; // in `Result::failures`
+    };
+    struct Result {
+        std::vector<Folder> folders;
+        std::vector<Failure> failures;
+
+        std::expected<std::uint64_t, Failure> sizeOf(std::size_t folder) const {
+            const Folder& found = folders[folder];
+            if (found.failure != noFailure) return std::unexpected(failures[found.failure]);
+            return found.bytes;
+        }
     };
     // Called once for each folder read, with its place and path, on any of the threads.
     using OnRead = std::function<void(std::uint32_t folder, const std::string& path,
                                       const FolderEntries& entries)>;
 
-    static std::vector<Folder> run(FileSystem& fs, const std::string& root, unsigned jobs,
-                                   const OnRead& onRead);
+    static Result run(FileSystem& fs, const std::string& root, unsigned jobs, const OnRead& onRead);
 };
 
 } // namespace brevlane

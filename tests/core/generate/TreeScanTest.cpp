@@ -28,11 +28,12 @@ std::vector<std::string> pathsOf(const std::vector<TreeScan::Folder>& folders) {
 // Each folder's size or the path of its failure, by folder.
 std::map<std::string, std::string> outcome(FileSystem& fs, const std::string& root, unsigned jobs) {
     std::map<std::string, std::string> sizes;
-    const auto folders = TreeScan::run(fs, root, jobs, nullptr);
-    const auto paths = pathsOf(folders);
-    for (std::size_t i = 0; i < folders.size(); ++i)
-        sizes[paths[i]] = folders[i].size ? std::to_string(*folders[i].size)
-                                          : "failed at " + folders[i].size.error().path;
+    const auto scan = TreeScan::run(fs, root, jobs, nullptr);
+    const auto paths = pathsOf(scan.folders);
+    for (std::size_t i = 0; i < scan.folders.size(); ++i) {
+        const auto size = scan.sizeOf(i);
+        sizes[paths[i]] = size ? std::to_string(*size) : "failed at " + size.error().path;
+    }
     return sizes;
 }
 
@@ -52,21 +53,22 @@ TEST(TreeScan, TotalsEveryFolderAndReadsEachOnce) {
         std::mutex mutex;
         std::map<std::string, int> reads;
         std::map<std::uint32_t, std::string> readAs;
-        const auto folders =
+        const auto scan =
             TreeScan::run(tree, "/r/", jobs,
                           [&](std::uint32_t index, const std::string& path, const FolderEntries&) {
                               const std::lock_guard lock(mutex);
                               ++reads[path];
                               readAs[index] = path;
                           });
+        const auto& folders = scan.folders;
         ASSERT_EQ(folders.size(), 61u);
         const auto paths = pathsOf(folders);
         EXPECT_EQ(paths.front(), "/r/");
         std::map<std::string, std::uint64_t> sizes;
         for (std::size_t i = 0; i < folders.size(); ++i) {
             const std::string& path = paths[i];
-            ASSERT_TRUE(folders[i].size) << path;
-            sizes[path] = *folders[i].size;
+            ASSERT_TRUE(scan.sizeOf(i)) << path;
+            sizes[path] = *scan.sizeOf(i);
             EXPECT_EQ(tree.readFolderCalls(path), 1) << path;
             EXPECT_EQ(reads[path], 1) << path;
             EXPECT_EQ(readAs[static_cast<std::uint32_t>(i)], path);
@@ -116,10 +118,10 @@ TEST(TreeScan, AFailureBelowIsTheFirstADepthFirstCountMeets) {
 
 TEST(TreeScan, AStartFolderThatCannotBeReadIsItsOwnFailure) {
     FakeFileSystem fs;
-    const auto folders = TreeScan::run(fs, "/missing/", 3, nullptr);
-    ASSERT_EQ(folders.size(), 1u);
-    ASSERT_FALSE(folders[0].size);
-    EXPECT_EQ(folders[0].size.error().kind, FailureKind::PathNotFound);
+    const auto scan = TreeScan::run(fs, "/missing/", 3, nullptr);
+    ASSERT_EQ(scan.folders.size(), 1u);
+    ASSERT_FALSE(scan.sizeOf(0));
+    EXPECT_EQ(scan.sizeOf(0).error().kind, FailureKind::PathNotFound);
 }
 
 } // namespace
