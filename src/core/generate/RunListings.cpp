@@ -101,37 +101,21 @@ std::size_t RunListings::find(std::string_view folder) {
     return none;
 }
 
-std::optional<CompactListing> RunListings::keptListing(const std::string& folder, bool take) {
+std::optional<CompactListing> RunListings::takeKept(const std::string& folder) {
     const std::lock_guard lock(mutex_);
     const std::size_t node = find(folder);
     if (node == none || !nodes_[node].kept) return std::nullopt;
-    if (!take) return nodes_[node].kept;
     storeBytes_ -= nodes_[node].kept->bytes();
     return std::exchange(nodes_[node].kept, std::nullopt);
 }
 
 std::expected<FolderEntries, Failure> RunListings::takeEntries(const std::string& folder) {
-    if (const auto kept = keptListing(folder, true)) {
+    if (const auto kept = takeKept(folder)) {
         if (auto names = fs_.listNames(folder)) {
             if (auto entries = kept->restore(std::move(*names))) return std::move(*entries);
         }
     }
     return fs_.readFolder(folder);
-}
-
-std::expected<std::vector<std::string>, Failure>
-RunListings::subfolders(const std::string& folder) {
-    if (const auto kept = keptListing(folder, false)) {
-        if (auto names = fs_.listNames(folder)) {
-            if (auto entries = kept->restore(std::move(*names))) {
-                std::vector<std::string> found;
-                for (Entry& entry : *entries)
-                    if (entry.isRealFolder()) found.push_back(std::move(entry.name));
-                return found;
-            }
-        }
-    }
-    return fs_.listSubfolders(folder);
 }
 
 std::expected<std::uint64_t, Failure> RunListings::takeSize(const std::string& folder) {

@@ -47,9 +47,6 @@ public:
     // the names of a new listing, or a whole new read. Handed out once.
     std::expected<FolderEntries, Failure> takeEntries(const std::string& folder);
 
-    // The subfolders of `folder` that a walk enters, in listing order; what is kept stays.
-    std::expected<std::vector<std::string>, Failure> subfolders(const std::string& folder);
-
     // The size of `folder`, handed out once: a folder's size is needed by its parent only.
     std::expected<std::uint64_t, Failure> takeSize(const std::string& folder);
 
@@ -83,7 +80,7 @@ private:
     // Under the lock.
     std::size_t find(std::string_view folder);
     std::size_t descendFrom(std::string_view folder);
-    std::optional<CompactListing> keptListing(const std::string& folder, bool take);
+    std::optional<CompactListing> takeKept(const std::string& folder);
 
     FileSystem& fs_;
     std::size_t storeBudget_;

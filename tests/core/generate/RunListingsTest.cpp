@@ -84,7 +84,7 @@ TEST_F(RunListingsFake, FoldersAskedForOutOfOrderAreFoundUnderEveryTop) {
     EXPECT_EQ(listings.takeEntries("/r/x/b/")->front().name, "h");
     EXPECT_EQ(listings.takeSize("/r/a/b/c/"), 7u);
     EXPECT_EQ(listings.takeEntries("/r/ab/")->front().name, "i");
-    EXPECT_EQ(listings.subfolders("/r/a/b/"), std::vector<std::string>{"c"});
+    EXPECT_EQ(listings.takeEntries("/r/a/b/")->front().name, "c");
     EXPECT_EQ(listings.takeEntries("/r/a/b/c/")->front().name, "f");
     for (const char* folder : {"/r/a/", "/r/a/b/", "/r/a/b/c/", "/r/x/", "/r/x/b/", "/r/ab/"})
         EXPECT_EQ(fs.readFolderCalls(folder), 1) << folder;
