@@ -4,9 +4,8 @@
 #include "settings/RunSettings.h"
 #include "shell/Twips.h"
 #include "widgets/AlertPanel.h"
-#include "widgets/CurrentFolder.h"
 #include "widgets/DirectoryList.h"
-#include "widgets/DriveList.h"
+#include "widgets/FolderPicker.h"
 #include "widgets/Place.h"
 
 #include <QCheckBox>
@@ -58,17 +57,11 @@ BrowseWindow::BrowseWindow(MenuCode& menuCode, FileSystem& fs, RunSettings& run)
     : WizardWindow(menuCode, "BrowseWindow", "Create File(s)", QSize(7095, 4590)), run_(run) {
     QWidget* area = client();
 
-    placeLabel(area, "Label1", "Choose the directory containing the files to list",
-               twipRect(120, 120, 4935, 375));
-    driveList_ = place(new DriveList(area), "DriveList", twipRect(120, 360, 4935, 315));
-    driveList_->setAccessibleName("Drive");
-    directoryList_ =
-        place(new DirectoryList(fs, area), "DirectoryList", twipRect(120, 720, 4935, 2340));
-    directoryList_->setAccessibleName("Folder to list");
-    placeLabel(area, "Label2", "Save file to location", twipRect(120, 3120, 4935, 375));
-    address_ = place(new QLineEdit(area), "Address", twipRect(120, 3360, 4935, 285));
-    address_->setAccessibleName("Save file to location");
-    address_->setReadOnly(true);
+    // The list opens the program's current folder.
+    const FolderPicker picker = placeFolderPicker(
+        area, fs, "Choose the directory containing the files to list", "Folder to list");
+    directoryList_ = picker.folders;
+    address_ = picker.address;
     placeLabel(area, "Label4", "File name to save", twipRect(120, 3720, 3375, 375));
     fileName_ = place(new QLineEdit(area), "FileName", twipRect(120, 3960, 3375, 285));
     fileName_->setAccessibleName("File name to save");
@@ -123,10 +116,7 @@ BrowseWindow::BrowseWindow(MenuCode& menuCode, FileSystem& fs, RunSettings& run)
     alert2_->setObjectName("Alert2");
     alert2_->setGeometry(twipRect(5160, 3120, 1935, 1455));
 
-    // Load: the list opens the program's current folder, and Address shows it.
-    const std::string here = currentFolder();
-    driveList_->showVolumeOf(here);
-    directoryList_->open(DriveList::volumeRootOf(here), here);
+    // Load: Address shows the folder the list opened.
     run_.Address = directoryList_->path();
     run_.CodeSelect = ListingKind::html();
     showRunSettings();
@@ -135,7 +125,6 @@ BrowseWindow::BrowseWindow(MenuCode& menuCode, FileSystem& fs, RunSettings& run)
         run_.Address = directoryList_->path();
         address_->setText(shownText(run_.Address));
     });
-    connect(driveList_, &DriveList::driveChosen, directoryList_, &DirectoryList::setDrive);
     // Any change of a text is an edit, also one made by a screen reader; showing the settings
     // blocks these signals.
     connect(fileName_, &QLineEdit::textChanged, this,

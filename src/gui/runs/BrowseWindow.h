@@ -15,7 +15,6 @@ namespace brevlane {
 
 class AlertPanel;
 class DirectoryList;
-class DriveList;
 class FileSystem;
 struct RunSettings;
 
@@ -50,7 +49,6 @@ private:
     void showRepeatFields();
 
     RunSettings& run_;
-    DriveList* driveList_;
     DirectoryList* directoryList_;
     QLineEdit* address_;
     QLineEdit* fileName_;

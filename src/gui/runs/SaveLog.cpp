@@ -7,9 +7,8 @@
 #include "runs/WindowText.h"
 #include "shell/Twips.h"
 #include "widgets/AlertPanel.h"
-#include "widgets/CurrentFolder.h"
 #include "widgets/DirectoryList.h"
-#include "widgets/DriveList.h"
+#include "widgets/FolderPicker.h"
 #include "widgets/Place.h"
 
 #include <QLabel>
@@ -18,25 +17,17 @@
 
 namespace brevlane {
 
-namespace {} // namespace
-
 SaveLog::SaveLog(MenuCode& menuCode, FileSystem& fs, Prompter& prompter, const RunReport& report,
                  Timer& timer1)
     : WizardWindow(menuCode, "SaveLog", "Save Log File", QSize(7095, 4590)), fs_(fs),
       prompter_(prompter), report_(report), timer1_(timer1) {
     QWidget* area = client();
 
-    placeLabel(area, "Label1", "Choose the directory to save your log file",
-               twipRect(120, 120, 4935, 375));
-    driveList_ = place(new DriveList(area), "DriveList", twipRect(120, 360, 4935, 315));
-    driveList_->setAccessibleName("Drive");
-    directoryList_ =
-        place(new DirectoryList(fs, area), "DirectoryList", twipRect(120, 720, 4935, 2340));
-    directoryList_->setAccessibleName("Folder for the log");
-    placeLabel(area, "Label2", "Save file to location", twipRect(120, 3120, 4935, 375));
-    addressBox_ = place(new QLineEdit(area), "Address", twipRect(120, 3360, 4935, 285));
-    addressBox_->setAccessibleName("Save file to location");
-    addressBox_->setReadOnly(true);
+    // The list opens the program's current folder.
+    const FolderPicker picker = placeFolderPicker(
+        area, fs, "Choose the directory to save your log file", "Folder for the log");
+    directoryList_ = picker.folders;
+    addressBox_ = picker.address;
     placeLabel(area, "Label4", "File name to save", twipRect(120, 3720, 4815, 375));
     fileName_ = place(new QLineEdit(area), "FileName", twipRect(120, 3960, 4935, 285));
     fileName_->setAccessibleName("Log file name");
@@ -53,10 +44,7 @@ SaveLog::SaveLog(MenuCode& menuCode, FileSystem& fs, Prompter& prompter, const R
     alert4_->setObjectName("Alert4");
     alert4_->setGeometry(twipRect(5160, 3120, 1935, 1455));
 
-    // Load: the list opens the program's current folder, and Address shows it.
-    const std::string here = currentFolder();
-    driveList_->showVolumeOf(here);
-    directoryList_->open(DriveList::volumeRootOf(here), here);
+    // Load: Address shows the folder the list opened.
     address_ = directoryList_->path();
     addressBox_->setText(shownText(address_));
 
@@ -64,7 +52,6 @@ SaveLog::SaveLog(MenuCode& menuCode, FileSystem& fs, Prompter& prompter, const R
         address_ = directoryList_->path();
         addressBox_->setText(shownText(address_));
     });
-    connect(driveList_, &DriveList::driveChosen, directoryList_, &DirectoryList::setDrive);
     connect(ok, &QPushButton::clicked, this, &SaveLog::save);
     connect(cancel, &QPushButton::clicked, this, &SaveLog::cancelClicked);
 }

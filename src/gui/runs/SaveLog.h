@@ -10,7 +10,6 @@ namespace brevlane {
 
 class AlertPanel;
 class DirectoryList;
-class DriveList;
 class FileSystem;
 class Prompter;
 class RunReport;
@@ -42,7 +41,6 @@ private:
     const RunReport& report_;
     Timer& timer1_;
     std::string address_;
-    DriveList* driveList_;
     DirectoryList* directoryList_;
     QLineEdit* addressBox_;
     QLineEdit* fileName_;
