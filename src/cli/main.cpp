@@ -3,7 +3,7 @@
 #include "CliRunView.h"
 #include "OutputStream.h"
 #include "ProjectLoad.h"
-#include "RunOutcome.h"
+#include "RunSummary.h"
 #include "WatchCommand.h"
 #include "generate/RunDriver.h"
 #include "platform/PosixFileSystem.h"
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
         status = exitRunFailed;
     else if (!view.unwrittenPages().empty())
         status = exitPagesMissing;
-    const RunOutcome outcome(report, view.unwrittenPages());
+    const RunSummary outcome(report, view.unwrittenPages());
     if (status != exitSuccess || !options->quiet) printLines(out, outcome.lines());
     if (view.stopReason()) err.writeLine("brevlane-cli: " + *view.stopReason());
 

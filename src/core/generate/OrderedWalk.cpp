@@ -1,11 +1,11 @@
 #include "generate/OrderedWalk.h"
 
+#include "generate/HelperThreads.h"
+
 #include <condition_variable>
 #include <list>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace brevlane {
@@ -82,8 +82,21 @@ public:
         ++foldersAhead_;
         const auto name = task->name;
         lock.unlock();
+        // A prepare that throws leaves the walk stopped, so no thread waits for this folder.
+        struct Relock {
+            std::unique_lock<std::mutex>& lock;
+            Walk& walk;
+            bool done = false;
+            ~Relock() {
+                if (done) return;
+                lock.lock();
+                walk.stopped = true;
+                walk.changed.notify_all();
+            }
+        } relock{lock, *this};
         PreparedFolder prepared = prepare_(pathOf(*name));
         lock.lock();
+        relock.done = true;
         if (prepared.subfolders) {
             const auto next = std::next(task);
             for (std::string& subfolder : *prepared.subfolders)
@@ -99,6 +112,12 @@ public:
     }
 
     // Forgets the committed first folder.
+    void stop() {
+        const std::lock_guard lock(mutex);
+        stopped = true;
+        changed.notify_all();
+    }
+
     void dropFirst() {
         const Known& first = order.front();
         bytesAhead_ -= first.pageBytes;
@@ -139,36 +158,21 @@ std::int32_t OrderedWalk::run(const std::string& start) {
     Walk walk(prepare_, aheadFolders, aheadBytes);
     walk.order.push_back(Known{std::make_shared<FolderName>(start, nullptr), State::Waiting});
 
-    std::vector<std::jthread> helpers;
-    // Declared after the helpers, so it ends them before they are joined, on every way out.
-    struct StopHelpers {
-        Walk& walk;
-        ~StopHelpers() {
-            const std::lock_guard lock(walk.mutex);
-            walk.stopped = true;
-            walk.changed.notify_all();
-        }
-    };
-    const StopHelpers stopHelpers{walk};
-    for (unsigned i = 1; i < jobs_; ++i) {
-        try {
-            helpers.emplace_back([&walk] { walk.help(); });
-        } catch (const std::system_error&) {
-            break; // the system gives no more threads: those started do the work
-        }
-    }
-
+    HelperThreads helpers(
+        jobs_ - 1, [&walk] { walk.help(); }, [&walk] { walk.stop(); });
     std::int32_t status = 0;
     std::unique_lock lock(walk.mutex);
-    while (!walk.order.empty()) {
+    while (!walk.order.empty() && !walk.stopped) {
         const auto first = walk.order.begin();
         if (first->state != State::Prepared) {
             // While a helper prepares the next folder to commit, this thread prepares one
             // after it rather than wait.
             auto task = first;
             if (first->state == State::Preparing)
-                walk.changed.wait(
-                    lock, [&] { return first->state == State::Prepared || walk.nextTask(task); });
+                walk.changed.wait(lock, [&] {
+                    return walk.stopped || first->state == State::Prepared || walk.nextTask(task);
+                });
+            if (walk.stopped) break;
             if (first->state != State::Prepared) {
                 walk.prepareLocked(lock, task);
                 continue;
@@ -183,6 +187,9 @@ std::int32_t OrderedWalk::run(const std::string& start) {
         walk.dropFirst();
         if (status != 0) break;
     }
+    lock.unlock();
+    // A helper that failed stopped the walk; its exception is this walk's.
+    helpers.finish();
     return status;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "generate/PreparedFolder.h"
-#include "generate/RunListings.h"
+#include "generate/RunEvents.h"
 #include "generate/RunReport.h"
 #include "generate/RunView.h"
 #include "platform/Clock.h"
@@ -10,7 +9,6 @@
 #include "settings/PageSettings.h"
 #include "settings/RunSettings.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -22,19 +20,29 @@ enum class RunResult {
     Failed,    // a page failure was shown and the run stopped there
 };
 
-// One run over a folder tree: a page into the start folder and every folder below it, depth
-// first, each folder before its subfolders, with a report line per visited folder.
-class RunDriver {
+// What a front end does around a run, with the timer rules of a repeating run: the checks
+// before it, the report line and alert of each folder as the walk tells of them, and the
+// report after it. The walk itself is a `Run`; `CreateFiles` does everything on the calling
+// thread, while a front end that keeps its windows alive calls `begin`, runs the walk on a
+// thread of its own with the settings `begin` gives, hands its events back to this object on
+// its own thread, and calls `finish`.
+class RunDriver final : public RunEvents {
 public:
     RunDriver(FileSystem& fs, const Clock& clock, RunView& view, Timer& timer,
               const PageSettings& page, RunSettings& run, RunReport& report);
 
-    // A whole run from the folder the view has open, with the timer rules of a repeating run.
+    // A whole run from the folder the view has open.
     RunResult CreateFiles();
-    // Walks the tree at `path`; returns 0, or the first non-zero status, which ends the walk.
-    std::int32_t FindFiles(std::string path);
-    // Writes the page of one folder (a path ending with "/") and returns its status.
-    std::int32_t CreateCode(const std::string& sFolderLoc);
+
+    // Checks the repeat interval, pauses the countdown, takes the start folder and resets the
+    // report; the settings of the walk, or nothing when the run is refused.
+    std::optional<RunSettings> begin();
+    // After the walk: the report, the log name and the countdown, as the outcome asks.
+    RunResult finish(RunOutcome outcome);
+
+    void folderVisited(const std::string& folder) override;
+    void pageNotWritten(const Failure& failure) override;
+    void runStopped(RunAlert alert, const Failure& failure) override;
 
     // How many threads read folders and build pages; what the user sees keeps its order
     // whatever the number. The default is one for each core.
@@ -43,13 +51,6 @@ public:
     static unsigned defaultJobs();
 
 private:
-    std::int32_t walkWholeTree();
-    // Reads the folder and builds its page; touches nothing the user sees, so it may run on
-    // any thread ahead of the folder's turn.
-    PreparedFolder prepareFolder(const std::string& folder);
-    // Writes the prepared page, or shows why it could not be built, and returns the status.
-    std::int32_t writePrepared(const std::string& folder, const PreparedFolder& prepared);
-
     FileSystem& fs_;
     const Clock& clock_;
     RunView& view_;
@@ -57,8 +58,8 @@ private:
     const PageSettings& page_;
     RunSettings& run_;
     RunReport& report_;
-    std::optional<RunListings> listings_;
     unsigned jobs_ = defaultJobs();
+    bool resume_ = false;
 };
 
 } // namespace brevlane

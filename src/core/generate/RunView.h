@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generate/RunEvents.h"
 #include "platform/Failure.h"
 
 #include <cstdint>
@@ -10,10 +11,6 @@ namespace brevlane {
 class RunReport;
 
 enum class RunNote { Start, End };
-
-// The alert panels of the Create window: `CheckFileName` for a bad name or a missing path,
-// `ReadOnly` for permission denied.
-enum class RunAlert { CheckFileName, ReadOnly };
 
 // What a run shows on the screen. The desktop windows implement it; the command line and the
 // tests have their own. Calls come in the order the run makes its effects.

@@ -1,7 +1,6 @@
 #include "generate/ScriptPage.h"
 
 #include "generate/PageEscape.h"
-#include "generate/PageFailure.h"
 
 #include <string_view>
 
@@ -149,16 +148,6 @@ std::string scriptPageText(const PageSettings& page, const std::string& folder,
         text += line;
     }
     return text;
-}
-
-std::int32_t CreateScriptPage(GeneratorContext& context, const std::string& folder,
-                              const std::string& base, const std::string& kind, bool showSize,
-                              bool showDate) {
-    const std::string text = scriptPageText(context.page, folder, base, kind, showSize, showDate);
-    auto written = context.fs.replaceFile(folder, base + "." + kind, text, ReplaceMode::KeepIfSame);
-    if (!written)
-        return reactToPageFailure(context, duringStep(FailedStep::WriteFile, written.error()));
-    return 0;
 }
 
 } // namespace brevlane

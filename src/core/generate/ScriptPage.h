@@ -1,18 +1,11 @@
 #pragma once
 
-#include "generate/GeneratorContext.h"
+#include "settings/PageSettings.h"
 
 #include <cstdint>
 #include <string>
 
 namespace brevlane {
-
-// Writes the server-script page base + "." + kind into `folder` (a path ending with "/"): classic
-// ASP that lists the folder each time the web server serves the page. The folder's entries
-// are never read. Returns 0, or 1 after a failure was shown.
-std::int32_t CreateScriptPage(GeneratorContext& context, const std::string& folder,
-                              const std::string& base, const std::string& kind, bool showSize,
-                              bool showDate);
 
 // The pieces of the page, exposed for their own rules.
 

@@ -1,7 +1,6 @@
 #include "generate/StaticPage.h"
 
 #include "generate/PageEscape.h"
-#include "generate/PageFailure.h"
 #include "platform/DateFormats.h"
 #include "settings/FileTypeList.h"
 
@@ -118,24 +117,6 @@ staticPageText(const PageSettings& page, const FolderEntries& entries, const std
 
     text += page.htmlEnd;
     return text;
-}
-
-std::int32_t CreateStaticPage(GeneratorContext& context, const std::string& folder,
-                              const std::string& base, const std::string& kind, bool showSize,
-                              bool showDate) {
-    auto entries = context.listings.takeEntries(folder);
-    if (!entries)
-        return reactToPageFailure(context, duringStep(FailedStep::ReadFolder, entries.error()));
-    auto text = staticPageText(context.page, *entries, folder, base, kind, showSize, showDate,
-                               [&](const Entry& subfolder) {
-                                   return context.listings.takeSize(folder + subfolder.name + "/");
-                               });
-    if (!text) return reactToPageFailure(context, text.error());
-    auto written =
-        context.fs.replaceFile(folder, base + "." + kind, *text, ReplaceMode::KeepIfSame);
-    if (!written)
-        return reactToPageFailure(context, duringStep(FailedStep::WriteFile, written.error()));
-    return 0;
 }
 
 } // namespace brevlane

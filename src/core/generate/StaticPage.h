@@ -1,6 +1,8 @@
 #pragma once
 
-#include "generate/GeneratorContext.h"
+#include "platform/Entry.h"
+#include "platform/Failure.h"
+#include "settings/PageSettings.h"
 
 #include <cstdint>
 #include <expected>
@@ -8,13 +10,6 @@
 #include <string>
 
 namespace brevlane {
-
-// Writes the static listing page base + "." + kind into `folder` (a path ending with "/"):
-// the start template, a row per subfolder, the split text, a row per file that passes the
-// file-type filter, and the end template. Returns 0, or 1 after a failure was shown.
-std::int32_t CreateStaticPage(GeneratorContext& context, const std::string& folder,
-                              const std::string& base, const std::string& kind, bool showSize,
-                              bool showDate);
 
 // The total size of a subfolder's contents, for its row's size cell.
 using SubfolderSize = std::function<std::expected<std::uint64_t, Failure>(const Entry& subfolder)>;

@@ -1,11 +1,11 @@
 #include "generate/TreeScan.h"
 
+#include "generate/HelperThreads.h"
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 namespace brevlane {
 
@@ -42,19 +42,42 @@ public:
     void work() {
         std::unique_lock lock(mutex_);
         while (true) {
-            changed_.wait(lock, [&] { return !pending_.empty() || active_ == 0; });
-            if (pending_.empty()) return;
+            changed_.wait(lock,
+                          [&] { return stopped_ || !pending_.empty() || active_ == 0; });
+            if (stopped_ || pending_.empty()) return;
             const std::uint32_t index = pending_.back();
             pending_.pop_back();
-            ++active_;
-            const std::string path = pathOf(index);
+            // Whatever way this folder's turn ends, the others stop waiting for it; a throw
+            // stops the scan, since its totals could not be whole.
+            struct Active {
+                Scan& scan;
+                bool done = false;
+                explicit Active(Scan& s) : scan(s) { ++scan.active_; }
+                ~Active() {
+                    --scan.active_;
+                    if (!done) scan.stopped_ = true;
+                    scan.changed_.notify_all();
+                }
+            } active(*this);
+            std::string path = pathOf(index);
             lock.unlock();
+            struct Relock {
+                std::unique_lock<std::mutex>& lock;
+                ~Relock() {
+                    if (!lock.owns_lock()) lock.lock();
+                }
+            } relock{lock};
             Read result = read(index, path);
             lock.lock();
             settle(index, std::move(result));
-            --active_;
-            changed_.notify_all();
+            active.done = true;
         }
+    }
+
+    void stop() {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+        changed_.notify_all();
     }
 
     TreeScan::Result totals() {
@@ -166,6 +189,7 @@ private:
     std::vector<Failure> failures_;
     std::vector<std::uint32_t> pending_;
     unsigned active_ = 0;
+    bool stopped_ = false;
 };
 
 } // namespace
@@ -173,17 +197,10 @@ private:
 TreeScan::Result TreeScan::run(FileSystem& fs, const std::string& root, unsigned jobs,
                                const OnRead& onRead) {
     Scan scan(fs, root, onRead);
-    {
-        std::vector<std::jthread> helpers;
-        for (unsigned i = 1; i < jobs; ++i) {
-            try {
-                helpers.emplace_back([&scan] { scan.work(); });
-            } catch (const std::system_error&) {
-                break; // the system gives no more threads: those started do the work
-            }
-        }
-        scan.work();
-    }
+    HelperThreads helpers(
+        jobs > 1 ? jobs - 1 : 0, [&scan] { scan.work(); }, [&scan] { scan.stop(); });
+    scan.work();
+    helpers.finish();
     return scan.totals();
 }
 

@@ -1,3 +1,6 @@
+#include "FixedClock.h"
+#include "generate/Run.h"
+#include "generate/RunDriver.h"
 #include "generate/StaticPage.h"
 
 #include "FakeFileSystem.h"
@@ -27,11 +30,19 @@ protected:
         fs.addFile("/site/readme.txt", 42, january2nd2020);
     }
 
+    // The page of one folder as a run writes it, with the effects a run shows; 0, or 1 when
+    // the failure stopped the run.
     std::int32_t create(const std::string& base = "index", bool showSize = true,
-                        bool showDate = true) {
-        RunListings listings(fs);
-        GeneratorContext context{fs, page, listings, view, timer};
-        return CreateStaticPage(context, "/site/", base, "html", showSize, showDate);
+                        bool showDate = true, const std::string& folder = "/site/") {
+        PageSettings settings = page;
+        settings.cFileSize = showSize;
+        settings.cDateFileCreated = showDate;
+        RunSettings run;
+        run.FileName = base;
+        RunReport report;
+        const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
+        RunDriver driver(fs, clock, view, timer, settings, run, report);
+        return brevlane::Run(fs, settings, run, 1).writeOne(folder, driver) == RunOutcome::Stopped ? 1 : 0;
     }
 
     // Settings whose every text is one recognisable letter, so a page shows its pieces.
@@ -129,9 +140,7 @@ TEST_F(StaticPageTest, EmptySettingsGiveBareRowsWithTheirFixedParts) {
 TEST_F(StaticPageTest, EmptyFolderGetsTemplatesAndSplitTextOnly) {
     useMarkerTexts();
     fs.addFolder("/empty");
-    RunListings listings(fs);
-    GeneratorContext context{fs, page, listings, view, timer};
-    ASSERT_EQ(CreateStaticPage(context, "/empty/", "index", "html", true, true), 0);
+    ASSERT_EQ(create("index", true, true, "/empty/"), 0);
     EXPECT_EQ(fs.content("/empty/index.html"), "S<!--split-->E");
 }
 

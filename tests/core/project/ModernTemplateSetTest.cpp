@@ -4,6 +4,9 @@
 #include "RecordingPrompter.h"
 #include "RecordingRunView.h"
 #include "TempDir.h"
+#include "FixedClock.h"
+#include "generate/Run.h"
+#include "generate/RunDriver.h"
 #include "generate/ScriptPage.h"
 #include "generate/StaticPage.h"
 #include "platform/PosixFileSystem.h"
@@ -94,12 +97,17 @@ TEST_F(ModernTemplateSetTest, StaticPageIsTheTemplatesAroundClassedRows) {
     fs.addFolder("/site/docs", 1614902400); // 5 March 2021
     fs.addFile("/site/docs/a.pdf", 1234);
     fs.addFile("/site/<b>.txt", 42, 1577923200); // 2 January 2020
-    RunListings listings(fs);
     std::vector<std::string> events;
     RecordingRunView view{events};
     RecordingTimer timer{events};
-    GeneratorContext context{fs, page, listings, view, timer};
-    ASSERT_EQ(CreateStaticPage(context, "/site/", "index", "html", true, true), 0);
+    PageSettings settings = page;
+    settings.cFileSize = true;
+    settings.cDateFileCreated = true;
+    RunSettings run;
+    RunReport report;
+    const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
+    RunDriver driver(fs, clock, view, timer, settings, run, report);
+    ASSERT_EQ(brevlane::Run(fs, settings, run, 1).writeOne("/site/", driver), RunOutcome::Done);
     EXPECT_EQ(fs.content("/site/index.html"),
               page.htmlStart +
                   R"(<TR  class="d" ><TD  class="n" ><A HREF="docs/index.html">docs</A></TD>)"

@@ -1,8 +1,8 @@
-#include "RunOutcome.h"
+#include "RunSummary.h"
 
 namespace brevlane {
 
-RunOutcome::RunOutcome(const RunReport& report, const std::vector<std::string>& unwrittenPages)
+RunSummary::RunSummary(const RunReport& report, const std::vector<std::string>& unwrittenPages)
     : text_(report.text()) {
     if (unwrittenPages.empty()) return;
     text_ += "\r\n\r\n";
@@ -13,7 +13,7 @@ RunOutcome::RunOutcome(const RunReport& report, const std::vector<std::string>& 
     }
 }
 
-std::vector<std::string_view> RunOutcome::lines() const {
+std::vector<std::string_view> RunSummary::lines() const {
     std::vector<std::string_view> lines;
     std::string_view rest = text_;
     while (true) {

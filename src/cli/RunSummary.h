@@ -11,11 +11,11 @@ namespace brevlane {
 // What the command line reports of a run: the run report, and when pages were left unwritten,
 // a line of its own after it and one line per such page, so that the report's header is never
 // the only word on folders whose pages are missing. Lines end with CR LF as in the report.
-class RunOutcome {
+class RunSummary {
 public:
     static constexpr std::string_view unwrittenHeading = "Pages not written:";
 
-    RunOutcome(const RunReport& report, const std::vector<std::string>& unwrittenPages);
+    RunSummary(const RunReport& report, const std::vector<std::string>& unwrittenPages);
 
     // As the log file holds it: CR LF between lines, none after the last.
     const std::string& text() const { return text_; }

@@ -1,0 +1,110 @@
+#include "generate/Run.h"
+
+#include "generate/OrderedWalk.h"
+#include "generate/ScriptPage.h"
+#include "generate/StaticPage.h"
+
+namespace brevlane {
+
+namespace {
+
+// What the walk keeps of the tree lives exactly as long as the walk, inside the tree.
+class TreeScope {
+public:
+    TreeScope(FileSystem& fs, const std::string& root) : fs_(fs) { fs_.enterTree(root); }
+    ~TreeScope() { fs_.leaveTree(); }
+    TreeScope(const TreeScope&) = delete;
+    TreeScope& operator=(const TreeScope&) = delete;
+
+private:
+    FileSystem& fs_;
+};
+
+constexpr std::int32_t goOn = 0;
+constexpr std::int32_t stop = 1;
+constexpr std::int32_t cancelled = 2;
+
+RunOutcome outcomeOf(std::int32_t status) {
+    switch (status) {
+    case goOn:
+        return RunOutcome::Done;
+    case stop:
+        return RunOutcome::Stopped;
+    default:
+        return RunOutcome::Cancelled;
+    }
+}
+
+} // namespace
+
+Run::Run(FileSystem& fs, PageSettings page, RunSettings run, unsigned jobs)
+    : fs_(fs), page_(std::move(page)), run_(std::move(run)), jobs_(jobs == 0 ? 1 : jobs),
+      leaf_(run_.FileName + "." + run_.CodeSelect.text()), listings_(fs) {}
+
+RunOutcome Run::execute(RunEvents& events, const std::atomic<bool>* cancel) {
+    std::string start = run_.Address;
+    if (!start.ends_with('/')) start += '/';
+    const TreeScope scope(fs_, start);
+    // The first page needs the size of every folder below it: read the whole tree at once,
+    // on every thread, and keep what the later pages need.
+    if (run_.CodeSelect.isStatic() && page_.cFileSize) listings_.scanTree(start, jobs_);
+    OrderedWalk walk(
+        jobs_, [this](const std::string& folder) { return prepare(folder); },
+        [&](const std::string& folder, PreparedFolder& prepared) {
+            if (cancel != nullptr && cancel->load()) return cancelled;
+            return commit(folder, prepared, events);
+        });
+    return outcomeOf(walk.run(start));
+}
+
+RunOutcome Run::writeOne(const std::string& folder, RunEvents& events) {
+    return outcomeOf(commit(folder, prepare(folder), events));
+}
+
+PreparedFolder Run::prepare(const std::string& folder) {
+    const bool showSize = page_.cFileSize;
+    const bool showDate = page_.cDateFileCreated;
+    const std::string& base = run_.FileName;
+    const std::string& kind = run_.CodeSelect.text();
+    if (!run_.CodeSelect.isStatic())
+        return {fs_.listSubfolders(folder),
+                scriptPageText(page_, folder, base, kind, showSize, showDate)};
+    // A folder that cannot be listed gets no subfolders; its page meets the same failure.
+    auto entries = listings_.takeEntries(folder);
+    if (!entries) {
+        const Failure failure = duringStep(FailedStep::ReadFolder, entries.error());
+        return {std::unexpected(failure), std::unexpected(failure)};
+    }
+    std::vector<std::string> subfolders;
+    for (const Entry& entry : *entries)
+        if (entry.isRealFolder()) subfolders.push_back(entry.name);
+    return {std::move(subfolders),
+            staticPageText(page_, *entries, folder, base, kind, showSize, showDate,
+                           [&](const Entry& subfolder) {
+                               return listings_.takeSize(folder + subfolder.name + "/");
+                           })};
+}
+
+std::int32_t Run::commit(const std::string& folder, const PreparedFolder& prepared,
+                         RunEvents& events) {
+    events.folderVisited(folder);
+    if (!prepared.page) return failed(prepared.page.error(), events);
+    auto written = fs_.replaceFile(folder, leaf_, *prepared.page, ReplaceMode::KeepIfSame);
+    if (!written) return failed(duringStep(FailedStep::WriteFile, written.error()), events);
+    return goOn;
+}
+
+// Bad names, missing paths and denied permissions stop the run; any other failure leaves the
+// page unwritten and the run goes on.
+std::int32_t Run::failed(const Failure& failure, RunEvents& events) {
+    if (failure.kind == FailureKind::Other) {
+        events.pageNotWritten(failure);
+        return goOn;
+    }
+    events.runStopped(failure.kind == FailureKind::PermissionDenied ? RunAlert::ReadOnly
+                                                                    : RunAlert::CheckFileName,
+                      failure);
+    return stop;
+}
+
+} // namespace brevlane
