@@ -73,10 +73,7 @@ std::optional<std::string> checkTarget(const std::string& file, const char* what
     return std::nullopt;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
+int runCommand(int argc, char** argv) {
     OutputStream out(stdout, ::isatty(STDOUT_FILENO) == 1);
     OutputStream err(stderr, ::isatty(STDERR_FILENO) == 1);
     std::vector<std::string_view> args(argv + 1, argv + argc);
@@ -161,4 +158,19 @@ int main(int argc, char** argv) {
         return watchTree(fs, clock, *options, folder);
     }
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    try {
+        return runCommand(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Pages and logs are put in place whole or not at all, so a run that ran out of
+        // memory leaves every file as it was or as it was meant to be.
+        std::fputs("brevlane-cli: out of memory; the run stopped (no file is half-written)\n",
+                   stderr);
+        return exitRunFailed;
+    }
 }

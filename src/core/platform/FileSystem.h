@@ -93,6 +93,13 @@ public:
     virtual std::expected<void, Failure> replaceFiles(const std::vector<FileWrite>& files,
                                                       ReplaceMode mode) = 0;
 
+    // Whether `name` is a temporary file this object writes (or wrote) before putting a file
+    // in place; events about such files are no changes to the tree.
+    virtual bool isOwnTemporary(std::string_view name) const {
+        (void)name;
+        return false;
+    }
+
     // `replaceFiles` for one file.
     std::expected<void, Failure> replaceFile(const std::string& folder, const std::string& leaf,
                                              std::string_view bytes, ReplaceMode mode) {

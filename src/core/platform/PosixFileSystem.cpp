@@ -11,7 +11,7 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <memory>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -149,9 +149,21 @@ ListedType listedType(unsigned char direntType) {
     }
 }
 
-bool processIsGone(long process) {
-    if (process == static_cast<long>(::getpid())) return false;
-    return ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
+// Removes a temporary file of this program that no writer holds any more (one a killed run
+// left behind). A writer holds an exclusive lock on its temporary file from the moment it made
+// it until it is renamed or removed, so a free lock on a file of that name means its writer
+// has gone, whatever process or PID namespace it ran in.
+void removeIfStale(int dirFd, const char* name) {
+    const FileDescriptor file(
+        ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened {};
+    if (!file.valid() || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;
+    // Still the file of that name: it was not renamed into place meanwhile.
+    struct stat named {};
+    if (::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+        ::unlinkat(dirFd, name, 0);
 }
 
 } // namespace
@@ -268,9 +280,9 @@ std::expected<FolderEntries, Failure> PosixFileSystem::readFolder(const std::str
     errno = 0;
     while (const dirent* item = ::readdir(dir->get())) {
         if (isDotOrDotDot(item->d_name)) {
-        } else if (const auto process = temporaryNameProcess(item->d_name)) {
+        } else if (isTemporaryName(item->d_name)) {
             // Another run's file in the making, or one a killed run left behind.
-            if (inTree_ && processIsGone(*process)) ::unlinkat(dirFd, item->d_name, 0);
+            if (inTree_) removeIfStale(dirFd, item->d_name);
         } else {
             addEntry(entries, dirFd, item->d_name, item->d_type);
         }
@@ -314,7 +326,7 @@ PosixFileSystem::listNames(const std::string& folder) {
     errno = 0;
     while (const dirent* item = ::readdir(dir->get())) {
         // The same names readFolder keeps: no temporary file of this program.
-        if (!isDotOrDotDot(item->d_name) && !temporaryNameProcess(item->d_name))
+        if (!isDotOrDotDot(item->d_name) && !isTemporaryName(item->d_name))
             names.push_back(ListedName{item->d_name, listedType(item->d_type)});
         errno = 0;
     }
@@ -406,9 +418,20 @@ struct PosixFileSystem::StagedFile {
     std::string leaf;
     std::string target; // the path, for messages
     std::string temporary;
+    FileDescriptor lock; // holds the temporary file's lock while it exists
     FileDescriptor direct;
     std::string_view bytes;
     bool unchanged = false; // already holds the bytes
+
+    StagedFile() = default;
+    StagedFile(StagedFile&&) = default;
+    // A temporary file not put in place goes, on every way out (an exception included),
+    // while its lock is still held.
+    ~StagedFile() { discard(); }
+    void discard() {
+        if (!temporary.empty() && dir.valid()) ::unlinkat(dir.get(), temporary.c_str(), 0);
+        temporary.clear();
+    }
 };
 
 std::expected<void, Failure> PosixFileSystem::stage(const FileWrite& file, ReplaceMode mode,
@@ -491,20 +514,33 @@ std::expected<void, Failure> PosixFileSystem::stage(const FileWrite& file, Repla
 
     FileDescriptor temporary;
     for (int attempt = 0; attempt < 100 && !temporary.valid(); ++attempt) {
-        std::uint64_t number = 0;
+        std::uint64_t random = 0;
         {
             const std::lock_guard lock(mutex_);
-            number = ++temporaryCounter_;
+            random = random_();
         }
-        out.temporary = temporaryName(::getpid(), number);
-        temporary = FileDescriptor(
-            ::openat(dir, out.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        out.temporary = temporaryName(temporaryKey_, random);
+        temporary = FileDescriptor(::openat(dir, out.temporary.c_str(),
+                                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (!temporary.valid()) {
             const int error = errno;
             if (error != EEXIST) {
                 out.temporary.clear();
                 return std::unexpected(failureFromErrno(error, out.target));
             }
+            continue;
+        }
+        // The lock says the file is in use until it is renamed or removed. A second
+        // descriptor holds it, since the writing one is closed (and checked) before the
+        // rename. Another run may have taken the file for stale in the moment before the
+        // lock: then it is gone, and another name is tried.
+        out.lock = FileDescriptor(::openat(dir, out.temporary.c_str(),
+                                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat made {};
+        if (!out.lock.valid() || ::flock(out.lock.get(), LOCK_EX) != 0 ||
+            ::fstat(temporary.get(), &made) != 0 || made.st_nlink == 0) {
+            out.lock.reset();
+            temporary.reset();
         }
     }
     if (!temporary.valid()) {
@@ -535,13 +571,16 @@ std::expected<void, Failure> PosixFileSystem::stage(const FileWrite& file, Repla
     return {};
 }
 
+bool PosixFileSystem::isOwnTemporary(std::string_view name) const {
+    return temporaryNameKey(name) == temporaryKey_;
+}
+
 std::expected<void, Failure> PosixFileSystem::replaceFiles(const std::vector<FileWrite>& files,
                                                            ReplaceMode mode) {
     std::vector<StagedFile> staged(files.size());
     const auto discard = [&](std::size_t from) {
         for (std::size_t i = from; i < staged.size(); ++i)
-            if (!staged[i].temporary.empty() && staged[i].dir.valid())
-                ::unlinkat(staged[i].dir.get(), staged[i].temporary.c_str(), 0);
+            staged[i].discard();
     };
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (auto ready = stage(files[i], mode, staged[i], false); !ready) {
@@ -566,6 +605,7 @@ std::expected<void, Failure> PosixFileSystem::replaceFiles(const std::vector<Fil
             return std::unexpected(failureFromErrno(error, file.target));
         }
         file.temporary.clear();
+        file.lock.reset();
         if (mode == ReplaceMode::Sync) (void)::fsync(file.dir.get());
     }
     return {};

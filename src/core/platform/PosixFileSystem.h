@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <random>
 #include <string_view>
 #include <unordered_map>
 
@@ -25,6 +26,7 @@ public:
     void leaveTree() override;
     std::expected<void, Failure> replaceFiles(const std::vector<FileWrite>& files,
                                               ReplaceMode mode) override;
+    bool isOwnTemporary(std::string_view name) const override;
 
     // The most folders kept open at once besides the tree's root, whatever the depth.
     static constexpr std::size_t keptFolderLimit = 64;
@@ -65,7 +67,8 @@ private:
     };
 
     mutable std::mutex mutex_; // guards the members below: folders are read from several threads
-    std::uint64_t temporaryCounter_ = 0;
+    std::mt19937_64 random_{std::random_device{}()};
+    const std::uint64_t temporaryKey_ = random_();
     std::uint64_t useCounter_ = 0;
     bool inTree_ = false;
     std::string root_;

@@ -1,37 +1,38 @@
 #include "platform/TemporaryName.h"
 
 #include <charconv>
+#include <cstdio>
 
 namespace brevlane {
 
 namespace {
 constexpr std::string_view prefix = ".brevlane-";
 constexpr std::string_view suffix = ".tmp";
+constexpr std::size_t hexDigits = 32;
 
-bool allDigits(std::string_view text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+bool lowerHex(std::string_view text) {
+    return text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 } // namespace
 
-std::string temporaryName(long process, std::uint64_t counter) {
-    return std::string(prefix) + std::to_string(process) + "-" + std::to_string(counter) +
-           std::string(suffix);
+std::string temporaryName(std::uint64_t key, std::uint64_t random) {
+    char digits[hexDigits + 1];
+    std::snprintf(digits, sizeof digits, "%016llx%016llx", static_cast<unsigned long long>(key),
+                  static_cast<unsigned long long>(random));
+    return std::string(prefix) + digits + std::string(suffix);
 }
 
-std::optional<long> temporaryNameProcess(std::string_view name) {
-    if (!name.starts_with(prefix) || !name.ends_with(suffix)) return std::nullopt;
-    const std::string_view middle =
-        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    const auto dash = middle.find('-');
-    if (dash == std::string_view::npos) return std::nullopt;
-    const std::string_view process = middle.substr(0, dash);
-    if (!allDigits(process) || !allDigits(middle.substr(dash + 1))) return std::nullopt;
-    long value = 0;
-    const auto [end, error] =
-        std::from_chars(process.data(), process.data() + process.size(), value);
-    if (error != std::errc() || end != process.data() + process.size() || value <= 0)
-        return std::nullopt;
-    return value;
+bool isTemporaryName(std::string_view name) {
+    return name.size() == prefix.size() + hexDigits + suffix.size() && name.starts_with(prefix) &&
+           name.ends_with(suffix) && lowerHex(name.substr(prefix.size(), hexDigits));
+}
+
+std::optional<std::uint64_t> temporaryNameKey(std::string_view name) {
+    if (!isTemporaryName(name)) return std::nullopt;
+    const std::string_view digits = name.substr(prefix.size(), hexDigits / 2);
+    std::uint64_t key = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), key, 16);
+    return key;
 }
 
 } // namespace brevlane

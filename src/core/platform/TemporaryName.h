@@ -8,11 +8,16 @@
 namespace brevlane {
 
 // The name of a temporary file this program writes before renaming it over its target:
-// ".brevlane-PID-N.tmp", unique per process by its counter.
-std::string temporaryName(long process, std::uint64_t counter);
+// ".brevlane-" + 32 lower-case hex digits + ".tmp". The first 16 digits are the writer's key,
+// random for each file system object, so a watcher can tell its own files from another run's;
+// the last 16 are random for each file. Nothing a user names by hand is likely to match, and
+// no process id is in it, so processes in other PID namespaces cannot be confused.
+std::string temporaryName(std::uint64_t key, std::uint64_t random);
 
-// The process id in `name` when it is such a temporary name; nothing otherwise. Pages never
-// list these files, and a run removes those whose process has gone.
-std::optional<long> temporaryNameProcess(std::string_view name);
+// Whether `name` is such a temporary name. Pages never list these files.
+bool isTemporaryName(std::string_view name);
+
+// The writer's key in `name` when it is such a temporary name; nothing otherwise.
+std::optional<std::uint64_t> temporaryNameKey(std::string_view name);
 
 } // namespace brevlane

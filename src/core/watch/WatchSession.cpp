@@ -45,7 +45,7 @@ WatchSession::WatchSession(FileSystem& fs, FolderWatcher& watcher, const Clock& 
                            std::string start)
     : fs_(fs), watcher_(watcher), clock_(clock), view_(view), page_(page), base_(run.FileName),
       kind_(run.CodeSelect.text()), static_(run.CodeSelect.isStatic()), leaf_(base_ + "." + kind_),
-      process_(::getpid()), tree_(std::move(start)),
+      tree_(std::move(start)),
       forgetting_([this](WatchedFolder& folder) { forget(folder); }),
       totalChanged_([this](WatchedFolder& folder) { totalChanged(folder); }) {}
 
@@ -54,7 +54,7 @@ std::int64_t WatchSession::nowSeconds() const {
 }
 
 bool WatchSession::isOwnTemporary(const std::string& name) const {
-    return temporaryNameProcess(name) == process_;
+    return fs_.isOwnTemporary(name);
 }
 
 void WatchSession::forget(WatchedFolder& folder) {
@@ -222,7 +222,7 @@ bool WatchSession::take(const WatchEvent& event) {
     // run's temporary, which listings leave out.
     const bool entryOnly = (event.mask & (IN_MODIFY | IN_ATTRIB)) &&
                            !(event.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) &&
-                           !temporaryNameProcess(event.name);
+                           !isTemporaryName(event.name);
     if (entryOnly && !listingDirty_.contains(folder)) {
         entriesDirty_[folder].insert(event.name);
         return true;

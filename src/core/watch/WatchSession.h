@@ -94,7 +94,6 @@ private:
     std::string kind_;
     bool static_;
     std::string leaf_;
-    long process_;
     WatchTree tree_;
     WatchTree::Forgetting forgetting_;
     WatchTree::TotalChanged totalChanged_;

@@ -1,10 +1,16 @@
 #include "TempDir.h"
 #include "platform/PosixFileSystem.h"
+#include "platform/TemporaryName.h"
+
+#include <algorithm>
+#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,14 +134,26 @@ TEST(TreeConfinement, AFifoAtThePageNameIsReplacedWithoutWaitingForAWriter) {
     EXPECT_EQ(readFile(dir / "index.html"), "");
 }
 
-TEST(TreeConfinement, TemporaryFilesAreNeverListedAndStaleOnesGo) {
+TEST(TreeConfinement, TemporaryFilesAreNeverListedAndOnlyUnheldOnesOfOurPatternGo) {
     TempDir dir;
-    // A process id that cannot exist (above the kernel's limit), and this live process.
-    const std::string stale = ".brevlane-99999999-1.tmp";
-    const std::string live = ".brevlane-" + std::to_string(::getpid()) + "-7.tmp";
-    for (const std::string& name : {stale, live, std::string(".brevlane-1-x.tmp"),
-                                    std::string("a.txt"), std::string(".brevlane--1.tmp")})
+    const std::string stale = temporaryName(0x0123456789abcdefu, 1);
+    const std::string live = temporaryName(0x0123456789abcdefu, 2);
+    // Names of the old pattern, or near ours, are anybody's: listed, never removed.
+    const std::vector<std::string> others = {".brevlane-4000000-7.tmp", ".brevlane-99999999-1.tmp",
+                                             ".brevlane-0123456789ABCDEF0000000000000001.tmp",
+                                             ".brevlane-0123456789abcdef000000000000001.tmp",
+                                             "a.txt"};
+    for (const std::string& name : others)
         dir.writeFile(name, "x");
+    dir.writeFile(stale, "x");
+    dir.writeFile(live, "x");
+    // A writer in some other process holds its file's lock until it is renamed.
+    const FileDescriptor held(::open((dir / live).c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(held.valid());
+    ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+    // A folder of our pattern is not a file of ours.
+    const std::string folderLike = temporaryName(1, 1);
+    dir.makeFolder(folderLike);
     PosixFileSystem fs;
 
     std::vector<std::string> listed;
@@ -145,14 +163,62 @@ TEST(TreeConfinement, TemporaryFilesAreNeverListedAndStaleOnesGo) {
     for (const Entry& entry : *entries)
         listed.push_back(entry.name);
     fs.leaveTree();
-    EXPECT_EQ(listed, (std::vector<std::string>{".brevlane--1.tmp", ".brevlane-1-x.tmp", "a.txt"}));
+    std::vector<std::string> expected = others;
+    std::ranges::sort(expected);
+    std::ranges::sort(listed);
+    EXPECT_EQ(listed, expected);
     EXPECT_FALSE(std::filesystem::exists(dir / stale));
     EXPECT_TRUE(std::filesystem::exists(dir / live));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / folderLike));
+    for (const std::string& name : others)
+        EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
 
     // Outside a run nothing is removed, but still nothing is listed.
     dir.writeFile(stale, "x");
-    EXPECT_EQ(fs.readFolder(dir.path())->size(), 3u);
+    EXPECT_EQ(fs.readFolder(dir.path())->size(), others.size());
     EXPECT_TRUE(std::filesystem::exists(dir / stale));
+}
+
+TEST(TreeConfinement, AWriteLeavesNoTemporaryFileAndNamesItsOwnAsItsOwn) {
+    TempDir dir;
+    PosixFileSystem fs;
+    PosixFileSystem other;
+    ASSERT_TRUE(fs.replaceFile(dir.path(), "index.html", "page", ReplaceMode::Replace));
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(item.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"index.html"});
+    // A refused write (a folder in the way) leaves none either.
+    dir.makeFolder("taken");
+    EXPECT_FALSE(fs.replaceFiles({{dir.path(), "a.html", "a"}, {dir.path(), "taken", "b"}},
+                                 ReplaceMode::Replace));
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.html"));
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& item : std::filesystem::directory_iterator(dir.path()))
+        ++count;
+    EXPECT_EQ(count, 2u);
+
+    // The temporary file of a write, as the kernel tells of it, is this object's own only.
+    const FileDescriptor notices(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    ASSERT_TRUE(notices.valid());
+    ASSERT_GE(::inotify_add_watch(notices.get(), dir.path().c_str(), IN_CREATE), 0);
+    ASSERT_TRUE(fs.replaceFile(dir.path(), "index.html", "new page", ReplaceMode::Replace));
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t got = ::read(notices.get(), buffer, sizeof buffer);
+    ASSERT_GT(got, 0);
+    inotify_event created;
+    std::memcpy(&created, buffer, sizeof created);
+    const std::string madeName(buffer + sizeof created);
+    EXPECT_TRUE(isTemporaryName(madeName)) << madeName;
+    EXPECT_TRUE(fs.isOwnTemporary(madeName)) << madeName;
+    EXPECT_FALSE(other.isOwnTemporary(madeName)) << madeName;
+
+    const std::string someName = temporaryName(42, 7);
+    EXPECT_FALSE(fs.isOwnTemporary(someName));
+    EXPECT_FALSE(fs.isOwnTemporary("index.html"));
+    EXPECT_TRUE(isTemporaryName(someName));
+    EXPECT_FALSE(isTemporaryName(".brevlane-4000000-7.tmp"));
+    EXPECT_EQ(temporaryNameKey(someName), std::optional<std::uint64_t>(42));
 }
 
 } // namespace
