@@ -1,14 +1,11 @@
 #include "runs/RunInputGuard.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QEvent>
 
 namespace brevlane {
 
 namespace {
-
-constexpr qint64 paintInterval = 50; // milliseconds
 
 bool isUserInput(QEvent::Type type) {
     switch (type) {
@@ -34,10 +31,10 @@ bool isUserInput(QEvent::Type type) {
 
 } // namespace
 
-RunInputGuard::RunInputGuard() {
+RunInputGuard::RunInputGuard(std::function<void()> closeRequested)
+    : onClose_(std::move(closeRequested)) {
     qApp->installEventFilter(this);
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    lastPaint_ = QDateTime::currentMSecsSinceEpoch();
 }
 
 RunInputGuard::~RunInputGuard() {
@@ -45,17 +42,12 @@ RunInputGuard::~RunInputGuard() {
     qApp->removeEventFilter(this);
 }
 
-void RunInputGuard::keepPainting() {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - lastPaint_ < paintInterval) return;
-    lastPaint_ = now;
-    QApplication::processEvents();
-}
-
 bool RunInputGuard::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Close && watched->isWidgetType()) {
+        const bool first = !closeRequested_;
         closeRequested_ = true;
         event->ignore();
+        if (first && onClose_) onClose_();
         return true;
     }
     return isUserInput(event->type()) || QObject::eventFilter(watched, event);

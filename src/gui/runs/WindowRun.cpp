@@ -1,6 +1,6 @@
 #include "runs/WindowRun.h"
 
-#include "generate/RunDriver.h"
+#include "generate/Run.h"
 #include "project/Prompter.h"
 #include "runs/BrowseWindow.h"
 #include "runs/Report.h"
@@ -8,10 +8,50 @@
 #include "shell/MenuCode.h"
 #include "shell/WindowSet.h"
 
+#include <QPointer>
+#include <new>
+
 namespace brevlane {
 
 namespace {
 constexpr std::size_t namedFailures = 5;
+}
+
+// The walk's events, told on the walk's thread, handed to the driver on the windows' thread.
+// Calls queued to one object from one thread arrive in the order they were made, and the
+// walk's end is queued after its last event.
+class WindowRun::QueuedEvents final : public RunEvents {
+public:
+    explicit QueuedEvents(WindowRun& run) : run_(&run) {}
+
+    void folderVisited(const std::string& folder) override {
+        post([folder](RunDriver& driver) { driver.folderVisited(folder); });
+    }
+    void pageNotWritten(const Failure& failure) override {
+        post([failure](RunDriver& driver) { driver.pageNotWritten(failure); });
+    }
+    void runStopped(RunAlert alert, const Failure& failure) override {
+        post([alert, failure](RunDriver& driver) { driver.runStopped(alert, failure); });
+    }
+
+private:
+    template <typename Call> void post(Call call) {
+        QMetaObject::invokeMethod(
+            run_.data(),
+            [run = run_, call] {
+                if (run && run->driver_) call(*run->driver_);
+            },
+            Qt::QueuedConnection);
+    }
+
+    QPointer<WindowRun> run_;
+};
+
+WindowRun::WindowRun(WindowSet& windows) : windows_(windows) {}
+
+WindowRun::~WindowRun() {
+    cancel_ = true;
+    if (walk_.joinable()) walk_.join();
 }
 
 void WindowRun::CreateFiles() {
@@ -19,19 +59,57 @@ void WindowRun::CreateFiles() {
     running_ = true;
     notWritten_.clear();
     closeRequested_ = false;
-    RunDriver driver(windows_.fileSystem(), clock_, *this, windows_.menuCode().timer(),
-                     windows_.page(), windows_.run(), windows_.runReport());
-    driver.CreateFiles();
+    cancel_ = false;
+    driver_ = std::make_unique<RunDriver>(windows_.fileSystem(), clock_, *this,
+                                          windows_.menuCode().timer(), windows_.page(),
+                                          windows_.run(), windows_.runReport());
+    const std::optional<RunSettings> settings = driver_->begin();
+    if (!settings) {
+        driver_.reset();
+        guard_.reset();
+        running_ = false;
+        return;
+    }
+    events_ = std::make_unique<QueuedEvents>(*this);
+    // The walk gets its own copies: the records the windows edit are never read from there.
+    walk_ = std::thread([this, page = windows_.page(), run = *settings, jobs = driver_->jobs(),
+                         &fs = windows_.fileSystem(), events = events_.get()] {
+        std::optional<RunOutcome> outcome;
+        std::string error;
+        try {
+            outcome = Run(fs, page, run, jobs).execute(*events, &cancel_);
+        } catch (const std::bad_alloc&) {
+            error = "Not enough memory to go on: the run stopped. Every page it wrote is whole.";
+        } catch (const std::exception& thrown) {
+            error = std::string("The run stopped: ") + thrown.what();
+        }
+        QMetaObject::invokeMethod(
+            this, [this, outcome, error] { walkEnded(outcome, error); }, Qt::QueuedConnection);
+    });
+}
+
+void WindowRun::closeWhenDone() {
+    closeRequested_ = true;
+    cancel_ = true;
+}
+
+void WindowRun::walkEnded(std::optional<RunOutcome> outcome, const std::string& error) {
+    if (walk_.joinable()) walk_.join();
+    driver_->finish(outcome.value_or(RunOutcome::Cancelled));
+    driver_.reset();
+    events_.reset();
     if (guard_) closeRequested_ = closeRequested_ || guard_->closeRequested();
     guard_.reset();
     running_ = false;
-    if (windows_.shuttingDown()) return;
-
-    windows_.browseWindow().showRunSettings();
-    windows_.report().showReport();
-    tellPagesNotWritten();
-    // A close box pressed during the run closes the program now that the run is over.
-    if (closeRequested_) windows_.UnloadForms();
+    if (!windows_.shuttingDown()) {
+        windows_.browseWindow().showRunSettings();
+        windows_.report().showReport();
+        if (!error.empty()) windows_.prompter().showMessage(error);
+        tellPagesNotWritten();
+        // A close asked for during the run closes the program now that the run is over.
+        if (closeRequested_) windows_.UnloadForms();
+    }
+    emit runFinished();
 }
 
 std::int16_t WindowRun::checkRunTime() {
@@ -43,15 +121,14 @@ std::string WindowRun::openFolder() {
 }
 
 void WindowRun::showNote(RunNote note) {
-    // From the first note on, the run owns the event thread.
-    if (note == RunNote::Start && !guard_) guard_.emplace();
+    // From the first note on, the windows take no input until the run is over; a close box
+    // pressed meanwhile ends the run after its current page.
+    if (note == RunNote::Start && !guard_) guard_.emplace([this] { closeWhenDone(); });
     windows_.report().showRunNote(note == RunNote::Start);
     windows_.browseWindow().showNote(note);
 }
 
-void WindowRun::folderVisited(const std::string&, const RunReport&) {
-    if (guard_) guard_->keepPainting();
-}
+void WindowRun::folderVisited(const std::string&, const RunReport&) {}
 
 void WindowRun::showAlert(RunAlert alert, const Failure&) {
     windows_.browseWindow().showAlert(alert);
@@ -62,13 +139,8 @@ void WindowRun::pageNotWritten(const Failure& failure) {
 }
 
 void WindowRun::showMessage(const std::string& text) {
-    // The box must take the user's answer: the guard steps aside while it is open.
-    if (guard_) {
-        closeRequested_ = closeRequested_ || guard_->closeRequested();
-        guard_.reset();
-    }
+    // Only asked before the walk starts, when no guard is in the way.
     windows_.prompter().showMessage(text);
-    if (running_) guard_.emplace();
 }
 
 void WindowRun::setLogFileName(const std::string& name) {

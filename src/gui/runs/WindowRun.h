@@ -1,25 +1,38 @@
 #pragma once
 
+#include "generate/RunDriver.h"
 #include "generate/RunView.h"
 #include "platform/Clock.h"
 #include "runs/RunInputGuard.h"
 
+#include <QObject>
+#include <atomic>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace brevlane {
 
 class WindowSet;
 
-// A run as the windows show it: the notes, the alert panels, the report and the moves, through
-// the run driver. While the walk goes on the windows keep painting but take no input.
-class WindowRun final : public RunView {
+// A run as the windows show it: the notes, the alert panels, the report and the moves. The
+// walk runs on a thread of its own with a copy of the settings, so the windows keep painting
+// and answering; what it tells comes back to this thread as queued calls, in walk order. While
+// it runs, the windows take no input that could start another run or change this one.
+class WindowRun final : public QObject, public RunView {
+    Q_OBJECT
 public:
-    explicit WindowRun(WindowSet& windows) : windows_(windows) {}
+    explicit WindowRun(WindowSet& windows);
+    // Ends a run still going after its current page and waits for it.
+    ~WindowRun() override;
 
     // The Create button's run, and the countdown's. A run asked for during a run is not
     // started.
     void CreateFiles();
+    bool running() const { return running_; }
+    // Ends the run after its current page, then closes the program.
+    void closeWhenDone();
 
     std::int16_t checkRunTime() override;
     std::string openFolder() override;
@@ -32,7 +45,13 @@ public:
     void hideCreateWindow() override;
     void showReport(const RunReport& report) override;
 
+signals:
+    // A run has ended and the windows show its outcome.
+    void runFinished();
+
 private:
+    class QueuedEvents;
+    void walkEnded(std::optional<RunOutcome> outcome, const std::string& error);
     void tellPagesNotWritten();
 
     WindowSet& windows_;
@@ -41,6 +60,10 @@ private:
     std::optional<RunInputGuard> guard_;
     bool closeRequested_ = false;
     std::vector<Failure> notWritten_;
+    std::unique_ptr<RunDriver> driver_;
+    std::unique_ptr<QueuedEvents> events_;
+    std::atomic<bool> cancel_{false};
+    std::thread walk_;
 };
 
 } // namespace brevlane

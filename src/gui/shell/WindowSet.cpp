@@ -185,6 +185,11 @@ void WindowSet::saveLogWritten() {
 
 void WindowSet::UnloadForms() {
     if (shuttingDown_) return;
+    // The windows the run reports to stay until it has ended, after its current page.
+    if (windowRun_->running()) {
+        windowRun_->closeWhenDone();
+        return;
+    }
     shuttingDown_ = true;
     const auto close = [this](QWidget* window) {
         if (!window) return;

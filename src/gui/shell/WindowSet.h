@@ -40,6 +40,7 @@ public:
     TimerPanel& timerPanel() { return panel_; }
     AdvancedEdits& advancedEdits() { return advanced_; }
     FileSystem& fileSystem() { return fs_; }
+    WindowRun& windowRun() { return *windowRun_; }
     Prompter& prompter() { return prompter_; }
 
     // The windows, made on first touch.

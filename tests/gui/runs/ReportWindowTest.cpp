@@ -66,10 +66,10 @@ TEST_F(ReportWindowTest, TicksCountDownAndTheDueTickRunsAgainMovingTheReport) {
     report().move(createWindowPlace + QPoint(40, 30));
     removePages();
 
-    windows.menuCode().UpdateTime();
+    tick();
     EXPECT_EQ(text("SecText"), "1");
     EXPECT_FALSE(pagesWritten());
-    windows.menuCode().UpdateTime();
+    tick();
     EXPECT_TRUE(pagesWritten());
     EXPECT_EQ(report().pos(), createWindowPlace);
     EXPECT_EQ(visibleWindows(), Names{"Report"});
@@ -79,7 +79,7 @@ TEST_F(ReportWindowTest, TicksCountDownAndTheDueTickRunsAgainMovingTheReport) {
 
 TEST_F(ReportWindowTest, StopAndStartFromTheTimerButton) {
     runRepeating("1", "0");
-    windows.menuCode().UpdateTime();
+    tick();
     EXPECT_EQ(text("MinText"), "0");
     EXPECT_EQ(text("SecText"), "60");
 
@@ -116,7 +116,7 @@ TEST_F(ReportWindowTest, AFailedCountdownRunHaltsUntilStartIsPressed) {
     dir.writeFile("site/sub/index.html", "locked");
     ASSERT_EQ(::chmod((dir / "site/sub/index.html").c_str(), 0444), 0);
 
-    windows.menuCode().UpdateTime();
+    tick();
     EXPECT_FALSE(windows.menuCode().Timer1().isActive());
     // The alert waits in the hidden Create window.
     EXPECT_FALSE(control(windows.browseWindow(), "Alert2")->isHidden());
@@ -136,11 +136,11 @@ TEST_F(ReportWindowTest, ARunDueWhileAModalBoxIsOpenWaitsForItToClose) {
     box.setModal(true);
     box.show();
     ASSERT_EQ(QApplication::activeModalWidget(), &box);
-    windows.menuCode().UpdateTime();
-    windows.menuCode().UpdateTime();
+    tick();
+    tick();
     EXPECT_FALSE(pagesWritten());
     box.hide();
-    windows.menuCode().UpdateTime();
+    tick();
     EXPECT_TRUE(pagesWritten());
 }
 

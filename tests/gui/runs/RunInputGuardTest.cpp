@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace brevlane {
@@ -15,8 +14,9 @@ TEST(RunInputGuardTest, SwallowsClicksKeysAndCloseBoxesWhileHeld) {
     int clicks = 0;
     QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
     window.show();
+    int closeCalls = 0;
     {
-        RunInputGuard guard;
+        RunInputGuard guard([&] { ++closeCalls; });
         QTest::mouseClick(button, Qt::LeftButton);
         button->setFocus();
         QTest::keyClick(button, Qt::Key_Space);
@@ -25,6 +25,8 @@ TEST(RunInputGuardTest, SwallowsClicksKeysAndCloseBoxesWhileHeld) {
         window.close();
         EXPECT_TRUE(window.isVisible());
         EXPECT_TRUE(guard.closeRequested());
+        window.close();
+        EXPECT_EQ(closeCalls, 1) << "told once, at the first close";
         EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -32,16 +34,6 @@ TEST(RunInputGuardTest, SwallowsClicksKeysAndCloseBoxesWhileHeld) {
     EXPECT_EQ(clicks, 1);
     window.close();
     EXPECT_FALSE(window.isVisible());
-}
-
-TEST(RunInputGuardTest, KeepPaintingLetsWaitingEventsThroughNowAndThen) {
-    RunInputGuard guard;
-    int delivered = 0;
-    QTimer::singleShot(0, [&] { ++delivered; });
-    // Past the shortest pause between two rounds of painting.
-    QTest::qSleep(80);
-    guard.keepPainting();
-    EXPECT_EQ(delivered, 1);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "RecordingPrompter.h"
 #include "TempDir.h"
 #include "platform/PosixFileSystem.h"
+#include "runs/WindowRun.h"
+#include "shell/MenuCode.h"
 #include "shell/Editor.h"
 #include "shell/WindowSet.h"
 
@@ -11,6 +13,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -43,7 +46,15 @@ public:
                                               ReplaceMode mode) override {
         for (const FileWrite& file : files) {
             const std::string path = file.folder + file.leaf;
-            if (onWrite) onWrite(path);
+            if (onWriteThread) onWriteThread(path);
+            // Runs write from a thread of their own; the windows are looked at on theirs,
+            // while the run waits.
+            if (onWrite && QThread::currentThread() == qApp->thread()) {
+                onWrite(path);
+            } else if (onWrite) {
+                QMetaObject::invokeMethod(
+                    qApp, [&] { onWrite(path); }, Qt::BlockingQueuedConnection);
+            }
             if (full.contains(path))
                 return std::unexpected(Failure{FailureKind::Other, path, ENOSPC});
         }
@@ -54,6 +65,8 @@ public:
     std::set<std::string> full;
     // Called before every write, to look at the windows in the middle of a run.
     std::function<void(const std::string&)> onWrite;
+    // Called before every write on the thread that writes, to hold a run where it is.
+    std::function<void(const std::string&)> onWriteThread;
 };
 
 // The window set with the program's current folder in a fresh temporary tree, so the folder
@@ -74,11 +87,22 @@ protected:
         EXPECT_NE(widget, nullptr) << name << " in " << window.objectName().toStdString();
         return widget;
     }
-    static void click(QWidget& window, const char* name) {
+    // Clicks the button, and lets a run it starts go to its end.
+    void click(QWidget& window, const char* name) {
         auto* button = control<QAbstractButton>(window, name);
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isVisible() && button->isEnabled()) << name;
         QTest::mouseClick(button, Qt::LeftButton);
+        waitForRun();
+    }
+    // One tick of the countdown, and the run a due tick starts, to its end.
+    void tick() {
+        windows.menuCode().UpdateTime();
+        waitForRun();
+    }
+    void waitForRun() {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !windows.windowRun().running(); }, 60000))
+            << "the run did not end";
     }
     static void type(QWidget& window, const char* name, const QString& text) {
         auto* box = control<QLineEdit>(window, name);
