@@ -328,7 +328,7 @@ TEST_F(WindowSetTest, EveryWindowCarriesTheSameMenuReachingTheSameCommands) {
         menuItem(*window, "mfSaveAs")->trigger();
         menuItem(*window, "mfExit")->trigger();
         EXPECT_EQ(prompter.shown,
-                  (Names{"Brevlane 1.4", "question Clear all text fields?", "open dialog",
+                  (Names{"Brevlane 1.4.0", "question Clear all text fields?", "open dialog",
                          "save dialog", "save dialog", "question Quit Program?"}));
     }
 }

@@ -554,7 +554,9 @@ std::expected<void, Failure> PosixFileSystem::stage(const FileWrite& file, Repla
         // The file keeps the permissions and, where we may set it, the owner of the file it
         // replaces, so a web server that could read the old page can read the new one.
         // The owner first: changing it may clear mode bits.
-        if (::geteuid() == 0) (void)::fchown(temporary.get(), old.st_uid, old.st_gid);
+        // Where it cannot be set, the file keeps ours and the mode below still applies.
+        if (::geteuid() == 0 && ::fchown(temporary.get(), old.st_uid, old.st_gid) != 0) {
+        }
         if (::fchmod(temporary.get(), old.st_mode & 07777) != 0) {
             const int error = errno;
             return std::unexpected(failureFromErrno(error, out.target));

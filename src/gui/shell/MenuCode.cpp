@@ -54,7 +54,8 @@ void MenuCode::FileExit() {
 }
 
 void MenuCode::HelpAbout() {
-    prompter_.showMessage("Brevlane 1.4");
+    // The same version as brevlane-cli --version prints.
+    prompter_.showMessage("Brevlane " BREVLANE_VERSION);
 }
 
 } // namespace brevlane

@@ -401,10 +401,10 @@ def drive(args, processes, display, xvfb):
         desktop.press(desktop.control(advanced, pyatspi.ROLE_PUSH_BUTTON, "Ok"))
         editor = desktop.wait_window("Brevlane")
 
-        print("step: Info, About shows \"Brevlane 1.4\"")
+        print("step: Info, About shows \"Brevlane 1.4.0\"")
         desktop.press(desktop.menu_item(editor, "Info", "About"))
         box = wait_for("the about box", desktop.message_box)
-        if "Brevlane 1.4" not in desktop.texts_of(box):
+        if "Brevlane 1.4.0" not in desktop.texts_of(box):
             raise Failed(f"about box shows {desktop.texts_of(box)}")
         desktop.press(desktop.control(box, pyatspi.ROLE_PUSH_BUTTON, "OK"))
         wait_for("the about box closed", lambda: desktop.message_box() is None)
