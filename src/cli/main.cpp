@@ -118,6 +118,15 @@ int main(int argc, char** argv) {
             return usageError(err, *reason);
     }
 
+    // Watch mode keeps to the folder the first run starts on, whatever its path names later.
+    if (options->watch) {
+        if (auto held = fs.holdTree(absolutePath(options->folder)); !held) {
+            err.writeLine("brevlane-cli: cannot open " + options->folder + ": " +
+                          held.error().reason());
+            return checkOutput(out, err, exitRunFailed, false);
+        }
+    }
+
     SystemClock clock;
     StateTimer timer;
     RunReport report;

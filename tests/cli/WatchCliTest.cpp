@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 #include <regex>
 #include <spawn.h>
@@ -241,6 +242,88 @@ TEST_F(WatchCliTest, TheWatchLimitIsNamedWithTheWatchesTheTreeNeeds) {
     EXPECT_EQ(err.find("watching"), std::string::npos) << err;
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
+
+// Every page under `folder` (not through links), by path, with its text.
+std::map<std::string, std::string> pageTexts(const std::string& folder) {
+    std::map<std::string, std::string> found;
+    for (const auto& item : fs::recursive_directory_iterator(folder))
+        if (!item.is_symlink() && item.path().filename() == "index.html")
+            found[item.path()] = readFile(item.path());
+    return found;
+}
+
+bool lists(const std::string& page, const std::string& name) {
+    return readFile(page).find(name) != std::string::npos;
+}
+
+// A path to the start folder that comes to name another folder while it is watched.
+struct StartMoved {
+    const char* name;
+    const char* watched;  // the path given, below the scratch folder
+    const char* followed; // where the folder started on is afterwards
+    const char* decoy;    // what the path names afterwards
+    std::function<void(const TempDir& base)> make;
+    std::function<void(const TempDir& base)> move;
+};
+
+const StartMoved startMoves[] = {
+    {"link_swapped", "current", "rel1/", "other/",
+     [](const TempDir& base) {
+         base.makeFolder("rel1/sub");
+         base.makeFolder("other/sub");
+         fs::create_directory_symlink("rel1", base / "current");
+     },
+     [](const TempDir& base) {
+         // A deploy's swap: a new link renamed over the old one.
+         fs::create_directory_symlink("other", base / "current.new");
+         fs::rename(base / "current.new", base / "current");
+     }},
+    {"parent_renamed_and_a_link_in_its_place", "p/tree", "p-old/tree/", "other/tree/",
+     [](const TempDir& base) {
+         base.makeFolder("p/tree/sub");
+         base.makeFolder("other/tree/sub");
+     },
+     [](const TempDir& base) {
+         fs::rename(base / "p", base / "p-old");
+         fs::create_directory_symlink("other", base / "p");
+     }},
+};
+
+void PrintTo(const StartMoved& moved, std::ostream* out) {
+    *out << moved.name;
+}
+
+class WatchStartMovedTest : public WatchCliTest,
+                            public ::testing::WithParamInterface<StartMoved> {};
+
+TEST_P(WatchStartMovedTest, TheFolderStartedOnIsFollowedAndNothingIsWrittenElsewhere) {
+    const StartMoved& moved = GetParam();
+    TempDir base;
+    moved.make(base);
+    Background cli(scratch, {BREVLANE_CLI_PATH, "--watch", "--settle", "20", base / moved.watched});
+    ASSERT_TRUE(Background::waitFor([&] { return ready(cli); }, 10s)) << cli.err();
+    moved.move(base);
+    const std::string followed = base / moved.followed;
+    std::ofstream(followed + "new.txt") << "n";
+    std::ofstream(followed + "sub/deep.txt") << "d";
+    EXPECT_TRUE(Background::waitFor(
+        [&] {
+            return lists(followed + "index.html", "new.txt") &&
+                   lists(followed + "sub/index.html", "deep.txt");
+        },
+        10s))
+        << cli.out() << cli.err();
+    cli.signal(SIGTERM);
+    EXPECT_EQ(cli.exitCode(10s), 0) << cli.err();
+    EXPECT_EQ(pageTexts(base / moved.decoy), (std::map<std::string, std::string>{}));
+    std::vector<std::string> decoyFiles;
+    for (const auto& item : fs::recursive_directory_iterator(base / moved.decoy))
+        if (!item.is_directory()) decoyFiles.push_back(item.path());
+    EXPECT_EQ(decoyFiles, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, WatchStartMovedTest, ::testing::ValuesIn(startMoves),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
 } // namespace brevlane

@@ -104,7 +104,7 @@ void WatchSession::scan(WatchedFolder& top) {
         // missed.
         if (!limitReached_) {
             const std::string path = tree_.pathOf(folder);
-            auto watch = watcher_.addWatch(path);
+            auto watch = addWatch(path);
             if (watch) {
                 tree_.setWatch(folder, *watch);
             } else if (watch.error() == ENOSPC) {
@@ -117,6 +117,18 @@ void WatchSession::scan(WatchedFolder& top) {
         }
         refresh(folder, pending);
     }
+}
+
+std::expected<int, int> WatchSession::addWatch(const std::string& path) {
+    // Held open from the tree's top, never through a link, so that the watch lands on the
+    // folder listed next and on no other.
+    auto held = fs_.openFolder(path);
+    if (!held) {
+        const Failure& failure = held.error();
+        if (failure.kind == FailureKind::PathNotFound) return std::unexpected(ENOENT);
+        return std::unexpected(failure.error != 0 ? failure.error : EIO);
+    }
+    return watcher_.addWatch(path, held->get());
 }
 
 void WatchSession::setOwnTotals(WatchedFolder& folder, const std::string& path) {

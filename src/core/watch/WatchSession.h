@@ -70,6 +70,8 @@ public:
 private:
     class TreeScope;
     void scan(WatchedFolder& top);
+    // The folder's watch id, or the system's error number.
+    std::expected<int, int> addWatch(const std::string& path);
     void refresh(WatchedFolder& folder, std::vector<WatchedFolder*>& added);
     // Reads the named entries of the folder again, or the whole folder when one came or went.
     void refreshEntries(WatchedFolder& folder, const std::set<std::string>& names);

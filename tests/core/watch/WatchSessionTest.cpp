@@ -496,7 +496,7 @@ TEST_F(WatchSessionTest, PagesReachTheirFixedPointWhenTheClockDisagreesWithFileD
 class LimitedWatcher final : public FolderWatcher {
 public:
     explicit LimitedWatcher(int limit) : limit_(limit) {}
-    std::expected<int, int> addWatch(const std::string&) override {
+    std::expected<int, int> addWatch(const std::string&, int) override {
         if (held_ == limit_) return std::unexpected(ENOSPC);
         ++held_;
         return ++next_;
@@ -512,7 +512,7 @@ private:
 // Hands out watch ids and remembers them by folder, so a test can send notices.
 class CountingWatcher final : public FolderWatcher {
 public:
-    std::expected<int, int> addWatch(const std::string& folder) override {
+    std::expected<int, int> addWatch(const std::string& folder, int) override {
         byFolder[folder] = ++next_;
         return next_;
     }
