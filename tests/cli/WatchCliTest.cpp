@@ -252,8 +252,50 @@ std::map<std::string, std::string> pageTexts(const std::string& folder) {
     return found;
 }
 
+// The pages that are not in both sets with the same text.
+std::vector<std::string> differingPages(const std::map<std::string, std::string>& before,
+                                        const std::map<std::string, std::string>& after) {
+    std::vector<std::string> paths;
+    for (const auto& [path, text] : after)
+        if (!before.contains(path) || before.at(path) != text) paths.push_back(path);
+    for (const auto& [path, text] : before)
+        if (!after.contains(path)) paths.push_back(path);
+    return paths;
+}
+
 bool lists(const std::string& page, const std::string& name) {
     return readFile(page).find(name) != std::string::npos;
+}
+
+TEST_F(WatchCliTest, AFolderMovedIntoItsOwnFormerSubfolderStillEndsOnSigterm) {
+    site.makeFolder("photos/2023");
+    site.writeFile("photos/2023/pic.jpg", "jpeg");
+    auto cli = watch({"--settle", "300"});
+    ASSERT_TRUE(Background::waitFor([&] { return ready(*cli); }, 10s)) << cli->err();
+    const std::size_t reportEnd = cli->out().size();
+    // All within one settle time: the second move lands in a folder not watched yet.
+    site.makeFolder("archive");
+    fs::rename(site / "photos/2023", site / "archive/2023");
+    fs::rename(site / "photos", site / "archive/2023/photos");
+    ASSERT_TRUE(Background::waitFor(
+        [&] { return cli->out().find(site / "index.html\n", reportEnd) != std::string::npos; },
+        10s))
+        << cli->out();
+    const std::size_t movesEnd = cli->out().size();
+    site.writeFile("archive/2023/photos/later.jpg", "later");
+    // The top page is written last, once the pages below it are.
+    EXPECT_TRUE(Background::waitFor(
+        [&] { return cli->out().find(site / "index.html\n", movesEnd) != std::string::npos; },
+        10s))
+        << cli->out();
+    EXPECT_TRUE(lists(site / "archive/2023/photos/index.html", "later.jpg"));
+    cli->signal(SIGTERM);
+    EXPECT_EQ(cli->exitCode(5s), 0);
+
+    const auto watched = pageTexts(site.path());
+    Background fresh(scratch, {BREVLANE_CLI_PATH, "-q", site.path()});
+    EXPECT_EQ(fresh.exitCode(20s), 0) << fresh.err();
+    EXPECT_EQ(differingPages(watched, pageTexts(site.path())), std::vector<std::string>{});
 }
 
 // A path to the start folder that comes to name another folder while it is watched.

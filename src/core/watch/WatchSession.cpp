@@ -194,6 +194,33 @@ void WatchSession::refreshEntries(WatchedFolder& folder, const std::set<std::str
     setOwnTotals(folder, path);
 }
 
+void WatchSession::relistAsNew(WatchedFolder& folder) {
+    WatchedFolder& parent = *folder.parent;
+    listingDirty_.insert(&parent);
+    entriesDirty_.erase(&parent);
+    tree_.removeChild(parent, std::string(folder.name), forgetting_, totalChanged_);
+}
+
+void WatchSession::rewatchUnwatched(WatchedFolder& top) {
+    // A folder that gave its watch to the same folder seen elsewhere is out of date where it
+    // is; moved back into place it would stay unwatched.
+    if (limitReached_) return; // watching it again would fail the same way
+    std::vector<WatchedFolder*> unwatched;
+    std::vector<WatchedFolder*> pending{&top};
+    while (!pending.empty()) {
+        WatchedFolder* folder = pending.back();
+        pending.pop_back();
+        if (folder->watch < 0) {
+            unwatched.push_back(folder);
+            continue;
+        }
+        for (auto& [name, child] : folder->children)
+            pending.push_back(child.get());
+    }
+    for (WatchedFolder* folder : unwatched)
+        relistAsNew(*folder);
+}
+
 bool WatchSession::take(const WatchEvent& event) {
     if (event.mask & IN_Q_OVERFLOW) {
         overflow_ = true;
@@ -250,12 +277,20 @@ bool WatchSession::take(const WatchEvent& event) {
             if (move != pendingMoves_.end()) {
                 const MoveStart from = move->second;
                 pendingMoves_.erase(move);
-                tree_.moveChild(*from.from, from.name, *folder, event.name, forgetting_,
-                                totalChanged_);
-                // The server-script page holds its folder's own name.
+                if (!tree_.moveChild(*from.from, from.name, *folder, event.name, forgetting_,
+                                     totalChanged_)) {
+                    // The kept tree has the target inside the folder that moved, which no file
+                    // system allows: a folder left it unseen, into one not yet watched. That
+                    // part is listed and watched afresh, as after an overflow.
+                    relistAsNew(*from.from->children.at(from.name));
+                    return true;
+                }
                 if (const auto moved = folder->children.find(event.name);
-                    moved != folder->children.end())
+                    moved != folder->children.end()) {
+                    // The server-script page holds its folder's own name.
                     pageDirty_.insert(moved->second.get());
+                    rewatchUnwatched(*moved->second);
+                }
             }
         }
     }
@@ -271,7 +306,8 @@ std::expected<UpdateResult, WatchFailure> WatchSession::update(const StopAsked& 
         return std::unexpected(WatchFailure{WatchFailure::Kind::StartFolderGone, tree_.watchCount(),
                                             tree_.folderCount()});
     if (overflow_) {
-        // Notices were lost: list everything again, as a full run would.
+        // Notices were lost: list everything again, as a full run would. A folder moved
+        // meanwhile is watched under its new place, by the watch it had (see setWatch).
         overflow_ = false;
         entriesDirty_.clear();
         tree_.forEach([&](WatchedFolder& folder) {

@@ -571,5 +571,83 @@ TEST_F(WatchSessionTest, TheWatchLimitIsReportedWithTheCountNeededAndNothingWrit
     EXPECT_EQ(changed(before, pages()), std::set<std::string>{});
 }
 
+// Folder moves whose notices come where no watch is yet, or are lost: the session must keep
+// every folder watched once, and never loop.
+struct UnseenMove {
+    const char* name;
+    std::function<void(const TempDir& site)> make;
+    bool overflow;                  // the queue overflowed meanwhile
+    std::vector<const char*> later; // files written afterwards, each of which must reach its page
+};
+
+const UnseenMove unseenMoves[] = {
+    {"into_a_folder_made_just_before",
+     [](const TempDir& site) {
+         // The new folder's parent is listed before the old one's.
+         site.makeFolder("new");
+         fs::rename(site / "a/b", site / "new/b");
+     },
+     false,
+     {"new/b/later.txt", "new/b/c/later.txt", "new/b/sib/later.txt"}},
+    {"into_its_own_former_subfolder",
+     [](const TempDir& site) {
+         // The second move lands in a folder that is not watched yet.
+         site.makeFolder("archive");
+         fs::rename(site / "a/b", site / "archive/b");
+         fs::rename(site / "a", site / "archive/b/a");
+     },
+     false,
+     {"archive/later.txt", "archive/b/later.txt", "archive/b/a/x/later.txt",
+      "archive/b/c/later.txt"}},
+    {"up_the_tree_while_the_queue_overflowed",
+     [](const TempDir& site) { fs::rename(site / "a/b/c", site / "c"); },
+     true,
+     {"c/later.txt", "a/b/later.txt"}},
+    {"into_a_new_folder_while_the_queue_overflowed",
+     [](const TempDir& site) {
+         site.makeFolder("n");
+         fs::rename(site / "a/b", site / "n/b");
+     },
+     true,
+     {"n/b/c/later.txt", "n/b/sib/later.txt"}},
+    {"down_the_tree_while_the_queue_overflowed",
+     [](const TempDir& site) { fs::rename(site / "a/x", site / "a/b/c/x"); },
+     true,
+     {"a/b/c/x/later.txt"}},
+};
+
+void PrintTo(const UnseenMove& move, std::ostream* out) {
+    *out << move.name;
+}
+
+class UnseenMoveTest : public WatchSessionTest, public ::testing::WithParamInterface<UnseenMove> {};
+
+TEST_P(UnseenMoveTest, EveryFolderStaysWatchedAndLaterFilesReachTheirPages) {
+    const UnseenMove& move = GetParam();
+    startWatching();
+    move.make(site);
+    if (move.overflow) {
+        (void)inotify->readEvents(); // lost, as in an overflow
+        EXPECT_TRUE(session->take(WatchEvent{-1, IN_Q_OVERFLOW, 0, ""}));
+    }
+    settle();
+    EXPECT_EQ(view.failed, std::vector<std::string>{});
+    EXPECT_EQ(session->tree().watchCount(), session->folderCount());
+    expectFullRunRewritesNothing();
+
+    for (const char* file : move.later)
+        site.writeFile(file, "later");
+    settle();
+    for (const std::string file : move.later) {
+        const std::string folder = file.substr(0, file.rfind('/') + 1);
+        EXPECT_NE(readFile(page(folder)).find("later.txt"), std::string::npos) << file;
+    }
+    EXPECT_EQ(session->tree().watchCount(), session->folderCount());
+    expectFullRunRewritesNothing();
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, UnseenMoveTest, ::testing::ValuesIn(unseenMoves),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 } // namespace
 } // namespace brevlane
