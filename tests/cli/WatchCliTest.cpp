@@ -367,5 +367,38 @@ TEST_P(WatchStartMovedTest, TheFolderStartedOnIsFollowedAndNothingIsWrittenElsew
 INSTANTIATE_TEST_SUITE_P(Moves, WatchStartMovedTest, ::testing::ValuesIn(startMoves),
                          [](const auto& test) { return std::string(test.param.name); });
 
+TEST_F(WatchCliTest, AnUnmountInsideTheTreeIsListedAndWatchedAgain) {
+    site.makeFolder("a/mnt");
+    site.writeFile("a/mnt/beneath.txt", "under the mount");
+    const std::string probe = scratch / "probe";
+    fs::create_directory(probe);
+    if (std::system(("unshare -U -r -m sh -c 'mount -t tmpfs none " + probe + " && umount " +
+                     probe + "' >/dev/null 2>&1")
+                        .c_str()) != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs in a user namespace here";
+    const std::string go = scratch / "go";
+    const std::string stop = scratch / "stop";
+    // In a mount namespace of its own: a tmpfs over a/mnt, the watch, then the unmount.
+    const char* script = R"(mount -t tmpfs none "$2/a/mnt" && echo m > "$2/a/mnt/mounted.txt" &&
+"$1" --watch --settle 20 "$2" & pid=$!
+while [ ! -e "$3" ]; do sleep 0.02; done
+umount "$2/a/mnt"
+while [ ! -e "$4" ]; do sleep 0.02; done
+kill -TERM $pid; wait $pid)";
+    Background cli(scratch, {"unshare", "-U", "-r", "-m", "sh", "-c", script, "sh",
+                             BREVLANE_CLI_PATH, site.path(), go, stop});
+    ASSERT_TRUE(Background::waitFor([&] { return ready(cli); }, 10s)) << cli.err();
+    std::ofstream(go) << "";
+    EXPECT_TRUE(
+        Background::waitFor([&] { return lists(site / "a/mnt/index.html", "beneath.txt"); }, 10s))
+        << cli.err();
+    site.writeFile("a/mnt/later.txt", "later");
+    EXPECT_TRUE(
+        Background::waitFor([&] { return lists(site / "a/mnt/index.html", "later.txt"); }, 10s))
+        << cli.err();
+    std::ofstream(stop) << "";
+    EXPECT_EQ(cli.exitCode(10s), 0) << cli.err();
+}
+
 } // namespace
 } // namespace brevlane

@@ -241,6 +241,12 @@ bool WatchSession::take(const WatchEvent& event) {
             startGone_ = true;
             return true;
         }
+        // What was mounted here went, and its watches with it; its parent hears nothing. The
+        // folder beneath is new to the tree.
+        if (event.mask & IN_UNMOUNT) {
+            relistAsNew(*folder);
+            return true;
+        }
         // New permissions may let a folder be read that could not be, or the reverse.
         if (event.mask & IN_ATTRIB) {
             listingDirty_.insert(folder);
@@ -331,9 +337,13 @@ std::expected<UpdateResult, WatchFailure> WatchSession::update(const StopAsked& 
         auto next = entriesDirty_.extract(entriesDirty_.begin());
         refreshEntries(*next.key(), next.mapped());
     }
-    if (limitReached_)
+    if (limitReached_) {
+        // What was listed is written before watching ends: the pages stay as a full run finds
+        // them, as far as the listings go.
+        (void)writePages(stopAsked);
         return std::unexpected(
             WatchFailure{WatchFailure::Kind::WatchLimit, tree_.watchCount(), tree_.folderCount()});
+    }
     return writePages(stopAsked);
 }
 

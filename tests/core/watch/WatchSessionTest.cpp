@@ -649,5 +649,69 @@ TEST_P(UnseenMoveTest, EveryFolderStaysWatchedAndLaterFilesReachTheirPages) {
 INSTANTIATE_TEST_SUITE_P(Moves, UnseenMoveTest, ::testing::ValuesIn(unseenMoves),
                          [](const auto& test) { return std::string(test.param.name); });
 
+TEST_F(WatchSessionTest, TheWatchLimitReachedMidWatchWritesThePagesOfTheBurstFirst) {
+    fullRun();
+    LimitedWatcher watcher(6); // the tree's folders, and not one more
+    WatchSession limited(fileSystem, watcher, clock, view, pageSettings, run, site.path());
+    ASSERT_TRUE(limited.start({}).has_value());
+    const auto watchOf = [&](const std::string& folder) {
+        const WatchedFolder* at = &limited.tree().root();
+        for (const auto& name : fs::path(folder))
+            at = at->children.at(name.string()).get();
+        return at->watch;
+    };
+    site.makeFolder("a/x/more");
+    site.writeFile("a/b/c/burst.txt", "burst");
+    EXPECT_TRUE(limited.take(WatchEvent{watchOf("a/x"), IN_CREATE | IN_ISDIR, 0, "more"}));
+    EXPECT_TRUE(limited.take(WatchEvent{watchOf("a/b/c"), IN_CREATE, 0, "burst.txt"}));
+    auto updated = limited.update({});
+    ASSERT_FALSE(updated.has_value());
+    EXPECT_EQ(updated.error().kind, WatchFailure::Kind::WatchLimit);
+    EXPECT_EQ(updated.error().watches, 6u);
+    EXPECT_EQ(updated.error().folders, 7u);
+    EXPECT_NE(readFile(page("a/b/c/")).find("burst.txt"), std::string::npos);
+    EXPECT_NE(readFile(page("a/x/")).find("more/index.html"), std::string::npos);
+    EXPECT_TRUE(fs::exists(page("a/x/more/")));
+    expectFullRunRewritesNothing();
+}
+
+TEST(WatchSessionMounts, AFolderUnmountedIsListedAndWatchedAgainWithItsParent) {
+    testing::FakeFileSystem disk;
+    disk.addFolder("/r");
+    disk.addFolder("/r/a");
+    disk.addFolder("/r/a/mnt");
+    disk.addFolder("/r/a/mnt/inside");
+    disk.addFile("/r/a/mnt/mounted.txt", 7);
+    CountingWatcher watcher;
+    testing::FixedClock clock(LocalDateTime{2026, 12, 16, 1, 0, 0});
+    RecordingWatchView view;
+    PageSettings page;
+    RunSettings run;
+    WatchSession session(disk, watcher, clock, view, page, run, "/r/");
+    ASSERT_TRUE(session.start({}).has_value());
+    const int mountWatch = watcher.byFolder.at("/r/a/mnt/");
+
+    // Beneath the mount: another folder, with other files.
+    disk.remove("/r/a/mnt");
+    disk.addFolder("/r/a/mnt");
+    disk.addFile("/r/a/mnt/beneath.txt", 3);
+    EXPECT_TRUE(session.take(WatchEvent{mountWatch, IN_UNMOUNT, 0, ""}));
+    EXPECT_FALSE(session.take(WatchEvent{mountWatch, IN_IGNORED, 0, ""}));
+    ASSERT_TRUE(session.update({}).has_value());
+    EXPECT_EQ(view.failed, std::vector<std::string>{});
+    EXPECT_NE(watcher.byFolder.at("/r/a/mnt/"), mountWatch); // watched afresh
+    EXPECT_EQ(session.folderCount(), 3u);
+    EXPECT_EQ(session.tree().watchCount(), 3u);
+    EXPECT_NE(disk.content("/r/a/mnt/index.html").find("beneath.txt"), std::string::npos);
+    EXPECT_EQ(disk.content("/r/a/mnt/index.html").find("mounted.txt"), std::string::npos);
+
+    // Its changes are heard again.
+    disk.addFile("/r/a/mnt/later.txt", 1);
+    EXPECT_TRUE(
+        session.take(WatchEvent{watcher.byFolder.at("/r/a/mnt/"), IN_CREATE, 0, "later.txt"}));
+    ASSERT_TRUE(session.update({}).has_value());
+    EXPECT_NE(disk.content("/r/a/mnt/index.html").find("later.txt"), std::string::npos);
+}
+
 } // namespace
 } // namespace brevlane
