@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     if (options->watch && status != exitRunFailed) {
         std::string folder = absolutePath(options->folder);
         if (!folder.ends_with('/')) folder += '/';
-        return watchTree(fs, clock, *options, folder);
+        return watchTree(fs, clock, *options, folder, out, err);
     }
     return status;
 }

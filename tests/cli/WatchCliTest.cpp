@@ -7,13 +7,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 #include <regex>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -29,12 +31,19 @@ using testing::TempDir;
 // brevlane-cli running in the background, its output caught in files of `scratch`.
 class Background {
 public:
-    Background(const TempDir& scratch, std::vector<std::string> argv)
+    // With `pipedOut`, standard output is a pipe that `closeOut` can leave without a reader.
+    Background(const TempDir& scratch, std::vector<std::string> argv, bool pipedOut = false)
         : out_(scratch / "stdout"), err_(scratch / "stderr") {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
+        int pipeEnds[2] = {-1, -1};
+        if (pipedOut && ::pipe2(pipeEnds, O_CLOEXEC) == 0) {
+            posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+            pipeRead_ = pipeEnds[0];
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
         posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
         std::vector<char*> args;
@@ -43,8 +52,10 @@ public:
         args.push_back(nullptr);
         if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
+        if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
     }
     ~Background() {
+        closeOut();
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
@@ -54,6 +65,10 @@ public:
     std::string out() const { return readFile(out_); }
     std::string err() const { return readFile(err_); }
     void signal(int number) const { ::kill(pid_, number); }
+    // The reader of a piped standard output goes away, as `head` does after its lines.
+    void closeOut() {
+        if (pipeRead_ >= 0) ::close(std::exchange(pipeRead_, -1));
+    }
 
     // Polls `done` until it holds or `limit` has passed.
     static bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -84,6 +99,7 @@ private:
     std::string out_;
     std::string err_;
     pid_t pid_ = -1;
+    int pipeRead_ = -1;
 };
 
 class WatchCliTest : public ::testing::Test {
@@ -117,7 +133,7 @@ protected:
 };
 
 TEST_F(WatchCliTest, PrintsEachRewrittenPageWithItsTimeAndStopsCleanlyOnASignal) {
-    for (const int stop : {SIGTERM, SIGINT}) {
+    for (const int stop : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(stop);
         auto cli = watch({"--settle", "20"});
         ASSERT_TRUE(Background::waitFor([&] { return ready(*cli); }, 10s)) << cli->err();
@@ -239,6 +255,9 @@ TEST_F(WatchCliTest, TheWatchLimitIsNamedWithTheWatchesTheTreeNeeds) {
     EXPECT_NE(err.find("the tree needs 5 inotify watches"), std::string::npos) << err;
     EXPECT_NE(err.find("reached after 2"), std::string::npos) << err;
     EXPECT_NE(err.find("fs.inotify.max_user_watches"), std::string::npos) << err;
+    EXPECT_NE(err.find("user.max_inotify_watches of this user namespace (now 2;"),
+              std::string::npos)
+        << err;
     EXPECT_EQ(err.find("watching"), std::string::npos) << err;
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
@@ -285,8 +304,7 @@ TEST_F(WatchCliTest, AFolderMovedIntoItsOwnFormerSubfolderStillEndsOnSigterm) {
     site.writeFile("archive/2023/photos/later.jpg", "later");
     // The top page is written last, once the pages below it are.
     EXPECT_TRUE(Background::waitFor(
-        [&] { return cli->out().find(site / "index.html\n", movesEnd) != std::string::npos; },
-        10s))
+        [&] { return cli->out().find(site / "index.html\n", movesEnd) != std::string::npos; }, 10s))
         << cli->out();
     EXPECT_TRUE(lists(site / "archive/2023/photos/index.html", "later.jpg"));
     cli->signal(SIGTERM);
@@ -367,6 +385,27 @@ TEST_P(WatchStartMovedTest, TheFolderStartedOnIsFollowedAndNothingIsWrittenElsew
 INSTANTIATE_TEST_SUITE_P(Moves, WatchStartMovedTest, ::testing::ValuesIn(startMoves),
                          [](const auto& test) { return std::string(test.param.name); });
 
+TEST_F(WatchCliTest, AReaderThatGoesAwayCostsTheLinesNotTheWatch) {
+    std::vector<std::string> argv{BREVLANE_CLI_PATH, "--watch", "--settle", "20", site.path()};
+    Background cli(scratch, argv, true);
+    ASSERT_TRUE(Background::waitFor([&] { return ready(cli); }, 10s)) << cli.err();
+    cli.closeOut(); // as `| head -1` does
+    site.writeFile("a/first.txt", "1");
+    ASSERT_TRUE(Background::waitFor(
+        [&] {
+            return cli.err().find("cannot write to standard output: broken pipe") !=
+                   std::string::npos;
+        },
+        10s))
+        << cli.err();
+    site.writeFile("a/b/second.txt", "2");
+    EXPECT_TRUE(
+        Background::waitFor([&] { return lists(site / "a/b/index.html", "second.txt"); }, 10s));
+    cli.signal(SIGTERM);
+    // Ended by its own hand, not by SIGPIPE; the lines that were lost make it a failure.
+    EXPECT_EQ(cli.exitCode(10s), 1) << cli.err();
+}
+
 TEST_F(WatchCliTest, AnUnmountInsideTheTreeIsListedAndWatchedAgain) {
     site.makeFolder("a/mnt");
     site.writeFile("a/mnt/beneath.txt", "under the mount");
@@ -398,6 +437,24 @@ kill -TERM $pid; wait $pid)";
         << cli.err();
     std::ofstream(stop) << "";
     EXPECT_EQ(cli.exitCode(10s), 0) << cli.err();
+}
+
+TEST_F(WatchCliTest, OnATerminalFolderNamesAreEscaped) {
+    if (std::system("script -qfc true /dev/null </dev/null >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no script(1) to give the program a terminal";
+    const std::string command =
+        std::string(BREVLANE_CLI_PATH) + " --watch --settle 20 '" + site.path() + "'";
+    Background cli(scratch, {"script", "-qfc", command, "/dev/null"});
+    ASSERT_TRUE(Background::waitFor(
+        [&] { return cli.out().find("brevlane-cli: watching ") != std::string::npos; }, 10s))
+        << cli.out();
+    site.makeFolder("a\033[31mRED");
+    site.writeFile("a\033[31mRED/f.txt", "f");
+    EXPECT_TRUE(Background::waitFor(
+        [&] { return cli.out().find("a\\033[31mRED/index.html") != std::string::npos; }, 10s))
+        << cli.out();
+    EXPECT_EQ(cli.out().find("\033[31m"), std::string::npos) << cli.out();
+    cli.signal(SIGTERM);
 }
 
 } // namespace
