@@ -1,16 +1,16 @@
 #include "WatchCommand.h"
 
 #include "CliWatchView.h"
+#include "WatchLimit.h"
 #include "watch/Inotify.h"
 #include "watch/SettleTimer.h"
 #include "watch/WatchSession.h"
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <poll.h>
+#include <string>
 #include <sys/signalfd.h>
 
 namespace brevlane {
@@ -20,13 +20,14 @@ namespace {
 constexpr int exitStopped = 0;
 constexpr int exitFailed = 1;
 
-// SIGINT and SIGTERM as a descriptor, so a stop is noticed between two pages and never
-// interrupts one.
+// SIGINT, SIGTERM and SIGHUP (a closed terminal) as a descriptor, so a stop is noticed between
+// two pages and never interrupts one.
 FileDescriptor stopSignals() {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
     if (::sigprocmask(SIG_BLOCK, &signals, nullptr) != 0) return FileDescriptor();
     return FileDescriptor(::signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC));
 }
@@ -36,59 +37,52 @@ bool readable(int fd) {
     return ::poll(&waiting, 1, 0) == 1 && (waiting.revents & POLLIN);
 }
 
-std::string systemWatchLimit() {
-    std::ifstream in("/proc/sys/fs/inotify/max_user_watches");
-    std::string value;
-    in >> value;
-    return value;
-}
-
-int reportFailure(const WatchFailure& failure, const std::string& folder) {
+int reportFailure(CliWatchView& view, const WatchFailure& failure, const std::string& folder) {
     if (failure.kind == WatchFailure::Kind::StartFolderGone) {
-        std::fprintf(stderr, "brevlane-cli: %s was removed or renamed; watching stopped\n",
-                     folder.c_str());
+        view.tell(folder + " was removed or renamed; watching stopped");
         return exitFailed;
     }
-    const std::string limit = systemWatchLimit();
-    std::fprintf(stderr,
-                 "brevlane-cli: cannot watch %s: the tree needs %zu inotify watches (one per "
-                 "folder) and the system's limit was reached after %zu; raise the sysctl "
-                 "fs.inotify.max_user_watches%s by at least %zu and start again\n",
-                 folder.c_str(), failure.folders, failure.watches,
-                 limit.empty() ? "" : (" (now " + limit + ")").c_str(),
-                 failure.folders - failure.watches);
+    view.tell("cannot watch " + folder + ": the tree needs " + std::to_string(failure.folders) +
+              " inotify watches (one per folder) and the system's limit was reached after " +
+              std::to_string(failure.watches) + "; " +
+              watchLimitAdvice(failure.folders - failure.watches) + " and start again");
     return exitFailed;
+}
+
+// A clean stop; output that was lost makes it a failure, as it does a run's.
+int stopped(const CliWatchView& view) {
+    return view.outputLost() ? exitFailed : exitStopped;
 }
 
 } // namespace
 
 int watchTree(FileSystem& fs, const Clock& clock, const CliOptions& options,
-              const std::string& folder) {
+              const std::string& folder, OutputStream& out, OutputStream& err) {
+    CliWatchView view(out, err, clock, options.quiet);
+    // A reader of the output that went away is told of on stderr; it does not end the watch.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, nullptr);
     const FileDescriptor signals = stopSignals();
     if (!signals.valid()) {
-        std::fprintf(stderr, "brevlane-cli: cannot catch SIGINT and SIGTERM: %s\n",
-                     std::strerror(errno));
+        view.tell(std::string("cannot catch SIGINT, SIGTERM and SIGHUP: ") + std::strerror(errno));
         return exitFailed;
     }
     auto inotify = Inotify::open();
     if (!inotify) {
-        std::fprintf(
-            stderr, "brevlane-cli: cannot start inotify: %s%s\n", std::strerror(inotify.error()),
-            inotify.error() == EMFILE ? " (see the sysctl fs.inotify.max_user_instances)" : "");
+        view.tell(
+            std::string("cannot start inotify: ") + std::strerror(inotify.error()) +
+            (inotify.error() == EMFILE ? " (see the sysctl fs.inotify.max_user_instances)" : ""));
         return exitFailed;
     }
-    CliWatchView view(clock, options.quiet);
     WatchSession session(fs, *inotify, clock, view, options.page, options.run, folder);
     const auto stopAsked = [&] { return readable(signals.get()); };
 
     auto started = session.start(stopAsked);
-    if (!started) return reportFailure(started.error(), folder);
-    if (*started == UpdateResult::Stopped) return exitStopped;
-    if (!options.quiet) {
-        std::fprintf(stderr, "brevlane-cli: watching %zu folders under %s\n", session.folderCount(),
-                     folder.c_str());
-        std::fflush(stderr);
-    }
+    if (!started) return reportFailure(view, started.error(), folder);
+    if (*started == UpdateResult::Stopped) return stopped(view);
+    if (!options.quiet)
+        view.tell("watching " + std::to_string(session.folderCount()) + " folders under " + folder);
 
     using SteadyClock = std::chrono::steady_clock;
     SettleTimer settle(options.settle, SettleTimer::longestFor(options.settle));
@@ -97,11 +91,10 @@ int watchTree(FileSystem& fs, const Clock& clock, const CliOptions& options,
         pollfd waiting[] = {{signals.get(), POLLIN, 0}, {inotify->fd(), POLLIN, 0}};
         const int timeout = wait ? static_cast<int>(wait->count()) : -1;
         if (::poll(waiting, 2, timeout) < 0 && errno != EINTR) {
-            std::fprintf(stderr, "brevlane-cli: waiting for changes failed: %s\n",
-                         std::strerror(errno));
+            view.tell(std::string("waiting for changes failed: ") + std::strerror(errno));
             return exitFailed;
         }
-        if (waiting[0].revents & POLLIN) return exitStopped;
+        if (waiting[0].revents & POLLIN) return stopped(view);
         if (waiting[1].revents & POLLIN) {
             for (const WatchEvent& event : inotify->readEvents())
                 if (session.take(event)) settle.changed(SteadyClock::now());
@@ -109,8 +102,8 @@ int watchTree(FileSystem& fs, const Clock& clock, const CliOptions& options,
         if (settle.due(SteadyClock::now())) {
             settle.written();
             auto updated = session.update(stopAsked);
-            if (!updated) return reportFailure(updated.error(), folder);
-            if (*updated == UpdateResult::Stopped) return exitStopped;
+            if (!updated) return reportFailure(view, updated.error(), folder);
+            if (*updated == UpdateResult::Stopped) return stopped(view);
         }
     }
 }

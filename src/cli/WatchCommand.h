@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CliOptions.h"
+#include "OutputStream.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 
@@ -9,8 +10,9 @@
 namespace brevlane {
 
 // Watch mode after a successful first run: keeps the pages under `folder` (a path ending
-// with "/") current until SIGINT or SIGTERM. Returns the exit status.
+// with "/", held by `fs` since before that run) current until SIGINT, SIGTERM or SIGHUP,
+// telling of it on `out` and `err`. Returns the exit status.
 int watchTree(FileSystem& fs, const Clock& clock, const CliOptions& options,
-              const std::string& folder);
+              const std::string& folder, OutputStream& out, OutputStream& err);
 
 } // namespace brevlane

@@ -115,6 +115,15 @@ int runCommand(int argc, char** argv) {
             return usageError(err, *reason);
     }
 
+    // Watch mode keeps to the folder the first run starts on, whatever its path names later.
+    if (options->watch) {
+        if (auto held = fs.holdTree(absolutePath(options->folder)); !held) {
+            err.writeLine("brevlane-cli: cannot open " + options->folder + ": " +
+                          held.error().reason());
+            return checkOutput(out, err, exitRunFailed, false);
+        }
+    }
+
     SystemClock clock;
     StateTimer timer;
     RunReport report;
@@ -155,7 +164,7 @@ int runCommand(int argc, char** argv) {
     if (options->watch && status != exitRunFailed) {
         std::string folder = absolutePath(options->folder);
         if (!folder.ends_with('/')) folder += '/';
-        return watchTree(fs, clock, *options, folder);
+        return watchTree(fs, clock, *options, folder, out, err);
     }
     return status;
 }

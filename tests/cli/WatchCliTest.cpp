@@ -8,11 +8,14 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <regex>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -28,12 +31,19 @@ using testing::TempDir;
 // brevlane-cli running in the background, its output caught in files of `scratch`.
 class Background {
 public:
-    Background(const TempDir& scratch, std::vector<std::string> argv)
+    // With `pipedOut`, standard output is a pipe that `closeOut` can leave without a reader.
+    Background(const TempDir& scratch, std::vector<std::string> argv, bool pipedOut = false)
         : out_(scratch / "stdout"), err_(scratch / "stderr") {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
+        int pipeEnds[2] = {-1, -1};
+        if (pipedOut && ::pipe2(pipeEnds, O_CLOEXEC) == 0) {
+            posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+            pipeRead_ = pipeEnds[0];
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
         posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
         std::vector<char*> args;
@@ -42,8 +52,10 @@ public:
         args.push_back(nullptr);
         if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
+        if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
     }
     ~Background() {
+        closeOut();
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
@@ -53,6 +65,10 @@ public:
     std::string out() const { return readFile(out_); }
     std::string err() const { return readFile(err_); }
     void signal(int number) const { ::kill(pid_, number); }
+    // The reader of a piped standard output goes away, as `head` does after its lines.
+    void closeOut() {
+        if (pipeRead_ >= 0) ::close(std::exchange(pipeRead_, -1));
+    }
 
     // Polls `done` until it holds or `limit` has passed.
     static bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -83,6 +99,7 @@ private:
     std::string out_;
     std::string err_;
     pid_t pid_ = -1;
+    int pipeRead_ = -1;
 };
 
 class WatchCliTest : public ::testing::Test {
@@ -116,7 +133,7 @@ protected:
 };
 
 TEST_F(WatchCliTest, PrintsEachRewrittenPageWithItsTimeAndStopsCleanlyOnASignal) {
-    for (const int stop : {SIGTERM, SIGINT}) {
+    for (const int stop : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(stop);
         auto cli = watch({"--settle", "20"});
         ASSERT_TRUE(Background::waitFor([&] { return ready(*cli); }, 10s)) << cli->err();
@@ -238,8 +255,206 @@ TEST_F(WatchCliTest, TheWatchLimitIsNamedWithTheWatchesTheTreeNeeds) {
     EXPECT_NE(err.find("the tree needs 5 inotify watches"), std::string::npos) << err;
     EXPECT_NE(err.find("reached after 2"), std::string::npos) << err;
     EXPECT_NE(err.find("fs.inotify.max_user_watches"), std::string::npos) << err;
+    EXPECT_NE(err.find("user.max_inotify_watches of this user namespace (now 2;"),
+              std::string::npos)
+        << err;
     EXPECT_EQ(err.find("watching"), std::string::npos) << err;
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// Every page under `folder` (not through links), by path, with its text.
+std::map<std::string, std::string> pageTexts(const std::string& folder) {
+    std::map<std::string, std::string> found;
+    for (const auto& item : fs::recursive_directory_iterator(folder))
+        if (!item.is_symlink() && item.path().filename() == "index.html")
+            found[item.path()] = readFile(item.path());
+    return found;
+}
+
+// The pages that are not in both sets with the same text.
+std::vector<std::string> differingPages(const std::map<std::string, std::string>& before,
+                                        const std::map<std::string, std::string>& after) {
+    std::vector<std::string> paths;
+    for (const auto& [path, text] : after)
+        if (!before.contains(path) || before.at(path) != text) paths.push_back(path);
+    for (const auto& [path, text] : before)
+        if (!after.contains(path)) paths.push_back(path);
+    return paths;
+}
+
+bool lists(const std::string& page, const std::string& name) {
+    return readFile(page).find(name) != std::string::npos;
+}
+
+TEST_F(WatchCliTest, AFolderMovedIntoItsOwnFormerSubfolderStillEndsOnSigterm) {
+    site.makeFolder("photos/2023");
+    site.writeFile("photos/2023/pic.jpg", "jpeg");
+    auto cli = watch({"--settle", "300"});
+    ASSERT_TRUE(Background::waitFor([&] { return ready(*cli); }, 10s)) << cli->err();
+    const std::size_t reportEnd = cli->out().size();
+    // All within one settle time: the second move lands in a folder not watched yet.
+    site.makeFolder("archive");
+    fs::rename(site / "photos/2023", site / "archive/2023");
+    fs::rename(site / "photos", site / "archive/2023/photos");
+    ASSERT_TRUE(Background::waitFor(
+        [&] { return cli->out().find(site / "index.html\n", reportEnd) != std::string::npos; },
+        10s))
+        << cli->out();
+    const std::size_t movesEnd = cli->out().size();
+    site.writeFile("archive/2023/photos/later.jpg", "later");
+    // The top page is written last, once the pages below it are.
+    EXPECT_TRUE(Background::waitFor(
+        [&] { return cli->out().find(site / "index.html\n", movesEnd) != std::string::npos; }, 10s))
+        << cli->out();
+    EXPECT_TRUE(lists(site / "archive/2023/photos/index.html", "later.jpg"));
+    cli->signal(SIGTERM);
+    EXPECT_EQ(cli->exitCode(5s), 0);
+
+    const auto watched = pageTexts(site.path());
+    Background fresh(scratch, {BREVLANE_CLI_PATH, "-q", site.path()});
+    EXPECT_EQ(fresh.exitCode(20s), 0) << fresh.err();
+    EXPECT_EQ(differingPages(watched, pageTexts(site.path())), std::vector<std::string>{});
+}
+
+// A path to the start folder that comes to name another folder while it is watched.
+struct StartMoved {
+    const char* name;
+    const char* watched;  // the path given, below the scratch folder
+    const char* followed; // where the folder started on is afterwards
+    const char* decoy;    // what the path names afterwards
+    std::function<void(const TempDir& base)> make;
+    std::function<void(const TempDir& base)> move;
+};
+
+const StartMoved startMoves[] = {
+    {"link_swapped", "current", "rel1/", "other/",
+     [](const TempDir& base) {
+         base.makeFolder("rel1/sub");
+         base.makeFolder("other/sub");
+         fs::create_directory_symlink("rel1", base / "current");
+     },
+     [](const TempDir& base) {
+         // A deploy's swap: a new link renamed over the old one.
+         fs::create_directory_symlink("other", base / "current.new");
+         fs::rename(base / "current.new", base / "current");
+     }},
+    {"parent_renamed_and_a_link_in_its_place", "p/tree", "p-old/tree/", "other/tree/",
+     [](const TempDir& base) {
+         base.makeFolder("p/tree/sub");
+         base.makeFolder("other/tree/sub");
+     },
+     [](const TempDir& base) {
+         fs::rename(base / "p", base / "p-old");
+         fs::create_directory_symlink("other", base / "p");
+     }},
+};
+
+void PrintTo(const StartMoved& moved, std::ostream* out) {
+    *out << moved.name;
+}
+
+class WatchStartMovedTest : public WatchCliTest,
+                            public ::testing::WithParamInterface<StartMoved> {};
+
+TEST_P(WatchStartMovedTest, TheFolderStartedOnIsFollowedAndNothingIsWrittenElsewhere) {
+    const StartMoved& moved = GetParam();
+    TempDir base;
+    moved.make(base);
+    Background cli(scratch, {BREVLANE_CLI_PATH, "--watch", "--settle", "20", base / moved.watched});
+    ASSERT_TRUE(Background::waitFor([&] { return ready(cli); }, 10s)) << cli.err();
+    moved.move(base);
+    const std::string followed = base / moved.followed;
+    std::ofstream(followed + "new.txt") << "n";
+    std::ofstream(followed + "sub/deep.txt") << "d";
+    EXPECT_TRUE(Background::waitFor(
+        [&] {
+            return lists(followed + "index.html", "new.txt") &&
+                   lists(followed + "sub/index.html", "deep.txt");
+        },
+        10s))
+        << cli.out() << cli.err();
+    cli.signal(SIGTERM);
+    EXPECT_EQ(cli.exitCode(10s), 0) << cli.err();
+    EXPECT_EQ(pageTexts(base / moved.decoy), (std::map<std::string, std::string>{}));
+    std::vector<std::string> decoyFiles;
+    for (const auto& item : fs::recursive_directory_iterator(base / moved.decoy))
+        if (!item.is_directory()) decoyFiles.push_back(item.path());
+    EXPECT_EQ(decoyFiles, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, WatchStartMovedTest, ::testing::ValuesIn(startMoves),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(WatchCliTest, AReaderThatGoesAwayCostsTheLinesNotTheWatch) {
+    std::vector<std::string> argv{BREVLANE_CLI_PATH, "--watch", "--settle", "20", site.path()};
+    Background cli(scratch, argv, true);
+    ASSERT_TRUE(Background::waitFor([&] { return ready(cli); }, 10s)) << cli.err();
+    cli.closeOut(); // as `| head -1` does
+    site.writeFile("a/first.txt", "1");
+    ASSERT_TRUE(Background::waitFor(
+        [&] {
+            return cli.err().find("cannot write to standard output: broken pipe") !=
+                   std::string::npos;
+        },
+        10s))
+        << cli.err();
+    site.writeFile("a/b/second.txt", "2");
+    EXPECT_TRUE(
+        Background::waitFor([&] { return lists(site / "a/b/index.html", "second.txt"); }, 10s));
+    cli.signal(SIGTERM);
+    // Ended by its own hand, not by SIGPIPE; the lines that were lost make it a failure.
+    EXPECT_EQ(cli.exitCode(10s), 1) << cli.err();
+}
+
+TEST_F(WatchCliTest, AnUnmountInsideTheTreeIsListedAndWatchedAgain) {
+    site.makeFolder("a/mnt");
+    site.writeFile("a/mnt/beneath.txt", "under the mount");
+    const std::string probe = scratch / "probe";
+    fs::create_directory(probe);
+    if (std::system(("unshare -U -r -m sh -c 'mount -t tmpfs none " + probe + " && umount " +
+                     probe + "' >/dev/null 2>&1")
+                        .c_str()) != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs in a user namespace here";
+    const std::string go = scratch / "go";
+    const std::string stop = scratch / "stop";
+    // In a mount namespace of its own: a tmpfs over a/mnt, the watch, then the unmount.
+    const char* script = R"(mount -t tmpfs none "$2/a/mnt" && echo m > "$2/a/mnt/mounted.txt" &&
+"$1" --watch --settle 20 "$2" & pid=$!
+while [ ! -e "$3" ]; do sleep 0.02; done
+umount "$2/a/mnt"
+while [ ! -e "$4" ]; do sleep 0.02; done
+kill -TERM $pid; wait $pid)";
+    Background cli(scratch, {"unshare", "-U", "-r", "-m", "sh", "-c", script, "sh",
+                             BREVLANE_CLI_PATH, site.path(), go, stop});
+    ASSERT_TRUE(Background::waitFor([&] { return ready(cli); }, 10s)) << cli.err();
+    std::ofstream(go) << "";
+    EXPECT_TRUE(
+        Background::waitFor([&] { return lists(site / "a/mnt/index.html", "beneath.txt"); }, 10s))
+        << cli.err();
+    site.writeFile("a/mnt/later.txt", "later");
+    EXPECT_TRUE(
+        Background::waitFor([&] { return lists(site / "a/mnt/index.html", "later.txt"); }, 10s))
+        << cli.err();
+    std::ofstream(stop) << "";
+    EXPECT_EQ(cli.exitCode(10s), 0) << cli.err();
+}
+
+TEST_F(WatchCliTest, OnATerminalFolderNamesAreEscaped) {
+    if (std::system("script -qfc true /dev/null </dev/null >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no script(1) to give the program a terminal";
+    const std::string command =
+        std::string(BREVLANE_CLI_PATH) + " --watch --settle 20 '" + site.path() + "'";
+    Background cli(scratch, {"script", "-qfc", command, "/dev/null"});
+    ASSERT_TRUE(Background::waitFor(
+        [&] { return cli.out().find("brevlane-cli: watching ") != std::string::npos; }, 10s))
+        << cli.out();
+    site.makeFolder("a\033[31mRED");
+    site.writeFile("a\033[31mRED/f.txt", "f");
+    EXPECT_TRUE(Background::waitFor(
+        [&] { return cli.out().find("a\\033[31mRED/index.html") != std::string::npos; }, 10s))
+        << cli.out();
+    EXPECT_EQ(cli.out().find("\033[31m"), std::string::npos) << cli.out();
+    cli.signal(SIGTERM);
 }
 
 } // namespace

@@ -37,6 +37,13 @@ void FakeFileSystem::addFile(const std::string& path, std::uint64_t size, std::i
     nodes_[path] = Node{.folder = false, .size = size, .created = created, .content = {}};
 }
 
+void FakeFileSystem::remove(const std::string& path) {
+    const std::lock_guard lock(mutex_);
+    std::erase_if(nodes_, [&](const auto& item) {
+        return item.first == path || item.first.starts_with(path + "/");
+    });
+}
+
 int FakeFileSystem::readFolderCalls(const std::string& folder) const {
     const std::lock_guard lock(mutex_);
     const auto found = readFolderCalls_.find(withoutSlash(folder));

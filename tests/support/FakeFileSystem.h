@@ -28,6 +28,8 @@ public:
 
     void addFolder(const std::string& path, std::int64_t created = 0);
     void addFile(const std::string& path, std::uint64_t size, std::int64_t created = 0);
+    // Takes away the file or folder at `path`, with everything below it.
+    void remove(const std::string& path);
     Node& node(const std::string& path) { return nodes_.at(path); }
     bool has(const std::string& path) const { return nodes_.contains(path); }
     const std::string& content(const std::string& path) const { return nodes_.at(path).content; }

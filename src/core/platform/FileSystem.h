@@ -2,6 +2,7 @@
 
 #include "platform/Entry.h"
 #include "platform/Failure.h"
+#include "platform/FileDescriptor.h"
 
 #include <cstdint>
 #include <expected>
@@ -83,6 +84,23 @@ public:
     // a fixed number of folders open meanwhile; `leaveTree` closes them.
     virtual void enterTree(const std::string& root) { (void)root; }
     virtual void leaveTree() {}
+
+    // Opens `root` by its path now and keeps it open until `releaseTree`: from then on,
+    // `enterTree(root)` starts from the folder opened here and never looks the path up again, so
+    // a link swapped in at the path, or a parent renamed, cannot move a later pass elsewhere.
+    virtual std::expected<void, Failure> holdTree(const std::string& root) {
+        (void)root;
+        return {};
+    }
+    virtual void releaseTree() {}
+
+    // A descriptor of `folder` and of nothing else (not even to list it), reached as the folder
+    // calls reach it, for handing the folder itself to the system; an invalid one where the file
+    // system has no descriptors to give.
+    virtual std::expected<FileDescriptor, Failure> openFolder(const std::string& folder) {
+        (void)folder;
+        return FileDescriptor();
+    }
 
     // Puts each file's bytes into its folder + leaf as one whole file, replacing a file of that
     // name so that readers see the old file or the new one, never a part. Every file is

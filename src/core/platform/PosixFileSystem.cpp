@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 
 namespace brevlane {
 
@@ -173,7 +174,45 @@ void PosixFileSystem::enterTree(const std::string& root) {
     kept_.clear();
     inTree_ = true;
     root_ = root.ends_with('/') ? root : root + "/";
-    rootFd_ = FileDescriptor(::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    rootFd_ = openRoot();
+}
+
+FileDescriptor PosixFileSystem::openRoot() const {
+    if (heldFd_.valid() && root_ == heldRoot_)
+        return FileDescriptor(::fcntl(heldFd_.get(), F_DUPFD_CLOEXEC, 0));
+    return FileDescriptor(::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+std::expected<void, Failure> PosixFileSystem::holdTree(const std::string& root) {
+    const std::lock_guard lock(mutex_);
+    heldRoot_ = root.ends_with('/') ? root : root + "/";
+    heldFd_ = FileDescriptor(::open(heldRoot_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!heldFd_.valid()) {
+        const int error = errno;
+        const std::string folder = std::exchange(heldRoot_, std::string());
+        return std::unexpected(failureFromErrno(error, folder));
+    }
+    return {};
+}
+
+void PosixFileSystem::releaseTree() {
+    const std::lock_guard lock(mutex_);
+    heldRoot_.clear();
+    heldFd_.reset();
+}
+
+std::expected<FileDescriptor, Failure> PosixFileSystem::openFolder(const std::string& folder) {
+    const std::lock_guard lock(mutex_);
+    auto ref = folderRef(folder);
+    if (!ref) return std::unexpected(ref.error());
+    if (ref->owned.valid()) return std::move(ref->owned);
+    // The kept descriptor may be closed by the next lookup: the caller gets its own.
+    FileDescriptor own(::fcntl(ref->fd, F_DUPFD_CLOEXEC, 0));
+    if (!own.valid()) {
+        const int error = errno;
+        return std::unexpected(failureFromErrno(error, folder));
+    }
+    return own;
 }
 
 void PosixFileSystem::leaveTree() {
@@ -198,7 +237,7 @@ int PosixFileSystem::keep(std::string path, FileDescriptor fd) {
 
 std::expected<int, Failure> PosixFileSystem::reachInTree(const std::string& folder) {
     if (!rootFd_.valid()) {
-        rootFd_ = FileDescriptor(::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        rootFd_ = openRoot();
         if (!rootFd_.valid()) {
             const int error = errno;
             return std::unexpected(failureFromErrno(error, folder));

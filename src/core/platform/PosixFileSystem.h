@@ -24,6 +24,9 @@ public:
     std::expected<std::string, Failure> readFile(const std::string& path) override;
     void enterTree(const std::string& root) override;
     void leaveTree() override;
+    std::expected<void, Failure> holdTree(const std::string& root) override;
+    void releaseTree() override;
+    std::expected<FileDescriptor, Failure> openFolder(const std::string& folder) override;
     std::expected<void, Failure> replaceFiles(const std::vector<FileWrite>& files,
                                               ReplaceMode mode) override;
     bool isOwnTemporary(std::string_view name) const override;
@@ -50,6 +53,8 @@ private:
     // The folder below the tree's root, reached one name at a time from the nearest kept one.
     std::expected<int, Failure> reachInTree(const std::string& folder);
     int keep(std::string path, FileDescriptor fd);
+    // The tree's root: the held folder when it is that one, else opened by its path.
+    FileDescriptor openRoot() const;
 
     struct StagedFile;
     std::expected<void, Failure> stage(const FileWrite& file, ReplaceMode mode, StagedFile& out,
@@ -73,6 +78,8 @@ private:
     bool inTree_ = false;
     std::string root_;
     FileDescriptor rootFd_;
+    std::string heldRoot_;
+    FileDescriptor heldFd_;
     std::unordered_map<std::string, KeptFolder, StringHash, std::equal_to<>> kept_;
 };
 

@@ -11,10 +11,12 @@ class FolderWatcher {
 public:
     virtual ~FolderWatcher() = default;
 
-    // A watch on `folder` (a path ending with "/") for changes of its entries and of itself,
-    // never through a symbolic link at its last name. The watch's id, or the system's error
-    // number (ENOSPC when the per-user limit of watches is reached).
-    virtual std::expected<int, int> addWatch(const std::string& folder) = 0;
+    // A watch for changes of a folder's entries and of itself: the folder that `held` holds open
+    // (a descriptor from FileSystem::openFolder), or where there is none (-1), the folder at the
+    // path `folder` (ending with "/"), never through a symbolic link at its last name. The
+    // watch's id, or the system's error number (ENOSPC when the per-user limit of watches is
+    // reached). A folder already watched gives the id it has.
+    virtual std::expected<int, int> addWatch(const std::string& folder, int held) = 0;
     virtual void removeWatch(int watch) = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <sys/inotify.h>
 
 namespace brevlane {
@@ -21,11 +22,17 @@ std::expected<Inotify, int> Inotify::open() {
     return Inotify(std::move(fd));
 }
 
-std::expected<int, int> Inotify::addWatch(const std::string& folder) {
-    // IN_ONLYDIR and IN_DONT_FOLLOW: a folder swapped for a link, or for a file, is refused.
-    // IN_EXCL_UNLINK: a file that is gone from the folder reports nothing more.
-    const int watch = ::inotify_add_watch(
-        fd_.get(), folder.c_str(), watchedChanges | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK);
+std::expected<int, int> Inotify::addWatch(const std::string& folder, int held) {
+    // IN_ONLYDIR: a folder swapped for a file is refused. IN_EXCL_UNLINK: a file that is gone
+    // from the folder reports nothing more.
+    constexpr std::uint32_t flags = watchedChanges | IN_ONLYDIR | IN_EXCL_UNLINK;
+    // A held folder is named by its descriptor's /proc link, which leads to that folder and no
+    // other whatever was renamed or swapped for a link since it was opened. A path is taken
+    // without following a link at its end.
+    const int watch =
+        held >= 0 ? ::inotify_add_watch(fd_.get(),
+                                        ("/proc/self/fd/" + std::to_string(held)).c_str(), flags)
+                  : ::inotify_add_watch(fd_.get(), folder.c_str(), flags | IN_DONT_FOLLOW);
     if (watch < 0) return std::unexpected(errno);
     return watch;
 }

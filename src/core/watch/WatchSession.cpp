@@ -104,7 +104,7 @@ void WatchSession::scan(WatchedFolder& top) {
         // missed.
         if (!limitReached_) {
             const std::string path = tree_.pathOf(folder);
-            auto watch = watcher_.addWatch(path);
+            auto watch = addWatch(path);
             if (watch) {
                 tree_.setWatch(folder, *watch);
             } else if (watch.error() == ENOSPC) {
@@ -117,6 +117,18 @@ void WatchSession::scan(WatchedFolder& top) {
         }
         refresh(folder, pending);
     }
+}
+
+std::expected<int, int> WatchSession::addWatch(const std::string& path) {
+    // Held open from the tree's top, never through a link, so that the watch lands on the
+    // folder listed next and on no other.
+    auto held = fs_.openFolder(path);
+    if (!held) {
+        const Failure& failure = held.error();
+        if (failure.kind == FailureKind::PathNotFound) return std::unexpected(ENOENT);
+        return std::unexpected(failure.error != 0 ? failure.error : EIO);
+    }
+    return watcher_.addWatch(path, held->get());
 }
 
 void WatchSession::setOwnTotals(WatchedFolder& folder, const std::string& path) {
@@ -182,6 +194,33 @@ void WatchSession::refreshEntries(WatchedFolder& folder, const std::set<std::str
     setOwnTotals(folder, path);
 }
 
+void WatchSession::relistAsNew(WatchedFolder& folder) {
+    WatchedFolder& parent = *folder.parent;
+    listingDirty_.insert(&parent);
+    entriesDirty_.erase(&parent);
+    tree_.removeChild(parent, std::string(folder.name), forgetting_, totalChanged_);
+}
+
+void WatchSession::rewatchUnwatched(WatchedFolder& top) {
+    // A folder that gave its watch to the same folder seen elsewhere is out of date where it
+    // is; moved back into place it would stay unwatched.
+    if (limitReached_) return; // watching it again would fail the same way
+    std::vector<WatchedFolder*> unwatched;
+    std::vector<WatchedFolder*> pending{&top};
+    while (!pending.empty()) {
+        WatchedFolder* folder = pending.back();
+        pending.pop_back();
+        if (folder->watch < 0) {
+            unwatched.push_back(folder);
+            continue;
+        }
+        for (auto& [name, child] : folder->children)
+            pending.push_back(child.get());
+    }
+    for (WatchedFolder* folder : unwatched)
+        relistAsNew(*folder);
+}
+
 bool WatchSession::take(const WatchEvent& event) {
     if (event.mask & IN_Q_OVERFLOW) {
         overflow_ = true;
@@ -200,6 +239,12 @@ bool WatchSession::take(const WatchEvent& event) {
         // folder has no parent in the tree.
         if (tree_.isRoot(*folder) && (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT))) {
             startGone_ = true;
+            return true;
+        }
+        // What was mounted here went, and its watches with it; its parent hears nothing. The
+        // folder beneath is new to the tree.
+        if (event.mask & IN_UNMOUNT) {
+            relistAsNew(*folder);
             return true;
         }
         // New permissions may let a folder be read that could not be, or the reverse.
@@ -238,12 +283,20 @@ bool WatchSession::take(const WatchEvent& event) {
             if (move != pendingMoves_.end()) {
                 const MoveStart from = move->second;
                 pendingMoves_.erase(move);
-                tree_.moveChild(*from.from, from.name, *folder, event.name, forgetting_,
-                                totalChanged_);
-                // The server-script page holds its folder's own name.
+                if (!tree_.moveChild(*from.from, from.name, *folder, event.name, forgetting_,
+                                     totalChanged_)) {
+                    // The kept tree has the target inside the folder that moved, which no file
+                    // system allows: a folder left it unseen, into one not yet watched. That
+                    // part is listed and watched afresh, as after an overflow.
+                    relistAsNew(*from.from->children.at(from.name));
+                    return true;
+                }
                 if (const auto moved = folder->children.find(event.name);
-                    moved != folder->children.end())
+                    moved != folder->children.end()) {
+                    // The server-script page holds its folder's own name.
                     pageDirty_.insert(moved->second.get());
+                    rewatchUnwatched(*moved->second);
+                }
             }
         }
     }
@@ -259,7 +312,8 @@ std::expected<UpdateResult, WatchFailure> WatchSession::update(const StopAsked& 
         return std::unexpected(WatchFailure{WatchFailure::Kind::StartFolderGone, tree_.watchCount(),
                                             tree_.folderCount()});
     if (overflow_) {
-        // Notices were lost: list everything again, as a full run would.
+        // Notices were lost: list everything again, as a full run would. A folder moved
+        // meanwhile is watched under its new place, by the watch it had (see setWatch).
         overflow_ = false;
         entriesDirty_.clear();
         tree_.forEach([&](WatchedFolder& folder) {
@@ -283,9 +337,13 @@ std::expected<UpdateResult, WatchFailure> WatchSession::update(const StopAsked& 
         auto next = entriesDirty_.extract(entriesDirty_.begin());
         refreshEntries(*next.key(), next.mapped());
     }
-    if (limitReached_)
+    if (limitReached_) {
+        // What was listed is written before watching ends: the pages stay as a full run finds
+        // them, as far as the listings go.
+        (void)writePages(stopAsked);
         return std::unexpected(
             WatchFailure{WatchFailure::Kind::WatchLimit, tree_.watchCount(), tree_.folderCount()});
+    }
     return writePages(stopAsked);
 }
 

@@ -70,6 +70,8 @@ public:
 private:
     class TreeScope;
     void scan(WatchedFolder& top);
+    // The folder's watch id, or the system's error number.
+    std::expected<int, int> addWatch(const std::string& path);
     void refresh(WatchedFolder& folder, std::vector<WatchedFolder*>& added);
     // Reads the named entries of the folder again, or the whole folder when one came or went.
     void refreshEntries(WatchedFolder& folder, const std::set<std::string>& names);
@@ -82,6 +84,11 @@ private:
     void setOwnTotals(WatchedFolder& folder, const std::string& path);
     bool isOwnTemporary(const std::string& name) const;
     void forget(WatchedFolder& folder);
+    // Forgets a folder below the top so that its parent's next listing finds it new, to be
+    // listed and watched afresh.
+    void relistAsNew(WatchedFolder& folder);
+    // Has every folder of the subtree that holds no watch listed and watched afresh.
+    void rewatchUnwatched(WatchedFolder& top);
     void totalChanged(WatchedFolder& folder);
     std::int64_t nowSeconds() const;
 

@@ -34,7 +34,16 @@ WatchedFolder* WatchTree::byWatch(int watch) const {
 void WatchTree::setWatch(WatchedFolder& folder, int watch) {
     if (folder.watch >= 0) byWatch_.erase(folder.watch);
     folder.watch = watch;
-    if (watch >= 0) byWatch_[watch] = &folder;
+    if (watch < 0) return;
+    WatchedFolder*& holder = byWatch_[watch];
+    if (holder != nullptr && holder != &folder) holder->watch = -1;
+    holder = &folder;
+}
+
+bool WatchTree::isWithin(const WatchedFolder& folder, const WatchedFolder& top) const {
+    for (const WatchedFolder* at = &folder; at != nullptr; at = at->parent)
+        if (at == &top) return true;
+    return false;
 }
 
 void WatchTree::dropWatch(int watch) {
@@ -81,11 +90,13 @@ void WatchTree::removeChild(WatchedFolder& parent, const std::string& name,
         owned.pop_back();
 }
 
-void WatchTree::moveChild(WatchedFolder& from, const std::string& name, WatchedFolder& to,
+bool WatchTree::moveChild(WatchedFolder& from, const std::string& name, WatchedFolder& to,
                           const std::string& newName, const Forgetting& forgetting,
                           const TotalChanged& changed) {
     const auto found = from.children.find(name);
-    if (found == from.children.end()) return;
+    if (found == from.children.end()) return true;
+    // Checked before anything is unlinked: a loop in the parents would never end a walk up.
+    if (isWithin(to, *found->second)) return false;
     std::unique_ptr<WatchedFolder> moving = std::move(found->second);
     from.children.erase(found);
     addUp(&from, 0 - moving->subtreeBytes, 0 - moving->problemsBelow, changed);
@@ -95,6 +106,7 @@ void WatchTree::moveChild(WatchedFolder& from, const std::string& name, WatchedF
     WatchedFolder& moved = *moving;
     to.children.emplace(newName, std::move(moving));
     addUp(&to, moved.subtreeBytes, moved.problemsBelow, changed);
+    return true;
 }
 
 void WatchTree::setOwn(WatchedFolder& folder, std::uint64_t ownBytes,

@@ -32,6 +32,9 @@ public:
     std::size_t watchCount() const { return byWatch_.size(); }
 
     WatchedFolder* byWatch(int watch) const;
+    // Gives the folder the watch. The system keeps one watch per folder, so a watch another
+    // folder of the tree holds means that folder is this one, moved here unseen: the other
+    // gives the watch up, so forgetting it later takes no watch off.
     void setWatch(WatchedFolder& folder, int watch);
     // The watch went away by itself (its folder was deleted).
     void dropWatch(int watch);
@@ -41,9 +44,13 @@ public:
     // totals above it.
     void removeChild(WatchedFolder& parent, const std::string& name, const Forgetting& forgetting,
                      const TotalChanged& changed);
+    // Whether `folder` is `top` or lies below it.
+    bool isWithin(const WatchedFolder& folder, const WatchedFolder& top) const;
     // Moves a subfolder with its subtree to `newName` in `to`, replacing a subfolder of that
-    // name there. Nothing happens when `from` has no subfolder `name`.
-    void moveChild(WatchedFolder& from, const std::string& name, WatchedFolder& to,
+    // name there. Nothing happens when `from` has no subfolder `name`. A move into the moving
+    // folder itself or below it is refused, and false returned: no folder is ever made its own
+    // descendant.
+    bool moveChild(WatchedFolder& from, const std::string& name, WatchedFolder& to,
                    const std::string& newName, const Forgetting& forgetting,
                    const TotalChanged& changed);
     // Sets the folder's own bytes and problem; the totals above it follow.

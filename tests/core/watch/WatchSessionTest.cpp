@@ -496,7 +496,7 @@ TEST_F(WatchSessionTest, PagesReachTheirFixedPointWhenTheClockDisagreesWithFileD
 class LimitedWatcher final : public FolderWatcher {
 public:
     explicit LimitedWatcher(int limit) : limit_(limit) {}
-    std::expected<int, int> addWatch(const std::string&) override {
+    std::expected<int, int> addWatch(const std::string&, int) override {
         if (held_ == limit_) return std::unexpected(ENOSPC);
         ++held_;
         return ++next_;
@@ -512,7 +512,7 @@ private:
 // Hands out watch ids and remembers them by folder, so a test can send notices.
 class CountingWatcher final : public FolderWatcher {
 public:
-    std::expected<int, int> addWatch(const std::string& folder) override {
+    std::expected<int, int> addWatch(const std::string& folder, int) override {
         byFolder[folder] = ++next_;
         return next_;
     }
@@ -569,6 +569,148 @@ TEST_F(WatchSessionTest, TheWatchLimitIsReportedWithTheCountNeededAndNothingWrit
     EXPECT_EQ(started.error().watches, 4u);
     EXPECT_EQ(started.error().folders, 6u);
     EXPECT_EQ(changed(before, pages()), std::set<std::string>{});
+}
+
+// Folder moves whose notices come where no watch is yet, or are lost: the session must keep
+// every folder watched once, and never loop.
+struct UnseenMove {
+    const char* name;
+    std::function<void(const TempDir& site)> make;
+    bool overflow;                  // the queue overflowed meanwhile
+    std::vector<const char*> later; // files written afterwards, each of which must reach its page
+};
+
+const UnseenMove unseenMoves[] = {
+    {"into_a_folder_made_just_before",
+     [](const TempDir& site) {
+         // The new folder's parent is listed before the old one's.
+         site.makeFolder("new");
+         fs::rename(site / "a/b", site / "new/b");
+     },
+     false,
+     {"new/b/later.txt", "new/b/c/later.txt", "new/b/sib/later.txt"}},
+    {"into_its_own_former_subfolder",
+     [](const TempDir& site) {
+         // The second move lands in a folder that is not watched yet.
+         site.makeFolder("archive");
+         fs::rename(site / "a/b", site / "archive/b");
+         fs::rename(site / "a", site / "archive/b/a");
+     },
+     false,
+     {"archive/later.txt", "archive/b/later.txt", "archive/b/a/x/later.txt",
+      "archive/b/c/later.txt"}},
+    {"up_the_tree_while_the_queue_overflowed",
+     [](const TempDir& site) { fs::rename(site / "a/b/c", site / "c"); },
+     true,
+     {"c/later.txt", "a/b/later.txt"}},
+    {"into_a_new_folder_while_the_queue_overflowed",
+     [](const TempDir& site) {
+         site.makeFolder("n");
+         fs::rename(site / "a/b", site / "n/b");
+     },
+     true,
+     {"n/b/c/later.txt", "n/b/sib/later.txt"}},
+    {"down_the_tree_while_the_queue_overflowed",
+     [](const TempDir& site) { fs::rename(site / "a/x", site / "a/b/c/x"); },
+     true,
+     {"a/b/c/x/later.txt"}},
+};
+
+void PrintTo(const UnseenMove& move, std::ostream* out) {
+    *out << move.name;
+}
+
+class UnseenMoveTest : public WatchSessionTest, public ::testing::WithParamInterface<UnseenMove> {};
+
+TEST_P(UnseenMoveTest, EveryFolderStaysWatchedAndLaterFilesReachTheirPages) {
+    const UnseenMove& move = GetParam();
+    startWatching();
+    move.make(site);
+    if (move.overflow) {
+        (void)inotify->readEvents(); // lost, as in an overflow
+        EXPECT_TRUE(session->take(WatchEvent{-1, IN_Q_OVERFLOW, 0, ""}));
+    }
+    settle();
+    EXPECT_EQ(view.failed, std::vector<std::string>{});
+    EXPECT_EQ(session->tree().watchCount(), session->folderCount());
+    expectFullRunRewritesNothing();
+
+    for (const char* file : move.later)
+        site.writeFile(file, "later");
+    settle();
+    for (const std::string file : move.later) {
+        const std::string folder = file.substr(0, file.rfind('/') + 1);
+        EXPECT_NE(readFile(page(folder)).find("later.txt"), std::string::npos) << file;
+    }
+    EXPECT_EQ(session->tree().watchCount(), session->folderCount());
+    expectFullRunRewritesNothing();
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, UnseenMoveTest, ::testing::ValuesIn(unseenMoves),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(WatchSessionTest, TheWatchLimitReachedMidWatchWritesThePagesOfTheBurstFirst) {
+    fullRun();
+    LimitedWatcher watcher(6); // the tree's folders, and not one more
+    WatchSession limited(fileSystem, watcher, clock, view, pageSettings, run, site.path());
+    ASSERT_TRUE(limited.start({}).has_value());
+    const auto watchOf = [&](const std::string& folder) {
+        const WatchedFolder* at = &limited.tree().root();
+        for (const auto& name : fs::path(folder))
+            at = at->children.at(name.string()).get();
+        return at->watch;
+    };
+    site.makeFolder("a/x/more");
+    site.writeFile("a/b/c/burst.txt", "burst");
+    EXPECT_TRUE(limited.take(WatchEvent{watchOf("a/x"), IN_CREATE | IN_ISDIR, 0, "more"}));
+    EXPECT_TRUE(limited.take(WatchEvent{watchOf("a/b/c"), IN_CREATE, 0, "burst.txt"}));
+    auto updated = limited.update({});
+    ASSERT_FALSE(updated.has_value());
+    EXPECT_EQ(updated.error().kind, WatchFailure::Kind::WatchLimit);
+    EXPECT_EQ(updated.error().watches, 6u);
+    EXPECT_EQ(updated.error().folders, 7u);
+    EXPECT_NE(readFile(page("a/b/c/")).find("burst.txt"), std::string::npos);
+    EXPECT_NE(readFile(page("a/x/")).find("more/index.html"), std::string::npos);
+    EXPECT_TRUE(fs::exists(page("a/x/more/")));
+    expectFullRunRewritesNothing();
+}
+
+TEST(WatchSessionMounts, AFolderUnmountedIsListedAndWatchedAgainWithItsParent) {
+    testing::FakeFileSystem disk;
+    disk.addFolder("/r");
+    disk.addFolder("/r/a");
+    disk.addFolder("/r/a/mnt");
+    disk.addFolder("/r/a/mnt/inside");
+    disk.addFile("/r/a/mnt/mounted.txt", 7);
+    CountingWatcher watcher;
+    testing::FixedClock clock(LocalDateTime{2026, 12, 16, 1, 0, 0});
+    RecordingWatchView view;
+    PageSettings page;
+    RunSettings run;
+    WatchSession session(disk, watcher, clock, view, page, run, "/r/");
+    ASSERT_TRUE(session.start({}).has_value());
+    const int mountWatch = watcher.byFolder.at("/r/a/mnt/");
+
+    // Beneath the mount: another folder, with other files.
+    disk.remove("/r/a/mnt");
+    disk.addFolder("/r/a/mnt");
+    disk.addFile("/r/a/mnt/beneath.txt", 3);
+    EXPECT_TRUE(session.take(WatchEvent{mountWatch, IN_UNMOUNT, 0, ""}));
+    EXPECT_FALSE(session.take(WatchEvent{mountWatch, IN_IGNORED, 0, ""}));
+    ASSERT_TRUE(session.update({}).has_value());
+    EXPECT_EQ(view.failed, std::vector<std::string>{});
+    EXPECT_NE(watcher.byFolder.at("/r/a/mnt/"), mountWatch); // watched afresh
+    EXPECT_EQ(session.folderCount(), 3u);
+    EXPECT_EQ(session.tree().watchCount(), 3u);
+    EXPECT_NE(disk.content("/r/a/mnt/index.html").find("beneath.txt"), std::string::npos);
+    EXPECT_EQ(disk.content("/r/a/mnt/index.html").find("mounted.txt"), std::string::npos);
+
+    // Its changes are heard again.
+    disk.addFile("/r/a/mnt/later.txt", 1);
+    EXPECT_TRUE(
+        session.take(WatchEvent{watcher.byFolder.at("/r/a/mnt/"), IN_CREATE, 0, "later.txt"}));
+    ASSERT_TRUE(session.update({}).has_value());
+    EXPECT_NE(disk.content("/r/a/mnt/index.html").find("later.txt"), std::string::npos);
 }
 
 } // namespace
