@@ -25,8 +25,10 @@ Countdown::Countdown(Timer& timer, RunSettings& run, TimerPanel& panel, Prompter
     : timer_(timer), run_(run), panel_(panel), prompter_(prompter) {}
 
 bool Countdown::normalise(std::string& minutes, std::string& seconds) {
-    if (minutes.empty()) minutes = "0";
-    if (seconds.empty()) seconds = "0";
+    // Appended rather than assigned: g++ 12's hardened build warns about assigning a literal
+    // here (a false -Wrestrict).
+    if (minutes.empty()) minutes.push_back('0');
+    if (seconds.empty()) seconds.push_back('0');
     const auto min = minutesOf(minutes);
     if (min) minutes = writeIntervalNumber(*min);
     const auto sec = secondsOf(seconds);
