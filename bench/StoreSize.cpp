@@ -2,9 +2,9 @@
 // column does and prints the folders, the entries and the store's bytes, to place the point
 // past which folders are read twice (bench/RESULTS.md).
 //   store-size DIR
-#include "generate/RunListings.h"
-#include "generate/TreeScan.h"
-#include "platform/PosixFileSystem.h"
+#include "core/generate/RunListings.h"
+#include "core/generate/TreeScan.h"
+#include "core/platform/PosixFileSystem.h"
 
 #include <cstdio>
 #include <mutex>

@@ -1,6 +1,6 @@
 // libFuzzer target for the project reader: any bytes as the main file must read without a
 // crash, hang or leak, and whatever reads successfully must survive a write and a second read.
-#include "project/ProjectSet.h"
+#include "core/project/ProjectSet.h"
 
 #include <cstdint>
 #include <map>

@@ -1,6 +1,6 @@
-#include "CliOptions.h"
+#include "cli/CliOptions.h"
 
-#include "settings/FileTypeList.h"
+#include "core/settings/FileTypeList.h"
 
 #include <algorithm>
 #include <charconv>

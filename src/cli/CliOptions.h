@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/PageSettings.h"
-#include "settings/RunSettings.h"
+#include "core/settings/PageSettings.h"
+#include "core/settings/RunSettings.h"
 
 #include <chrono>
 #include <expected>

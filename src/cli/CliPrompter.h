@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OutputStream.h"
-#include "project/Prompter.h"
+#include "cli/OutputStream.h"
+#include "core/project/Prompter.h"
 
 namespace brevlane {
 

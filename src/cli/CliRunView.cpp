@@ -1,6 +1,6 @@
-#include "CliRunView.h"
+#include "cli/CliRunView.h"
 
-#include "TerminalEscape.h"
+#include "cli/TerminalEscape.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

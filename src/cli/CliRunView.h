@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OutputStream.h"
-#include "generate/RunView.h"
+#include "cli/OutputStream.h"
+#include "core/generate/RunView.h"
 
 #include <chrono>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "CliWatchView.h"
+#include "cli/CliWatchView.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "OutputStream.h"
-#include "platform/Clock.h"
-#include "watch/WatchView.h"
+#include "cli/OutputStream.h"
+#include "core/platform/Clock.h"
+#include "core/watch/WatchView.h"
 
 namespace brevlane {
 

@@ -1,6 +1,6 @@
-#include "OutputStream.h"
+#include "cli/OutputStream.h"
 
-#include "TerminalEscape.h"
+#include "cli/TerminalEscape.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
-#include "ProjectLoad.h"
+#include "cli/ProjectLoad.h"
 
-#include "CliPrompter.h"
-#include "project/ProjectSet.h"
+#include "cli/CliPrompter.h"
+#include "core/project/ProjectSet.h"
 
 namespace brevlane {
 

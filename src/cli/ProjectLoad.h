@@ -1,8 +1,8 @@
 #pragma once
 
-#include "OutputStream.h"
-#include "platform/FileSystem.h"
-#include "settings/PageSettings.h"
+#include "cli/OutputStream.h"
+#include "core/platform/FileSystem.h"
+#include "core/settings/PageSettings.h"
 
 #include <expected>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generate/RunReport.h"
+#include "core/generate/RunReport.h"
 
 #include <string>
 #include <string_view>

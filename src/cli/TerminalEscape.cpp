@@ -1,4 +1,4 @@
-#include "TerminalEscape.h"
+#include "cli/TerminalEscape.h"
 
 #include <cstddef>
 

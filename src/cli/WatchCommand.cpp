@@ -1,10 +1,10 @@
-#include "WatchCommand.h"
+#include "cli/WatchCommand.h"
 
-#include "CliWatchView.h"
-#include "WatchLimit.h"
-#include "watch/Inotify.h"
-#include "watch/SettleTimer.h"
-#include "watch/WatchSession.h"
+#include "cli/CliWatchView.h"
+#include "cli/WatchLimit.h"
+#include "core/watch/Inotify.h"
+#include "core/watch/SettleTimer.h"
+#include "core/watch/WatchSession.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CliOptions.h"
-#include "OutputStream.h"
-#include "platform/Clock.h"
-#include "platform/FileSystem.h"
+#include "cli/CliOptions.h"
+#include "cli/OutputStream.h"
+#include "core/platform/Clock.h"
+#include "core/platform/FileSystem.h"
 
 #include <string>
 

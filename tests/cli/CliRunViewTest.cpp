@@ -1,7 +1,7 @@
-#include "CliRunView.h"
+#include "cli/CliRunView.h"
 
 #include "TempDir.h"
-#include "generate/RunReport.h"
+#include "core/generate/RunReport.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "CliWatchView.h"
+#include "cli/CliWatchView.h"
 
 #include "FixedClock.h"
 #include "TempDir.h"

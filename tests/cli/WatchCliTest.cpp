@@ -1,5 +1,5 @@
 #include "TempDir.h"
-#include "settings/PageSettings.h"
+#include "core/settings/PageSettings.h"
 
 #include <chrono>
 #include <csignal>

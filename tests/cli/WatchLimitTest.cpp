@@ -1,4 +1,4 @@
-#include "WatchLimit.h"
+#include "cli/WatchLimit.h"
 
 #include "TempDir.h"
 

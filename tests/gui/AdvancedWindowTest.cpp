@@ -1,7 +1,7 @@
-#include "settings/AdvancedWindow.h"
+#include "gui/settings/AdvancedWindow.h"
 
 #include "WindowSetFixture.h"
-#include "shell/Editor.h"
+#include "gui/shell/Editor.h"
 
 #include <QLineEdit>
 #include <QListWidget>

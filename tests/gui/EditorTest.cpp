@@ -1,9 +1,9 @@
-#include "shell/Editor.h"
+#include "gui/shell/Editor.h"
 
 #include "WindowSetFixture.h"
-#include "settings/DefaultTemplate.h"
-#include "shell/MenuCode.h"
-#include "shell/TemplateText.h"
+#include "core/settings/DefaultTemplate.h"
+#include "gui/shell/MenuCode.h"
+#include "gui/shell/TemplateText.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -2,8 +2,8 @@
 
 #include "RecordingPrompter.h"
 #include "TempDir.h"
-#include "platform/PosixFileSystem.h"
-#include "shell/WindowSet.h"
+#include "core/platform/PosixFileSystem.h"
+#include "gui/shell/WindowSet.h"
 
 #include <QAction>
 #include <QMainWindow>

@@ -1,10 +1,10 @@
 #include "WindowSetFixture.h"
-#include "runs/BrowseWindow.h"
-#include "runs/Report.h"
-#include "runs/SaveLog.h"
-#include "settings/AdvancedWindow.h"
-#include "shell/Editor.h"
-#include "shell/MenuCode.h"
+#include "gui/runs/BrowseWindow.h"
+#include "gui/runs/Report.h"
+#include "gui/runs/SaveLog.h"
+#include "gui/settings/AdvancedWindow.h"
+#include "gui/shell/Editor.h"
+#include "gui/shell/MenuCode.h"
 
 #include <QApplication>
 #include <QPushButton>

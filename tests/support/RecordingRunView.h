@@ -1,8 +1,8 @@
 #pragma once
 
-#include "generate/RunReport.h"
-#include "generate/RunView.h"
-#include "runs/Timer.h"
+#include "core/generate/RunReport.h"
+#include "core/generate/RunView.h"
+#include "core/runs/Timer.h"
 
 #include <functional>
 #include <string>

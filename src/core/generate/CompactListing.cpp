@@ -1,4 +1,4 @@
-#include "generate/CompactListing.h"
+#include "core/generate/CompactListing.h"
 
 #include <string_view>
 

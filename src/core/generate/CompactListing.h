@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Entry.h"
+#include "core/platform/Entry.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "generate/HelperThreads.h"
+#include "core/generate/HelperThreads.h"
 
 #include <new>
 #include <system_error>

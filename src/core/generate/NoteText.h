@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generate/RunView.h"
+#include "core/generate/RunView.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
-#include "generate/OrderedWalk.h"
+#include "core/generate/OrderedWalk.h"
 
-#include "generate/HelperThreads.h"
+#include "core/generate/HelperThreads.h"
 
 #include <condition_variable>
 #include <list>

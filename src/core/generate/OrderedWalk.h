@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generate/PreparedFolder.h"
+#include "core/generate/PreparedFolder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "generate/Run.h"
+#include "core/generate/Run.h"
 
-#include "generate/OrderedWalk.h"
-#include "generate/ScriptPage.h"
-#include "generate/StaticPage.h"
+#include "core/generate/OrderedWalk.h"
+#include "core/generate/ScriptPage.h"
+#include "core/generate/StaticPage.h"
 
 namespace brevlane {
 

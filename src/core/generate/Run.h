@@ -1,11 +1,11 @@
 #pragma once
 
-#include "generate/PreparedFolder.h"
-#include "generate/RunEvents.h"
-#include "generate/RunListings.h"
-#include "platform/FileSystem.h"
-#include "settings/PageSettings.h"
-#include "settings/RunSettings.h"
+#include "core/generate/PreparedFolder.h"
+#include "core/generate/RunEvents.h"
+#include "core/generate/RunListings.h"
+#include "core/platform/FileSystem.h"
+#include "core/settings/PageSettings.h"
+#include "core/settings/RunSettings.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "generate/RunDriver.h"
+#include "core/generate/RunDriver.h"
 
-#include "generate/NoteText.h"
-#include "generate/Run.h"
-#include "platform/DateFormats.h"
+#include "core/generate/NoteText.h"
+#include "core/generate/Run.h"
+#include "core/platform/DateFormats.h"
 
 #include <thread>
 

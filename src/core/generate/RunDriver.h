@@ -1,13 +1,13 @@
 #pragma once
 
-#include "generate/RunEvents.h"
-#include "generate/RunReport.h"
-#include "generate/RunView.h"
-#include "platform/Clock.h"
-#include "platform/FileSystem.h"
-#include "runs/Timer.h"
-#include "settings/PageSettings.h"
-#include "settings/RunSettings.h"
+#include "core/generate/RunEvents.h"
+#include "core/generate/RunReport.h"
+#include "core/generate/RunView.h"
+#include "core/platform/Clock.h"
+#include "core/platform/FileSystem.h"
+#include "core/runs/Timer.h"
+#include "core/settings/PageSettings.h"
+#include "core/settings/RunSettings.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
-#include "generate/RunListings.h"
+#include "core/generate/RunListings.h"
 
-#include "generate/TreeScan.h"
+#include "core/generate/TreeScan.h"
 
 #include <algorithm>
 #include <deque>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "generate/CompactListing.h"
-#include "platform/FileSystem.h"
+#include "core/generate/CompactListing.h"
+#include "core/platform/FileSystem.h"
 
 #include <cstddef>
 #include <cstdint>

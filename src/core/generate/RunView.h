@@ -1,7 +1,7 @@
 #pragma once
 
-#include "generate/RunEvents.h"
-#include "platform/Failure.h"
+#include "core/generate/RunEvents.h"
+#include "core/platform/Failure.h"
 
 #include <cstdint>
 #include <string>

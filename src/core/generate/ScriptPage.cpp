@@ -1,6 +1,6 @@
-#include "generate/ScriptPage.h"
+#include "core/generate/ScriptPage.h"
 
-#include "generate/PageEscape.h"
+#include "core/generate/PageEscape.h"
 
 #include <string_view>
 

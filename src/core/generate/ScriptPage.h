@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/PageSettings.h"
+#include "core/settings/PageSettings.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
-#include "generate/StaticPage.h"
+#include "core/generate/StaticPage.h"
 
-#include "generate/PageEscape.h"
-#include "platform/DateFormats.h"
-#include "settings/FileTypeList.h"
+#include "core/generate/PageEscape.h"
+#include "core/platform/DateFormats.h"
+#include "core/settings/FileTypeList.h"
 
 #include <charconv>
 

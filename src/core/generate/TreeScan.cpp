@@ -1,6 +1,6 @@
-#include "generate/TreeScan.h"
+#include "core/generate/TreeScan.h"
 
-#include "generate/HelperThreads.h"
+#include "core/generate/HelperThreads.h"
 
 #include <condition_variable>
 #include <deque>
@@ -42,8 +42,7 @@ public:
     void work() {
         std::unique_lock lock(mutex_);
         while (true) {
-            changed_.wait(lock,
-                          [&] { return stopped_ || !pending_.empty() || active_ == 0; });
+            changed_.wait(lock, [&] { return stopped_ || !pending_.empty() || active_ == 0; });
             if (stopped_ || pending_.empty()) return;
             const std::uint32_t index = pending_.back();
             pending_.pop_back();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/LocalDateTime.h"
+#include "core/platform/LocalDateTime.h"
 
 namespace brevlane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Failure.h"
+#include "core/platform/Failure.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "platform/Failure.h"
+#include "core/platform/Failure.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Entry.h"
-#include "platform/Failure.h"
-#include "platform/FileDescriptor.h"
+#include "core/platform/Entry.h"
+#include "core/platform/Failure.h"
+#include "core/platform/FileDescriptor.h"
 
 #include <cstdint>
 #include <expected>

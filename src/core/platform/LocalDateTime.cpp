@@ -1,4 +1,4 @@
-#include "platform/LocalDateTime.h"
+#include "core/platform/LocalDateTime.h"
 
 #include <ctime>
 

@@ -1,8 +1,8 @@
-#include "platform/PosixFileSystem.h"
+#include "core/platform/PosixFileSystem.h"
 
-#include "platform/CreationTime.h"
-#include "platform/FileDescriptor.h"
-#include "platform/TemporaryName.h"
+#include "core/platform/CreationTime.h"
+#include "core/platform/FileDescriptor.h"
+#include "core/platform/TemporaryName.h"
 
 #include <cerrno>
 #include <climits>
@@ -162,8 +162,8 @@ void removeIfStale(int dirFd, const char* name) {
     if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;
     // Still the file of that name: it was not renamed into place meanwhile.
     struct stat named {};
-    if (::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+    if (::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino)
         ::unlinkat(dirFd, name, 0);
 }
 
@@ -559,8 +559,8 @@ std::expected<void, Failure> PosixFileSystem::stage(const FileWrite& file, Repla
             random = random_();
         }
         out.temporary = temporaryName(temporaryKey_, random);
-        temporary = FileDescriptor(::openat(dir, out.temporary.c_str(),
-                                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        temporary = FileDescriptor(::openat(
+            dir, out.temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (!temporary.valid()) {
             const int error = errno;
             if (error != EEXIST) {
@@ -573,8 +573,8 @@ std::expected<void, Failure> PosixFileSystem::stage(const FileWrite& file, Repla
         // descriptor holds it, since the writing one is closed (and checked) before the
         // rename. Another run may have taken the file for stale in the moment before the
         // lock: then it is gone, and another name is tried.
-        out.lock = FileDescriptor(::openat(dir, out.temporary.c_str(),
-                                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        out.lock = FileDescriptor(
+            ::openat(dir, out.temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat made {};
         if (!out.lock.valid() || ::flock(out.lock.get(), LOCK_EX) != 0 ||
             ::fstat(temporary.get(), &made) != 0 || made.st_nlink == 0) {

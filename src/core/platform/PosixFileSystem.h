@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/FileDescriptor.h"
-#include "platform/FileSystem.h"
+#include "core/platform/FileDescriptor.h"
+#include "core/platform/FileSystem.h"
 
 #include <cstdint>
 #include <mutex>

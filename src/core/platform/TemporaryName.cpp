@@ -1,4 +1,4 @@
-#include "platform/TemporaryName.h"
+#include "core/platform/TemporaryName.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "project/ProjectCommands.h"
+#include "core/project/ProjectCommands.h"
 
-#include "project/ProjectSet.h"
+#include "core/project/ProjectSet.h"
 
 namespace brevlane {
 

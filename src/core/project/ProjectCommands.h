@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/FileSystem.h"
-#include "project/Prompter.h"
-#include "settings/PageSettings.h"
+#include "core/platform/FileSystem.h"
+#include "core/project/Prompter.h"
+#include "core/settings/PageSettings.h"
 
 #include <string>
 

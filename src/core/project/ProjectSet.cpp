@@ -1,7 +1,7 @@
-#include "project/ProjectSet.h"
+#include "core/project/ProjectSet.h"
 
-#include "platform/AsciiText.h"
-#include "settings/FileTypeList.h"
+#include "core/platform/AsciiText.h"
+#include "core/settings/FileTypeList.h"
 
 #include <array>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "runs/Countdown.h"
+#include "core/runs/Countdown.h"
 
-#include "runs/IntervalNumber.h"
+#include "core/runs/IntervalNumber.h"
 
 #include <limits>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "project/Prompter.h"
-#include "runs/Timer.h"
-#include "runs/TimerPanel.h"
-#include "settings/RunSettings.h"
+#include "core/project/Prompter.h"
+#include "core/runs/Timer.h"
+#include "core/runs/TimerPanel.h"
+#include "core/settings/RunSettings.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "runs/IntervalNumber.h"
+#include "core/runs/IntervalNumber.h"
 
 #include <cctype>
 

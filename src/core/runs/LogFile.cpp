@@ -1,4 +1,4 @@
-#include "runs/LogFile.h"
+#include "core/runs/LogFile.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "runs/TimerPanel.h"
+#include "core/runs/TimerPanel.h"
 
 namespace brevlane {
 

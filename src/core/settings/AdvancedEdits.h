@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/FileTypeList.h"
-#include "settings/PageSettings.h"
+#include "core/settings/FileTypeList.h"
+#include "core/settings/PageSettings.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "settings/DefaultTemplate.h"
+#include "core/settings/DefaultTemplate.h"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
-#include "settings/FileTypeList.h"
+#include "core/settings/FileTypeList.h"
 
-#include "platform/AsciiText.h"
-#include "platform/Entry.h"
+#include "core/platform/AsciiText.h"
+#include "core/platform/Entry.h"
 
 #include <algorithm>
 

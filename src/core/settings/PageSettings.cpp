@@ -1,4 +1,4 @@
-#include "settings/PageSettings.h"
+#include "core/settings/PageSettings.h"
 
 namespace brevlane {
 

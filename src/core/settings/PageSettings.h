@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/DefaultTemplate.h"
+#include "core/settings/DefaultTemplate.h"
 
 #include <string>
 #include <vector>

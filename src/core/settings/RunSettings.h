@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/ListingKind.h"
+#include "core/settings/ListingKind.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "watch/Inotify.h"
+#include "core/watch/Inotify.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/FileDescriptor.h"
-#include "watch/FolderWatcher.h"
-#include "watch/WatchEvent.h"
+#include "core/platform/FileDescriptor.h"
+#include "core/watch/FolderWatcher.h"
+#include "core/watch/WatchEvent.h"
 
 #include <expected>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "watch/WatchSession.h"
+#include "core/watch/WatchSession.h"
 
-#include "generate/ScriptPage.h"
-#include "generate/StaticPage.h"
-#include "platform/TemporaryName.h"
+#include "core/generate/ScriptPage.h"
+#include "core/generate/StaticPage.h"
+#include "core/platform/TemporaryName.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -45,8 +45,7 @@ WatchSession::WatchSession(FileSystem& fs, FolderWatcher& watcher, const Clock& 
                            std::string start)
     : fs_(fs), watcher_(watcher), clock_(clock), view_(view), page_(page), base_(run.FileName),
       kind_(run.CodeSelect.text()), static_(run.CodeSelect.isStatic()), leaf_(base_ + "." + kind_),
-      tree_(std::move(start)),
-      forgetting_([this](WatchedFolder& folder) { forget(folder); }),
+      tree_(std::move(start)), forgetting_([this](WatchedFolder& folder) { forget(folder); }),
       totalChanged_([this](WatchedFolder& folder) { totalChanged(folder); }) {}
 
 std::int64_t WatchSession::nowSeconds() const {

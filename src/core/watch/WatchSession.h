@@ -1,13 +1,13 @@
 #pragma once
 
-#include "platform/Clock.h"
-#include "platform/FileSystem.h"
-#include "settings/PageSettings.h"
-#include "settings/RunSettings.h"
-#include "watch/FolderWatcher.h"
-#include "watch/WatchEvent.h"
-#include "watch/WatchTree.h"
-#include "watch/WatchView.h"
+#include "core/platform/Clock.h"
+#include "core/platform/FileSystem.h"
+#include "core/settings/PageSettings.h"
+#include "core/settings/RunSettings.h"
+#include "core/watch/FolderWatcher.h"
+#include "core/watch/WatchEvent.h"
+#include "core/watch/WatchTree.h"
+#include "core/watch/WatchView.h"
 
 #include <cstdint>
 #include <expected>

@@ -1,4 +1,4 @@
-#include "watch/WatchTree.h"
+#include "core/watch/WatchTree.h"
 
 #include <algorithm>
 #include <vector>

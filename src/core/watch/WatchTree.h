@@ -1,6 +1,6 @@
 #pragma once
 
-#include "watch/WatchedFolder.h"
+#include "core/watch/WatchedFolder.h"
 
 #include <cstdint>
 #include <functional>

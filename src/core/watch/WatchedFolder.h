@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Entry.h"
-#include "platform/Failure.h"
+#include "core/platform/Entry.h"
+#include "core/platform/Failure.h"
 
 #include <cstddef>
 #include <cstdint>

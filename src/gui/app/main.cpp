@@ -1,7 +1,7 @@
-#include "platform/PosixFileSystem.h"
-#include "shell/AppIcon.h"
-#include "shell/QtPrompter.h"
-#include "shell/WindowSet.h"
+#include "core/platform/PosixFileSystem.h"
+#include "gui/shell/AppIcon.h"
+#include "gui/shell/QtPrompter.h"
+#include "gui/shell/WindowSet.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -1,12 +1,12 @@
-#include "runs/BrowseWindow.h"
+#include "gui/runs/BrowseWindow.h"
 
-#include "runs/WindowText.h"
-#include "settings/RunSettings.h"
-#include "shell/Twips.h"
-#include "widgets/AlertPanel.h"
-#include "widgets/DirectoryList.h"
-#include "widgets/FolderPicker.h"
-#include "widgets/Place.h"
+#include "core/settings/RunSettings.h"
+#include "gui/runs/WindowText.h"
+#include "gui/shell/Twips.h"
+#include "gui/widgets/AlertPanel.h"
+#include "gui/widgets/DirectoryList.h"
+#include "gui/widgets/FolderPicker.h"
+#include "gui/widgets/Place.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "generate/RunView.h"
-#include "shell/WizardWindow.h"
+#include "core/generate/RunView.h"
+#include "gui/shell/WizardWindow.h"
 
 #include <string>
 

@@ -1,13 +1,13 @@
-#include "runs/Report.h"
+#include "gui/runs/Report.h"
 
-#include "generate/RunReport.h"
-#include "runs/Countdown.h"
-#include "runs/TimerPanel.h"
-#include "runs/WindowText.h"
-#include "settings/RunSettings.h"
-#include "shell/TemplateText.h"
-#include "shell/Twips.h"
-#include "widgets/Place.h"
+#include "core/generate/RunReport.h"
+#include "core/runs/Countdown.h"
+#include "core/runs/TimerPanel.h"
+#include "core/settings/RunSettings.h"
+#include "gui/runs/WindowText.h"
+#include "gui/shell/TemplateText.h"
+#include "gui/shell/Twips.h"
+#include "gui/widgets/Place.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,15 +1,15 @@
-#include "runs/SaveLog.h"
+#include "gui/runs/SaveLog.h"
 
-#include "generate/RunReport.h"
-#include "project/Prompter.h"
-#include "runs/LogFile.h"
-#include "runs/Timer.h"
-#include "runs/WindowText.h"
-#include "shell/Twips.h"
-#include "widgets/AlertPanel.h"
-#include "widgets/DirectoryList.h"
-#include "widgets/FolderPicker.h"
-#include "widgets/Place.h"
+#include "core/generate/RunReport.h"
+#include "core/project/Prompter.h"
+#include "core/runs/LogFile.h"
+#include "core/runs/Timer.h"
+#include "gui/runs/WindowText.h"
+#include "gui/shell/Twips.h"
+#include "gui/widgets/AlertPanel.h"
+#include "gui/widgets/DirectoryList.h"
+#include "gui/widgets/FolderPicker.h"
+#include "gui/widgets/Place.h"
 
 #include <QLabel>
 #include <QLineEdit>

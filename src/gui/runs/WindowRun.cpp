@@ -1,12 +1,12 @@
-#include "runs/WindowRun.h"
+#include "gui/runs/WindowRun.h"
 
-#include "generate/Run.h"
-#include "project/Prompter.h"
-#include "runs/BrowseWindow.h"
-#include "runs/Report.h"
-#include "runs/SaveLog.h"
-#include "shell/MenuCode.h"
-#include "shell/WindowSet.h"
+#include "core/generate/Run.h"
+#include "core/project/Prompter.h"
+#include "gui/runs/BrowseWindow.h"
+#include "gui/runs/Report.h"
+#include "gui/runs/SaveLog.h"
+#include "gui/shell/MenuCode.h"
+#include "gui/shell/WindowSet.h"
 
 #include <QPointer>
 #include <new>

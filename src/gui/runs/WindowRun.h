@@ -1,9 +1,9 @@
 #pragma once
 
-#include "generate/RunDriver.h"
-#include "generate/RunView.h"
-#include "platform/Clock.h"
-#include "runs/RunInputGuard.h"
+#include "core/generate/RunDriver.h"
+#include "core/generate/RunView.h"
+#include "core/platform/Clock.h"
+#include "gui/runs/RunInputGuard.h"
 
 #include <QObject>
 #include <atomic>

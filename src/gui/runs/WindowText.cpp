@@ -1,4 +1,4 @@
-#include "runs/WindowText.h"
+#include "gui/runs/WindowText.h"
 
 namespace brevlane {
 

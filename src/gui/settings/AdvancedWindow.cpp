@@ -1,8 +1,8 @@
-#include "settings/AdvancedWindow.h"
+#include "gui/settings/AdvancedWindow.h"
 
-#include "settings/AdvancedEdits.h"
-#include "settings/PageSettings.h"
-#include "shell/Twips.h"
+#include "core/settings/AdvancedEdits.h"
+#include "core/settings/PageSettings.h"
+#include "gui/shell/Twips.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "shell/AppIcon.h"
+#include "gui/shell/AppIcon.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

@@ -1,9 +1,9 @@
-#include "shell/Editor.h"
+#include "gui/shell/Editor.h"
 
-#include "settings/PageSettings.h"
-#include "shell/AppIcon.h"
-#include "shell/TemplateText.h"
-#include "shell/Twips.h"
+#include "core/settings/PageSettings.h"
+#include "gui/shell/AppIcon.h"
+#include "gui/shell/TemplateText.h"
+#include "gui/shell/Twips.h"
 
 #include <QCheckBox>
 #include <QFrame>

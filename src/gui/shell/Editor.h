@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/WizardWindow.h"
+#include "gui/shell/WizardWindow.h"
 
 class QCheckBox;
 class QPlainTextEdit;

@@ -1,7 +1,7 @@
-#include "shell/MenuCode.h"
+#include "gui/shell/MenuCode.h"
 
-#include "project/Prompter.h"
-#include "settings/AdvancedEdits.h"
+#include "core/project/Prompter.h"
+#include "core/settings/AdvancedEdits.h"
 
 #include <QApplication>
 

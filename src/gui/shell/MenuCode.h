@@ -1,8 +1,8 @@
 #pragma once
 
-#include "project/ProjectCommands.h"
-#include "runs/Countdown.h"
-#include "shell/Timer1Switch.h"
+#include "core/project/ProjectCommands.h"
+#include "core/runs/Countdown.h"
+#include "gui/shell/Timer1Switch.h"
 
 #include <QObject>
 #include <QTimer>

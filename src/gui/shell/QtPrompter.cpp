@@ -1,4 +1,4 @@
-#include "shell/QtPrompter.h"
+#include "gui/shell/QtPrompter.h"
 
 #include <QApplication>
 #include <QFileDialog>

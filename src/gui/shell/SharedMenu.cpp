@@ -1,6 +1,6 @@
-#include "shell/SharedMenu.h"
+#include "gui/shell/SharedMenu.h"
 
-#include "shell/MenuCode.h"
+#include "gui/shell/MenuCode.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "shell/TemplateText.h"
+#include "gui/shell/TemplateText.h"
 
 namespace brevlane {
 

@@ -1,4 +1,4 @@
-#include "shell/Timer1Switch.h"
+#include "gui/shell/Timer1Switch.h"
 
 #include <QTimer>
 

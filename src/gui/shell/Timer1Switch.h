@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runs/Timer.h"
+#include "core/runs/Timer.h"
 
 class QTimer;
 

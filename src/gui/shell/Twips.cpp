@@ -1,4 +1,4 @@
-#include "shell/Twips.h"
+#include "gui/shell/Twips.h"
 
 #include <cmath>
 

@@ -1,12 +1,12 @@
-#include "shell/WindowSet.h"
+#include "gui/shell/WindowSet.h"
 
-#include "runs/BrowseWindow.h"
-#include "runs/Report.h"
-#include "runs/SaveLog.h"
-#include "runs/WindowRun.h"
-#include "settings/AdvancedWindow.h"
-#include "shell/Editor.h"
-#include "shell/MenuCode.h"
+#include "gui/runs/BrowseWindow.h"
+#include "gui/runs/Report.h"
+#include "gui/runs/SaveLog.h"
+#include "gui/runs/WindowRun.h"
+#include "gui/settings/AdvancedWindow.h"
+#include "gui/shell/Editor.h"
+#include "gui/shell/MenuCode.h"
 
 #include <QTimer>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "generate/RunReport.h"
-#include "runs/TimerPanel.h"
-#include "settings/AdvancedEdits.h"
-#include "settings/PageSettings.h"
-#include "settings/RunSettings.h"
+#include "core/generate/RunReport.h"
+#include "core/runs/TimerPanel.h"
+#include "core/settings/AdvancedEdits.h"
+#include "core/settings/PageSettings.h"
+#include "core/settings/RunSettings.h"
 
 #include <QObject>
 #include <QPointer>

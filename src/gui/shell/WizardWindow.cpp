@@ -1,8 +1,8 @@
-#include "shell/WizardWindow.h"
+#include "gui/shell/WizardWindow.h"
 
-#include "shell/AppIcon.h"
-#include "shell/SharedMenu.h"
-#include "shell/Twips.h"
+#include "gui/shell/AppIcon.h"
+#include "gui/shell/SharedMenu.h"
+#include "gui/shell/Twips.h"
 
 #include <QCloseEvent>
 #include <QLayout>

@@ -1,4 +1,4 @@
-#include "widgets/CurrentFolder.h"
+#include "gui/widgets/CurrentFolder.h"
 
 #include <cerrno>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "widgets/DirectoryList.h"
+#include "gui/widgets/DirectoryList.h"
 
-#include "platform/FileSystem.h"
+#include "core/platform/FileSystem.h"
 
 #include <QFile>
 #include <QHeaderView>

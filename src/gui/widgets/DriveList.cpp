@@ -1,4 +1,4 @@
-#include "widgets/DriveList.h"
+#include "gui/widgets/DriveList.h"
 
 #include <QFile>
 #include <QStorageInfo>

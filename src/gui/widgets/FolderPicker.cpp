@@ -1,10 +1,10 @@
-#include "widgets/FolderPicker.h"
+#include "gui/widgets/FolderPicker.h"
 
-#include "shell/Twips.h"
-#include "widgets/CurrentFolder.h"
-#include "widgets/DirectoryList.h"
-#include "widgets/DriveList.h"
-#include "widgets/Place.h"
+#include "gui/shell/Twips.h"
+#include "gui/widgets/CurrentFolder.h"
+#include "gui/widgets/DirectoryList.h"
+#include "gui/widgets/DriveList.h"
+#include "gui/widgets/Place.h"
 
 #include <QLineEdit>
 

@@ -1,4 +1,4 @@
-#include "widgets/Place.h"
+#include "gui/widgets/Place.h"
 
 #include <QFontMetrics>
 

@@ -1,8 +1,8 @@
 #include "FixedClock.h"
 #include "RecordingRunView.h"
 #include "TempDir.h"
-#include "generate/RunDriver.h"
-#include "platform/PosixFileSystem.h"
+#include "core/generate/RunDriver.h"
+#include "core/platform/PosixFileSystem.h"
 
 #include <atomic>
 #include <fcntl.h>

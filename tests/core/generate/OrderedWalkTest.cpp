@@ -1,4 +1,4 @@
-#include "generate/OrderedWalk.h"
+#include "core/generate/OrderedWalk.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "generate/PageEscape.h"
+#include "core/generate/PageEscape.h"
 
 #include <gtest/gtest.h>
 

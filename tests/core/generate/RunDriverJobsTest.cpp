@@ -2,8 +2,8 @@
 #include "FixedClock.h"
 #include "RecordingRunView.h"
 #include "TempDir.h"
-#include "generate/RunDriver.h"
-#include "platform/PosixFileSystem.h"
+#include "core/generate/RunDriver.h"
+#include "core/platform/PosixFileSystem.h"
 
 #include <fcntl.h>
 #include <filesystem>

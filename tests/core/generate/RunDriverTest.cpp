@@ -1,9 +1,9 @@
-#include "generate/RunDriver.h"
+#include "core/generate/RunDriver.h"
 
 #include "FixedClock.h"
 #include "RecordingRunView.h"
 #include "TempDir.h"
-#include "platform/PosixFileSystem.h"
+#include "core/platform/PosixFileSystem.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

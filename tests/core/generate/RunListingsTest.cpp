@@ -1,8 +1,8 @@
-#include "generate/RunListings.h"
+#include "core/generate/RunListings.h"
 
 #include "FakeFileSystem.h"
 #include "TempDir.h"
-#include "platform/PosixFileSystem.h"
+#include "core/platform/PosixFileSystem.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

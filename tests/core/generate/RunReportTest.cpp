@@ -1,4 +1,4 @@
-#include "generate/RunReport.h"
+#include "core/generate/RunReport.h"
 
 #include <gtest/gtest.h>
 

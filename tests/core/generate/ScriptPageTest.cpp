@@ -1,11 +1,11 @@
-#include "generate/ScriptPage.h"
+#include "core/generate/ScriptPage.h"
 
 #include "FakeFileSystem.h"
 #include "FixedClock.h"
 #include "RecordingRunView.h"
 #include "TempDir.h"
-#include "generate/RunDriver.h"
-#include "platform/PosixFileSystem.h"
+#include "core/generate/RunDriver.h"
+#include "core/platform/PosixFileSystem.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

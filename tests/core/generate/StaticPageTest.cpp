@@ -1,10 +1,10 @@
-#include "FixedClock.h"
-#include "generate/Run.h"
-#include "generate/RunDriver.h"
-#include "generate/StaticPage.h"
+#include "core/generate/StaticPage.h"
 
 #include "FakeFileSystem.h"
+#include "FixedClock.h"
 #include "RecordingRunView.h"
+#include "core/generate/Run.h"
+#include "core/generate/RunDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,9 @@ protected:
         RunReport report;
         const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
         RunDriver driver(fs, clock, view, timer, settings, run, report);
-        return brevlane::Run(fs, settings, run, 1).writeOne(folder, driver) == RunOutcome::Stopped ? 1 : 0;
+        return brevlane::Run(fs, settings, run, 1).writeOne(folder, driver) == RunOutcome::Stopped
+                   ? 1
+                   : 0;
     }
 
     // Settings whose every text is one recognisable letter, so a page shows its pieces.

@@ -1,4 +1,4 @@
-#include "generate/TreeScan.h"
+#include "core/generate/TreeScan.h"
 
 #include "FakeFileSystem.h"
 

@@ -1,6 +1,6 @@
 #include "FakeFileSystem.h"
-#include "generate/OrderedWalk.h"
-#include "generate/TreeScan.h"
+#include "core/generate/OrderedWalk.h"
+#include "core/generate/TreeScan.h"
 
 #include <atomic>
 #include <chrono>

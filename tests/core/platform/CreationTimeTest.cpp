@@ -1,4 +1,4 @@
-#include "platform/CreationTime.h"
+#include "core/platform/CreationTime.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/DateFormats.h"
+#include "core/platform/DateFormats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/Entry.h"
+#include "core/platform/Entry.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/Failure.h"
+#include "core/platform/Failure.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/PosixFileSystem.h"
+#include "core/platform/PosixFileSystem.h"
 
 #include "TempDir.h"
 

@@ -1,10 +1,9 @@
 #include "TempDir.h"
-#include "platform/PosixFileSystem.h"
-#include "platform/TemporaryName.h"
+#include "core/platform/PosixFileSystem.h"
+#include "core/platform/TemporaryName.h"
 
 #include <algorithm>
 #include <cstring>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>

@@ -1,5 +1,5 @@
 #include "TempDir.h"
-#include "platform/PosixFileSystem.h"
+#include "core/platform/PosixFileSystem.h"
 
 #include <fcntl.h>
 #include <filesystem>

@@ -1,16 +1,16 @@
 // The modern template set shipped in templates/: read by the project reader as it stands, and
 // the pages it gives.
 #include "FakeFileSystem.h"
+#include "FixedClock.h"
 #include "RecordingPrompter.h"
 #include "RecordingRunView.h"
 #include "TempDir.h"
-#include "FixedClock.h"
-#include "generate/Run.h"
-#include "generate/RunDriver.h"
-#include "generate/ScriptPage.h"
-#include "generate/StaticPage.h"
-#include "platform/PosixFileSystem.h"
-#include "project/ProjectSet.h"
+#include "core/generate/Run.h"
+#include "core/generate/RunDriver.h"
+#include "core/generate/ScriptPage.h"
+#include "core/generate/StaticPage.h"
+#include "core/platform/PosixFileSystem.h"
+#include "core/project/ProjectSet.h"
 
 #include <gtest/gtest.h>
 #include <regex>

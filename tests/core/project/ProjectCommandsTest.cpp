@@ -1,9 +1,9 @@
-#include "project/ProjectCommands.h"
+#include "core/project/ProjectCommands.h"
 
 #include "RecordingPrompter.h"
 #include "TempDir.h"
-#include "platform/PosixFileSystem.h"
-#include "project/ProjectSet.h"
+#include "core/platform/PosixFileSystem.h"
+#include "core/project/ProjectSet.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "project/ProjectSet.h"
+#include "core/project/ProjectSet.h"
 
 #include "FakeFileSystem.h"
 #include "RecordingPrompter.h"
 #include "TempDir.h"
-#include "platform/PosixFileSystem.h"
+#include "core/platform/PosixFileSystem.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "runs/Countdown.h"
+#include "core/runs/Countdown.h"
 
 #include "RecordingPrompter.h"
 #include "RecordingRunView.h"

@@ -1,7 +1,7 @@
-#include "runs/LogFile.h"
+#include "core/runs/LogFile.h"
 
 #include "TempDir.h"
-#include "platform/PosixFileSystem.h"
+#include "core/platform/PosixFileSystem.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "settings/AdvancedEdits.h"
+#include "core/settings/AdvancedEdits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "settings/FileTypeList.h"
+#include "core/settings/FileTypeList.h"
 
 #include <gtest/gtest.h>
 

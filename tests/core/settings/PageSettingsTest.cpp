@@ -1,6 +1,6 @@
-#include "settings/PageSettings.h"
+#include "core/settings/PageSettings.h"
 
-#include "settings/RunSettings.h"
+#include "core/settings/RunSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "watch/SettleTimer.h"
+#include "core/watch/SettleTimer.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,13 +1,13 @@
-#include "watch/WatchSession.h"
+#include "core/watch/WatchSession.h"
 
 #include "FakeFileSystem.h"
 #include "FixedClock.h"
 #include "RecordingRunView.h"
 #include "TempDir.h"
-#include "generate/RunDriver.h"
-#include "platform/Clock.h"
-#include "platform/PosixFileSystem.h"
-#include "watch/Inotify.h"
+#include "core/generate/RunDriver.h"
+#include "core/platform/Clock.h"
+#include "core/platform/PosixFileSystem.h"
+#include "core/watch/Inotify.h"
 
 #include <cerrno>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "RunWindowsFixture.h"
-#include "runs/BrowseWindow.h"
-#include "runs/Report.h"
-#include "runs/SaveLog.h"
+#include "gui/runs/BrowseWindow.h"
+#include "gui/runs/Report.h"
+#include "gui/runs/SaveLog.h"
 
 #include <QAccessible>
 #include <QGroupBox>

@@ -1,11 +1,11 @@
-#include "runs/BrowseWindow.h"
+#include "gui/runs/BrowseWindow.h"
 
 #include "RunWindowsFixture.h"
-#include "runs/Report.h"
-#include "runs/SaveLog.h"
-#include "shell/MenuCode.h"
-#include "widgets/AlertPanel.h"
-#include "widgets/DirectoryList.h"
+#include "gui/runs/Report.h"
+#include "gui/runs/SaveLog.h"
+#include "gui/shell/MenuCode.h"
+#include "gui/widgets/AlertPanel.h"
+#include "gui/widgets/DirectoryList.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "runs/RunInputGuard.h"
+#include "gui/runs/RunInputGuard.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 #include "RunWindowsFixture.h"
-#include "runs/BrowseWindow.h"
-#include "runs/Report.h"
-#include "runs/WindowRun.h"
-#include "widgets/DirectoryList.h"
+#include "gui/runs/BrowseWindow.h"
+#include "gui/runs/Report.h"
+#include "gui/runs/WindowRun.h"
+#include "gui/widgets/DirectoryList.h"
 
 #include <QTimer>
 #include <condition_variable>
@@ -97,9 +97,8 @@ TEST_F(RunThreadTest, TheWindowsAnswerWhileARunWorksAndItsSettingsStayAsTheyWere
     gate.open();
     waitForRun();
 
-    EXPECT_EQ(filesBelowSite(),
-              (std::vector<std::string>{"site/a/index.html", "site/b/index.html",
-                                        "site/c/index.html", "site/index.html"}));
+    EXPECT_EQ(filesBelowSite(), (std::vector<std::string>{"site/a/index.html", "site/b/index.html",
+                                                          "site/c/index.html", "site/index.html"}));
     for (const std::string& page : filesBelowSite())
         EXPECT_EQ(readFile(dir / page).find("<changed>"), std::string::npos) << page;
     EXPECT_EQ(windows.runReport().text().find("site/c/") != std::string::npos, true);

@@ -2,11 +2,11 @@
 
 #include "RecordingPrompter.h"
 #include "TempDir.h"
-#include "platform/PosixFileSystem.h"
-#include "runs/WindowRun.h"
-#include "shell/MenuCode.h"
-#include "shell/Editor.h"
-#include "shell/WindowSet.h"
+#include "core/platform/PosixFileSystem.h"
+#include "gui/runs/WindowRun.h"
+#include "gui/shell/Editor.h"
+#include "gui/shell/MenuCode.h"
+#include "gui/shell/WindowSet.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
-#include "widgets/AlertPanel.h"
+#include "gui/widgets/AlertPanel.h"
 
-#include "shell/Twips.h"
+#include "gui/shell/Twips.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -1,7 +1,7 @@
-#include "widgets/DirectoryList.h"
+#include "gui/widgets/DirectoryList.h"
 
 #include "TempDir.h"
-#include "platform/PosixFileSystem.h"
+#include "core/platform/PosixFileSystem.h"
 
 #include <QFile>
 #include <QTest>
