@@ -9,12 +9,14 @@
 #include "core/platform/PosixFileSystem.h"
 #include "core/watch/Inotify.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
 #include <set>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -712,6 +714,110 @@ TEST(WatchSessionMounts, AFolderUnmountedIsListedAndWatchedAgainWithItsParent) {
     ASSERT_TRUE(session.update({}).has_value());
     EXPECT_NE(disk.content("/r/a/mnt/index.html").find("later.txt"), std::string::npos);
 }
+
+// Seeded churn: random creates, appends, deletes, renames and moves of files and folders across
+// levels, in bursts of several changes between two settles (so a folder is often moved into or
+// under one made in the same burst, before it is watched). Once quiet, the watcher's pages
+// must be what a fresh full run writes. The seed is printed on a failure and replays it.
+class WatchChurnTest : public WatchSessionTest, public ::testing::WithParamInterface<unsigned> {
+protected:
+    struct Listing {
+        std::vector<std::string> folders{""}; // relative, ending with "/"; "" is the top
+        std::vector<std::string> files;
+    };
+
+    Listing listing() const {
+        Listing found;
+        const std::string leaf = run.FileName + "." + run.CodeSelect.text();
+        for (const auto& item : fs::recursive_directory_iterator(site.path())) {
+            const std::string relative = item.path().string().substr(site.path().size());
+            if (item.is_directory()) {
+                found.folders.push_back(relative + "/");
+            } else if (item.path().filename() != leaf) {
+                found.files.push_back(relative);
+            }
+        }
+        std::ranges::sort(found.folders);
+        std::ranges::sort(found.files);
+        return found;
+    }
+
+    // One random change; says what it did, for the trace.
+    std::string change(std::mt19937& random, int& made) {
+        const Listing now = listing();
+        const auto pick = [&](const std::vector<std::string>& from) -> const std::string& {
+            return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+        };
+        const std::string name = "n" + std::to_string(made++);
+        std::error_code ignored;
+        switch (std::uniform_int_distribution<int>(0, 8)(random)) {
+        case 0:
+        case 1: {
+            const std::string file = pick(now.folders) + name + ".txt";
+            site.writeFile(file, std::string(std::uniform_int_distribution<int>(0, 300)(random), 'x'));
+            return "create " + file;
+        }
+        case 2: {
+            const std::string folder = pick(now.folders) + name;
+            site.makeFolder(folder);
+            return "mkdir " + folder;
+        }
+        case 3:
+            if (now.files.empty()) return "none";
+            append(site.path() + pick(now.files), std::string(40, 'y'));
+            return "append";
+        case 4: {
+            if (now.files.empty()) return "none";
+            const std::string file = pick(now.files);
+            fs::remove(site / file, ignored);
+            return "delete " + file;
+        }
+        case 5: {
+            if (now.files.empty()) return "none";
+            const std::string file = pick(now.files);
+            const std::string to = pick(now.folders) + name + ".dat";
+            fs::rename(site / file, site / to, ignored);
+            return "move " + file + " to " + to;
+        }
+        case 6: {
+            if (now.folders.size() < 2) return "none";
+            const std::string folder = pick(now.folders);
+            if (folder.empty()) return "none";
+            fs::remove_all(site / folder, ignored);
+            return "rmdir " + folder;
+        }
+        default: {
+            // A folder moved or renamed, anywhere but into itself.
+            if (now.folders.size() < 2) return "none";
+            const std::string folder = pick(now.folders);
+            const std::string into = pick(now.folders);
+            if (folder.empty() || into.starts_with(folder)) return "none";
+            fs::rename(site / folder, site / (into + name), ignored);
+            return "move " + folder + " to " + into + name;
+        }
+        }
+    }
+};
+
+TEST_P(WatchChurnTest, OnceQuietThePagesAreWhatAFullRunWrites) {
+    const unsigned seed = GetParam();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    startWatching();
+    int made = 0;
+    std::string done;
+    for (int burst = 0; burst < 8; ++burst) {
+        const int inBurst = std::uniform_int_distribution<int>(1, 6)(random);
+        for (int i = 0; i < inBurst; ++i)
+            done += change(random, made) + "; ";
+        settle();
+    }
+    SCOPED_TRACE(done);
+    EXPECT_EQ(view.failed, std::vector<std::string>{});
+    expectFullRunRewritesNothing();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, WatchChurnTest, ::testing::Range(1u, 81u));
 
 } // namespace
 } // namespace brevlane
