@@ -3,6 +3,7 @@
 #include "WindowSetFixture.h"
 #include "gui/shell/Editor.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -128,6 +129,27 @@ TEST_F(AdvancedWindowTest, AClickIntoTheAddBoxClearsIt) {
     QTest::mouseClick(fileAdd(), Qt::LeftButton);
     EXPECT_EQ(fileAdd()->text(), "");
     EXPECT_EQ(windows.advancedEdits().FileAdd, "");
+}
+
+TEST_F(AdvancedWindowTest, TextSetThroughTheAccessibilityInterfaceIsTaken) {
+    // As voice control or an automation tool sets a box: not typed, so no edit signal.
+    const auto setAccessibly = [](QWidget* box, const QString& text) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+        ASSERT_NE(accessible, nullptr);
+        accessible->setText(QAccessible::Value, text);
+    };
+    const std::size_t before = windows.page().FileList.size();
+    setAccessibly(fileAdd(), ".tar.gz");
+    click(windows.advancedWindow(), "Add");
+    // Added as typed text is, by the file-type rule.
+    ASSERT_EQ(windows.page().FileList.size(), before + 1);
+    EXPECT_EQ(windows.page().FileList.back(), "targz");
+    EXPECT_EQ(shownList().back(), "targz");
+
+    setAccessibly(control<QLineEdit>("td4"), "class=\"n\"");
+    setAccessibly(control<QLineEdit>("FolderRow"), "id=\"d\"");
+    EXPECT_EQ(windows.page().td4, "class=\"n\"");
+    EXPECT_EQ(windows.page().FolderRow, "id=\"d\"");
 }
 
 TEST_F(AdvancedWindowTest, RemoveSelectedTakesTheFirstAndThirdOfFour) {

@@ -106,7 +106,9 @@ AdvancedWindow::AdvancedWindow(MenuCode& menuCode, PageSettings& page, AdvancedE
         box->setAccessibleName(row.accessibleName);
         box->setGeometry(twipRect(textLeft, rowTop(row.row), textWidth, rowHeight));
         std::string* field = &(page_.*row.field);
-        connect(box, &QLineEdit::textEdited, this,
+        // Every change of the text, typed or set through the accessibility interface (voice
+        // control, automation); the window fills its boxes with their signals blocked.
+        connect(box, &QLineEdit::textChanged, this,
                 [field](const QString& text) { *field = toBytes(text); });
         texts_.emplace_back(box, field);
         if (row.close) fixedText(area, row.close, closeLeft, closeWidth, row.row);
@@ -121,7 +123,7 @@ AdvancedWindow::AdvancedWindow(MenuCode& menuCode, PageSettings& page, AdvancedE
     fileAdd_->setAccessibleName("File type to add");
     fileAdd_->setGeometry(twipRect(rightLeft, 390, rightWidth, rowHeight));
     fileAdd_->installEventFilter(this);
-    connect(fileAdd_, &QLineEdit::textEdited, this,
+    connect(fileAdd_, &QLineEdit::textChanged, this,
             [this](const QString& text) { edits_.FileAdd = toBytes(text); });
     // Enter in the box adds, as a user typing a type expects.
     connect(fileAdd_, &QLineEdit::returnPressed, this, &AdvancedWindow::add);
