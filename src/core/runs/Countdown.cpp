@@ -25,8 +25,8 @@ Countdown::Countdown(Timer& timer, RunSettings& run, TimerPanel& panel, Prompter
     : timer_(timer), run_(run), panel_(panel), prompter_(prompter) {}
 
 bool Countdown::normalise(std::string& minutes, std::string& seconds) {
-    // Appended rather than assigned: g++ 12's hardened build warns about assigning a literal
-    // here (a false -Wrestrict).
+    // Here and below, "0" is appended or filled in rather than assigned from a literal: g++ 12
+    // warns about that assignment in the hardened build (a false -Wrestrict).
     if (minutes.empty()) minutes.push_back('0');
     if (seconds.empty()) seconds.push_back('0');
     const auto min = minutesOf(minutes);
@@ -98,7 +98,7 @@ void Countdown::UpdateTime(const std::function<void()>& createFiles, bool runMay
     const bool runDue = run_.CreateCodeCheck && next <= 0 && iDynamicMin_ < 1;
     if (runDue && !runMayStart) return;
 
-    if (run_.RunTime.empty()) run_.RunTime = "0";
+    if (run_.RunTime.empty()) run_.RunTime.push_back('0');
     iDynamicSec_ = next;
     if (!run_.CreateCodeCheck) {
         timer_.setOn(false);
@@ -120,8 +120,8 @@ void Countdown::UpdateTime(const std::function<void()>& createFiles, bool runMay
 void Countdown::Close() {
     panel_.MinText.clear();
     panel_.SecText.clear();
-    panel_.SetMin = "0";
-    panel_.SetSec = "0";
+    panel_.SetMin.assign(1, '0');
+    panel_.SetSec.assign(1, '0');
     notify();
     timer_.setOn(false);
 }
