@@ -5,6 +5,7 @@
 #include "core/platform/TemporaryName.h"
 
 #include <algorithm>
+#include <tuple>
 #include <cerrno>
 #include <ctime>
 #include <sys/inotify.h>
@@ -32,9 +33,34 @@ bool sameCells(const Entry& a, const Entry& b) {
            sameDay(a.created, b.created);
 }
 
-template <typename Order> std::vector<WatchedFolder*> ordered(const auto& folders, Order order) {
-    std::vector<WatchedFolder*> list(folders.begin(), folders.end());
-    std::ranges::sort(list, order);
+enum class Depth { ShallowFirst, DeepFirst };
+
+// The folders by depth, those of one depth by path: the same order on every run with the same
+// changes, never the order of their addresses.
+std::vector<WatchedFolder*> inTreeOrder(const WatchTree& tree, const auto& folders, Depth depth) {
+    struct Key {
+        int depth;
+        std::string path;
+        WatchedFolder* folder;
+    };
+    std::vector<Key> keys;
+    keys.reserve(folders.size());
+    for (const auto& item : folders) {
+        WatchedFolder* folder = nullptr;
+        if constexpr (requires { item.first; })
+            folder = item.first;
+        else
+            folder = item;
+        const int level = tree.depthOf(*folder);
+        keys.push_back({depth == Depth::DeepFirst ? -level : level, tree.pathOf(*folder), folder});
+    }
+    std::ranges::sort(keys, [](const Key& a, const Key& b) {
+        return std::tie(a.depth, a.path) < std::tie(b.depth, b.path);
+    });
+    std::vector<WatchedFolder*> list;
+    list.reserve(keys.size());
+    for (const Key& key : keys)
+        list.push_back(key.folder);
     return list;
 }
 
@@ -321,10 +347,7 @@ std::expected<UpdateResult, WatchFailure> WatchSession::update(const StopAsked& 
         });
     }
     // Parents first, so a subfolder that went is forgotten before it would be listed.
-    const auto byDepth = [&](WatchedFolder* a, WatchedFolder* b) {
-        return tree_.depthOf(*a) < tree_.depthOf(*b);
-    };
-    for (WatchedFolder* folder : ordered(listingDirty_, byDepth)) {
+    for (WatchedFolder* folder : inTreeOrder(tree_, listingDirty_, Depth::ShallowFirst)) {
         if (listingDirty_.erase(folder) == 0) continue; // forgotten meanwhile
         std::vector<WatchedFolder*> added;
         refresh(*folder, added);
@@ -332,8 +355,9 @@ std::expected<UpdateResult, WatchFailure> WatchSession::update(const StopAsked& 
             scan(*child);
     }
     // One at a time: reading a folder again may forget folders still waiting here.
-    while (!entriesDirty_.empty()) {
-        auto next = entriesDirty_.extract(entriesDirty_.begin());
+    for (WatchedFolder* folder : inTreeOrder(tree_, entriesDirty_, Depth::ShallowFirst)) {
+        auto next = entriesDirty_.extract(folder);
+        if (next.empty()) continue; // forgotten meanwhile
         refreshEntries(*next.key(), next.mapped());
     }
     if (limitReached_) {
@@ -348,11 +372,8 @@ std::expected<UpdateResult, WatchFailure> WatchSession::update(const StopAsked& 
 
 std::expected<UpdateResult, WatchFailure> WatchSession::writePages(const StopAsked& stopAsked) {
     // Deepest first, so each parent is built with its subfolders' final totals.
-    const auto deeperFirst = [&](WatchedFolder* a, WatchedFolder* b) {
-        return tree_.depthOf(*a) > tree_.depthOf(*b);
-    };
     for (int round = 0; round < roundsPerUpdate && !pageDirty_.empty(); ++round) {
-        for (WatchedFolder* folder : ordered(pageDirty_, deeperFirst)) {
+        for (WatchedFolder* folder : inTreeOrder(tree_, pageDirty_, Depth::DeepFirst)) {
             if (pageDirty_.erase(folder) == 0) continue;
             if (stopAsked && stopAsked()) return UpdateResult::Stopped;
             writePage(*folder);

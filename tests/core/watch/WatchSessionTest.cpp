@@ -193,6 +193,21 @@ TEST_F(WatchSessionTest, AppendingThreeLevelsDownRewritesThatFolderAndItsAncesto
     expectFullRunRewritesNothing();
 }
 
+TEST_F(WatchSessionTest, PagesOfABurstAreWrittenDeepestFirstAndByPathWithinADepth) {
+    startWatching();
+    for (const char* file : {"a/x/y.txt", "a/b/sib/s.txt", "a/b/c/f.txt", "top.txt"})
+        append(site.path() + file, "more");
+    settle();
+    std::vector<std::string> written;
+    for (const std::string& path : view.updated) {
+        std::string folder = fs::path(path).parent_path().string() + "/";
+        folder = folder.substr(site.path().size());
+        if (std::ranges::find(written, folder) == written.end()) written.push_back(folder);
+    }
+    EXPECT_EQ(written, (std::vector<std::string>{"a/b/c/", "a/b/sib/", "a/b/", "a/x/", "a/", ""}));
+    expectFullRunRewritesNothing();
+}
+
 TEST_F(WatchSessionTest, WithoutTheSizeColumnOnlyTheChangedFolderIsRewritten) {
     pageSettings.cFileSize = false;
     startWatching();
