@@ -54,16 +54,12 @@ CliRunView::CliRunView(OutputStream& messages, std::string startFolder, std::str
     : messages_(messages), startFolder_(std::move(startFolder)), pageLeaf_(std::move(pageLeaf)),
       progress_(progress) {}
 
-void CliRunView::showNote(RunNote note) {
-    if (note == RunNote::Start) {
-        started_ = std::chrono::steady_clock::now();
-        foldersDone_ = 0;
-    } else {
-        clearProgress();
-    }
+void CliRunView::runStarted() {
+    started_ = std::chrono::steady_clock::now();
+    foldersDone_ = 0;
 }
 
-void CliRunView::folderVisited(const std::string& folder, const RunReport&) {
+void CliRunView::folderVisited(const std::string& folder) {
     currentFolder_ = folder;
     if (!progress_) return;
     const auto now = std::chrono::steady_clock::now();
@@ -88,7 +84,7 @@ void CliRunView::clearProgress() {
     progressShown_ = false;
 }
 
-void CliRunView::showAlert(RunAlert alert, const Failure& failure) {
+void CliRunView::runStopped(RunAlert alert, const Failure& failure) {
     clearProgress();
     unwrittenPages_.push_back(unwrittenLine(pagePath(), failure));
     stopReason_ = failureSentence(pagePath(), failure,
@@ -103,9 +99,9 @@ void CliRunView::pageNotWritten(const Failure& failure) {
     messages_.writeLine("brevlane-cli: warning: " + failureSentence(pagePath(), failure, nullptr));
 }
 
-void CliRunView::showMessage(const std::string& text) {
+void CliRunView::runRefused(const std::string& message) {
     clearProgress();
-    messages_.writeLine("brevlane-cli: " + text);
+    messages_.writeLine("brevlane-cli: " + message);
 }
 
 } // namespace brevlane

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "cli/OutputStream.h"
-#include "core/generate/RunView.h"
+#include "core/generate/RunEvents.h"
+#include "core/generate/RunInputs.h"
 
 #include <chrono>
 #include <optional>
@@ -12,7 +13,7 @@ namespace brevlane {
 
 // The run as a terminal shows it: a progress line on a terminal while a run is long, and the
 // failures in words on stderr.
-class CliRunView final : public RunView {
+class CliRunView final : public RunInputs, public RunEvents {
 public:
     // Messages go to `messages` (standard error); a progress line too when `progress` is set.
     CliRunView(OutputStream& messages, std::string startFolder, std::string pageLeaf,
@@ -20,14 +21,13 @@ public:
 
     std::int16_t checkRunTime() override { return 0; }
     std::string openFolder() override { return startFolder_; }
-    void showNote(RunNote note) override;
-    void folderVisited(const std::string& folder, const RunReport& report) override;
-    void showAlert(RunAlert alert, const Failure& failure) override;
+    void runRefused(const std::string& message) override;
+    void runStarted() override;
+    void folderVisited(const std::string& folder) override;
     void pageNotWritten(const Failure& failure) override;
-    void showMessage(const std::string& text) override;
-    void setLogFileName(const std::string&) override {}
-    void hideCreateWindow() override {}
-    void showReport(const RunReport&) override {}
+    void runStopped(RunAlert alert, const Failure& failure) override;
+    void runSucceeded(const RunReport&, const std::string&) override { clearProgress(); }
+    void runCancelled() override { clearProgress(); }
 
     // The sentence for the failure that stopped the run, if one did.
     const std::optional<std::string>& stopReason() const { return stopReason_; }

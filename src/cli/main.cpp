@@ -130,7 +130,7 @@ int runCommand(int argc, char** argv) {
     const std::string pageLeaf = options->run.FileName + "." + options->run.CodeSelect.text();
     CliRunView view(err, absolutePath(options->folder), pageLeaf,
                     !options->quiet && err.isTerminal());
-    RunDriver driver(fs, clock, view, timer, options->page, options->run, report);
+    RunDriver driver(fs, clock, view, view, timer, options->page, options->run, report);
     if (options->jobs) driver.setJobs(*options->jobs);
     const RunResult result = driver.CreateFiles();
     const bool pagesWritten = result == RunResult::Succeeded;

@@ -63,10 +63,9 @@ TEST(CliRunView, FailuresNameWhatFailedAndWhere) {
         {
             OutputStream messages(file, false);
             CliRunView view(messages, "/site/", "index.html", false);
-            RunReport report;
-            view.folderVisited("/site/", report);
+            view.folderVisited("/site/");
             if (c.stops)
-                view.showAlert(c.alert, c.failure);
+                view.runStopped(c.alert, c.failure);
             else
                 view.pageNotWritten(c.failure);
             messages.flush();

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/generate/RunEvents.h"
+#include "core/generate/RunInputs.h"
 #include "core/generate/RunReport.h"
-#include "core/generate/RunView.h"
 #include "core/runs/Timer.h"
 
 #include <functional>
@@ -10,9 +11,9 @@
 
 namespace brevlane::testing {
 
-// Writes every effect of a run as one line into a shared event list, so a test can check both
-// what happened and in which order.
-class RecordingRunView final : public RunView {
+// Writes every event of a run and every question it asks as one line into a shared event
+// list, so a test can check both what happened and in which order.
+class RecordingRunView final : public RunInputs, public RunEvents {
 public:
     explicit RecordingRunView(std::vector<std::string>& events, std::string folder = {})
         : events_(events), folder_(std::move(folder)) {}
@@ -22,26 +23,28 @@ public:
         return checkAnswer;
     }
     std::string openFolder() override { return folder_; }
-    void showNote(RunNote note) override {
-        events_.push_back(note == RunNote::Start ? "note Start" : "note End");
+
+    void runRefused(const std::string& message) override {
+        events_.push_back("refused " + message);
     }
-    void folderVisited(const std::string& folder, const RunReport&) override {
+    void runStarted() override { events_.push_back("started"); }
+    void folderVisited(const std::string& folder) override {
         if (onVisit) onVisit(folder);
     }
-    void showAlert(RunAlert alert, const Failure& failure) override {
+    void runStopped(RunAlert alert, const Failure& failure) override {
         failedSteps.push_back(failure.step);
-        events_.push_back(
-            std::string(alert == RunAlert::ReadOnly ? "alert ReadOnly " : "alert CheckFileName ") +
-            failure.path);
+        events_.push_back(std::string(alert == RunAlert::ReadOnly ? "stopped ReadOnly "
+                                                                  : "stopped CheckFileName ") +
+                          failure.path);
     }
     void pageNotWritten(const Failure& failure) override {
         failedSteps.push_back(failure.step);
         events_.push_back("not written " + failure.path);
     }
-    void showMessage(const std::string& text) override { events_.push_back("message " + text); }
-    void setLogFileName(const std::string& name) override { events_.push_back("log name " + name); }
-    void hideCreateWindow() override { events_.push_back("hide create"); }
-    void showReport(const RunReport&) override { events_.push_back("show report"); }
+    void runSucceeded(const RunReport&, const std::string& logName) override {
+        events_.push_back("succeeded, log name " + logName);
+    }
+    void runCancelled() override { events_.push_back("cancelled"); }
 
     std::int16_t checkAnswer = 0;
     std::function<void(const std::string&)> onVisit;

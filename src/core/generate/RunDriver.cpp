@@ -1,6 +1,5 @@
 #include "core/generate/RunDriver.h"
 
-#include "core/generate/NoteText.h"
 #include "core/generate/Run.h"
 #include "core/platform/DateFormats.h"
 
@@ -12,9 +11,10 @@ namespace {
 constexpr const char* noLocationMessage = "Please enter a file location to save new files";
 }
 
-RunDriver::RunDriver(FileSystem& fs, const Clock& clock, RunView& view, Timer& timer,
-                     const PageSettings& page, RunSettings& run, RunReport& report)
-    : fs_(fs), clock_(clock), view_(view), timer_(timer), page_(page), run_(run), report_(report) {}
+RunDriver::RunDriver(FileSystem& fs, const Clock& clock, RunInputs& inputs, RunEvents& events,
+                     Timer& timer, const PageSettings& page, RunSettings& run, RunReport& report)
+    : fs_(fs), clock_(clock), inputs_(inputs), events_(events), timer_(timer), page_(page),
+      run_(run), report_(report) {}
 
 RunResult RunDriver::CreateFiles() {
     const auto settings = begin();
@@ -24,7 +24,7 @@ RunResult RunDriver::CreateFiles() {
 
 std::optional<RunSettings> RunDriver::begin() {
     if (run_.CreateCodeCheck) {
-        if (view_.checkRunTime() != 0) return std::nullopt;
+        if (inputs_.checkRunTime() != 0) return std::nullopt;
         timer_.setOn(true);
     } else {
         timer_.setOn(false);
@@ -32,14 +32,14 @@ std::optional<RunSettings> RunDriver::begin() {
     resume_ = timer_.isOn();
     if (resume_) timer_.setOn(false);
 
-    run_.Address = view_.openFolder();
+    run_.Address = inputs_.openFolder();
     if (run_.Address.empty()) {
         // Walking from an empty path would start at the root of the disk.
-        view_.showMessage(noLocationMessage);
+        events_.runRefused(noLocationMessage);
         return std::nullopt;
     }
-    noteText(view_, "Start");
     report_.reset();
+    events_.runStarted();
     return run_;
 }
 
@@ -47,12 +47,9 @@ RunResult RunDriver::finish(RunOutcome outcome) {
     if (outcome == RunOutcome::Done) {
         const LocalDateTime now = clock_.now();
         report_.prependDateLine(shortDateLongTime(now));
-        view_.setLogFileName(logNameStamp(now));
-        view_.hideCreateWindow();
-        noteText(view_, "End");
-        view_.showReport(report_);
+        events_.runSucceeded(report_, logNameStamp(now));
     } else {
-        if (outcome == RunOutcome::Cancelled) noteText(view_, "End");
+        if (outcome == RunOutcome::Cancelled) events_.runCancelled();
         resume_ = false;
     }
     timer_.setOn(resume_);
@@ -61,16 +58,15 @@ RunResult RunDriver::finish(RunOutcome outcome) {
 
 void RunDriver::folderVisited(const std::string& folder) {
     report_.addFolder(folder);
-    view_.folderVisited(folder, report_);
+    events_.folderVisited(folder);
 }
 
 void RunDriver::pageNotWritten(const Failure& failure) {
-    view_.pageNotWritten(failure);
+    events_.pageNotWritten(failure);
 }
 
 void RunDriver::runStopped(RunAlert alert, const Failure& failure) {
-    noteText(view_, "End");
-    view_.showAlert(alert, failure);
+    events_.runStopped(alert, failure);
     timer_.setOn(false);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/generate/RunEvents.h"
+#include "core/generate/RunInputs.h"
 #include "core/generate/RunReport.h"
-#include "core/generate/RunView.h"
 #include "core/platform/Clock.h"
 #include "core/platform/FileSystem.h"
 #include "core/runs/Timer.h"
@@ -20,18 +20,18 @@ enum class RunResult {
     Failed,    // a page failure was shown and the run stopped there
 };
 
-// What a front end does around a run, with the timer rules of a repeating run: the checks
-// before it, the report line and alert of each folder as the walk tells of them, and the
-// report after it. The walk itself is a `Run`; `CreateFiles` does everything on the calling
-// thread, while a front end that keeps its windows alive calls `begin`, runs the walk on a
-// thread of its own with the settings `begin` gives, hands its events back to this object on
-// its own thread, and calls `finish`.
+// What every front end does around a run, with the timer rules of a repeating run: the checks
+// before it, the report line of each folder as the walk tells of them, and the report after
+// it; what happened is passed on to the front end's `RunEvents`. The walk itself is a `Run`;
+// `CreateFiles` does everything on the calling thread, while a front end that keeps its windows
+// alive calls `begin`, runs the walk on a thread of its own with the settings `begin` gives, hands
+// its events back to this object on its own thread, and calls `finish`.
 class RunDriver final : public RunEvents {
 public:
-    RunDriver(FileSystem& fs, const Clock& clock, RunView& view, Timer& timer,
-              const PageSettings& page, RunSettings& run, RunReport& report);
+    RunDriver(FileSystem& fs, const Clock& clock, RunInputs& inputs, RunEvents& events,
+              Timer& timer, const PageSettings& page, RunSettings& run, RunReport& report);
 
-    // A whole run from the folder the view has open.
+    // A whole run from the folder the front end has open.
     RunResult CreateFiles();
 
     // Checks the repeat interval, pauses the countdown, takes the start folder and resets the
@@ -53,7 +53,8 @@ public:
 private:
     FileSystem& fs_;
     const Clock& clock_;
-    RunView& view_;
+    RunInputs& inputs_;
+    RunEvents& events_;
     Timer& timer_;
     const PageSettings& page_;
     RunSettings& run_;

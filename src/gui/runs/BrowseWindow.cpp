@@ -175,8 +175,8 @@ std::string BrowseWindow::openFolder() const {
     return directoryList_->path();
 }
 
-void BrowseWindow::showNote(RunNote note) {
-    if (note == RunNote::Start) {
+void BrowseWindow::showRunNote(bool running) {
+    if (running) {
         setTextColour(note1_, QColor(255, 0, 0));
         note1_->setPlainText(runningNote);
     } else {

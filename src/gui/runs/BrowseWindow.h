@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/generate/RunView.h"
+#include "core/generate/RunEvents.h"
 #include "gui/shell/WizardWindow.h"
 
 #include <string>
@@ -32,7 +32,8 @@ public:
     // The folder open in the directory list: where a run starts.
     std::string openFolder() const;
     // The run's note in Note1, painted at once.
-    void showNote(RunNote note);
+    // The note while a run works (in red), or the idle note.
+    void showRunNote(bool running);
     void showAlert(RunAlert alert);
 
     DirectoryList& directoryList() const { return *directoryList_; }

@@ -60,7 +60,7 @@ void WindowRun::CreateFiles() {
     notWritten_.clear();
     closeRequested_ = false;
     cancel_ = false;
-    driver_ = std::make_unique<RunDriver>(windows_.fileSystem(), clock_, *this,
+    driver_ = std::make_unique<RunDriver>(windows_.fileSystem(), clock_, *this, *this,
                                           windows_.menuCode().timer(), windows_.page(),
                                           windows_.run(), windows_.runReport());
     const std::optional<RunSettings> settings = driver_->begin();
@@ -120,40 +120,44 @@ std::string WindowRun::openFolder() {
     return windows_.browseWindow().openFolder();
 }
 
-void WindowRun::showNote(RunNote note) {
-    // From the first note on, the windows take no input until the run is over; a close box
-    // pressed meanwhile ends the run after its current page.
-    if (note == RunNote::Start && !guard_) guard_.emplace([this] { closeWhenDone(); });
-    windows_.report().showRunNote(note == RunNote::Start);
-    windows_.browseWindow().showNote(note);
+void WindowRun::showRunNote(bool running) {
+    windows_.report().showRunNote(running);
+    windows_.browseWindow().showRunNote(running);
 }
 
-void WindowRun::folderVisited(const std::string&, const RunReport&) {}
-
-void WindowRun::showAlert(RunAlert alert, const Failure&) {
-    windows_.browseWindow().showAlert(alert);
+void WindowRun::runRefused(const std::string& message) {
+    windows_.prompter().showMessage(message);
 }
+
+void WindowRun::runStarted() {
+    // From here on, the windows take no input until the run is over; a close box pressed
+    // meanwhile ends the run after its current page.
+    if (!guard_) guard_.emplace([this] { closeWhenDone(); });
+    showRunNote(true);
+}
+
+void WindowRun::folderVisited(const std::string&) {}
 
 void WindowRun::pageNotWritten(const Failure& failure) {
     notWritten_.push_back(failure);
 }
 
-void WindowRun::showMessage(const std::string& text) {
-    // Only asked before the walk starts, when no guard is in the way.
-    windows_.prompter().showMessage(text);
+void WindowRun::runStopped(RunAlert alert, const Failure&) {
+    showRunNote(false);
+    windows_.browseWindow().showAlert(alert);
 }
 
-void WindowRun::setLogFileName(const std::string& name) {
-    windows_.saveLog().setFileName(name);
-}
-
-void WindowRun::hideCreateWindow() {
+void WindowRun::runSucceeded(const RunReport&, const std::string& logName) {
+    // The log is offered under the run's time; the report takes the Create window's place.
+    windows_.saveLog().setFileName(logName);
     windows_.browseWindow().hide();
-}
-
-void WindowRun::showReport(const RunReport&) {
+    showRunNote(false);
     windows_.report().showReport();
     windows_.runSucceeded();
+}
+
+void WindowRun::runCancelled() {
+    showRunNote(false);
 }
 
 void WindowRun::tellPagesNotWritten() {

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/generate/RunDriver.h"
-#include "core/generate/RunView.h"
+#include "core/generate/RunEvents.h"
+#include "core/generate/RunInputs.h"
 #include "core/platform/Clock.h"
 #include "gui/runs/RunInputGuard.h"
 
@@ -20,7 +21,7 @@ class WindowSet;
 // walk runs on a thread of its own with a copy of the settings, so the windows keep painting
 // and answering; what it tells comes back to this thread as queued calls, in walk order. While
 // it runs, the windows take no input that could start another run or change this one.
-class WindowRun final : public QObject, public RunView {
+class WindowRun final : public QObject, public RunInputs, public RunEvents {
     Q_OBJECT
 public:
     explicit WindowRun(WindowSet& windows);
@@ -36,14 +37,13 @@ public:
 
     std::int16_t checkRunTime() override;
     std::string openFolder() override;
-    void showNote(RunNote note) override;
-    void folderVisited(const std::string& folder, const RunReport& report) override;
-    void showAlert(RunAlert alert, const Failure& failure) override;
+    void runRefused(const std::string& message) override;
+    void runStarted() override;
+    void folderVisited(const std::string& folder) override;
     void pageNotWritten(const Failure& failure) override;
-    void showMessage(const std::string& text) override;
-    void setLogFileName(const std::string& name) override;
-    void hideCreateWindow() override;
-    void showReport(const RunReport& report) override;
+    void runStopped(RunAlert alert, const Failure& failure) override;
+    void runSucceeded(const RunReport& report, const std::string& logName) override;
+    void runCancelled() override;
 
 signals:
     // A run has ended and the windows show its outcome.
@@ -52,6 +52,7 @@ signals:
 private:
     class QueuedEvents;
     void walkEnded(std::optional<RunOutcome> outcome, const std::string& error);
+    void showRunNote(bool running);
     void tellPagesNotWritten();
 
     WindowSet& windows_;

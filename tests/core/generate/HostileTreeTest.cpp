@@ -30,7 +30,7 @@ protected:
         report.reset();
         RecordingRunView view(events, start);
         view.onVisit = onVisit;
-        RunDriver driver(fs, clock, view, timer, page, settings, report);
+        RunDriver driver(fs, clock, view, view, timer, page, settings, report);
         driver.setJobs(jobs);
         return driver.CreateFiles();
     }
@@ -87,7 +87,7 @@ TEST_F(HostileTreeTest, AFolderSwappedForALinkBetweenListingAndVisitIsNeverEnter
             }
             if (result == RunResult::Failed) {
                 EXPECT_NE(std::find(events.begin(), events.end(),
-                                    "alert CheckFileName " + dir / "tree/b/"),
+                                    "stopped CheckFileName " + dir / "tree/b/"),
                           events.end());
             } else {
                 EXPECT_EQ(result, RunResult::Succeeded);

@@ -41,7 +41,7 @@ Outcome runWith(FileSystem& files, const std::string& dir, unsigned jobs, const 
     RecordingTimer timer{outcome.events};
     RunSettings settings = start;
     RunReport report;
-    RunDriver driver(files, clock, view, timer, page, settings, report);
+    RunDriver driver(files, clock, view, view, timer, page, settings, report);
     driver.setJobs(jobs);
     outcome.result = driver.CreateFiles();
     outcome.report = report.text();
@@ -179,7 +179,7 @@ protected:
         RecordingTimer timer{outcome.events};
         RunSettings settings;
         RunReport report;
-        RunDriver driver(fake, clock, view, timer, page, settings, report);
+        RunDriver driver(fake, clock, view, view, timer, page, settings, report);
         driver.setJobs(jobs);
         outcome.result = driver.CreateFiles();
         outcome.report = report.text();
@@ -214,7 +214,7 @@ TEST_F(RunDriverJobsFailure, AReadOnlyPageStopsTheRunWithNothingWrittenAfterIt) 
                                             "/t/b", "/t/b/0", "/t/b/1", "/t/b/2"}))
             << jobs << " jobs";
         EXPECT_NE(std::find(outcome.events.begin(), outcome.events.end(),
-                            "alert ReadOnly /t/b/2/index.html"),
+                            "stopped ReadOnly /t/b/2/index.html"),
                   outcome.events.end())
             << jobs << " jobs";
         fake = tree;
@@ -231,8 +231,9 @@ TEST_F(RunDriverJobsFailure, ASizeThatCannotBeReadStopsTheRunAtThePageThatNeedsI
         // The start folder's page needs c's size, and so every size: it is the first to fail.
         EXPECT_EQ(outcome.report, "Sucessfully Created File(s) in:\r\n\r\n/t/") << jobs;
         EXPECT_TRUE(written().empty()) << jobs;
-        EXPECT_NE(std::find(outcome.events.begin(), outcome.events.end(), "alert ReadOnly /t/c/1/"),
-                  outcome.events.end())
+        EXPECT_NE(
+            std::find(outcome.events.begin(), outcome.events.end(), "stopped ReadOnly /t/c/1/"),
+            outcome.events.end())
             << jobs << " jobs";
         fake = tree;
     }
@@ -272,7 +273,7 @@ TEST(RunDriverJobs, AFolderChangedBetweenTheScanAndItsPageIsListedAsItIsNow) {
     page.cDateFileCreated = false;
     RunSettings settings;
     RunReport report;
-    RunDriver driver(files, clock, view, timer, page, settings, report);
+    RunDriver driver(files, clock, view, view, timer, page, settings, report);
     driver.setJobs(1); // with one job b is read for its page after a's turn
     ASSERT_EQ(driver.CreateFiles(), RunResult::Succeeded);
     const std::string b = readFile(dir / "b/index.html");

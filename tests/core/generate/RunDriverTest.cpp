@@ -25,7 +25,7 @@ class RunDriverTest : public ::testing::Test {
 protected:
     RunResult run() {
         events.clear();
-        RunDriver driver(fs, clock, view, timer, page, settings, report);
+        RunDriver driver(fs, clock, view, view, timer, page, settings, report);
         return driver.CreateFiles();
     }
 
@@ -73,14 +73,14 @@ TEST_F(RunDriverTest, SuccessfulRunLeavesTheReportAndItsEffectsInOrder) {
     EXPECT_EQ(report.text(), "12/14/04 09:05:07\r\nSucessfully Created File(s) in:\r\n\r\n" +
                                  dir.path() + "\r\n" + dir.path() + "docs/");
     EXPECT_EQ(events,
-              (std::vector<std::string>{"timer off", "note Start", "log name 121404349090507",
-                                        "hide create", "note End", "show report", "timer off"}));
+              (std::vector<std::string>{"timer off", "started",
+                                        "succeeded, log name 121404349090507", "timer off"}));
     EXPECT_EQ(settings.Address, dir.path());
 }
 
 TEST_F(RunDriverTest, StartFolderWithoutFinalSlashGetsOne) {
     RecordingRunView plainView{events, dir.path().substr(0, dir.path().size() - 1)};
-    RunDriver driver(fs, clock, plainView, timer, page, settings, report);
+    RunDriver driver(fs, clock, plainView, plainView, timer, page, settings, report);
     ASSERT_EQ(driver.CreateFiles(), RunResult::Succeeded);
     EXPECT_TRUE(report.text().ends_with("\r\n\r\n" + dir.path()));
 }
@@ -134,10 +134,9 @@ TEST_F(RunDriverTest, ReadOnlyPageInTheThirdFolderStopsTheRunThere) {
     ASSERT_EQ(run(), RunResult::Failed);
     EXPECT_EQ(report.text(), "Sucessfully Created File(s) in:\r\n\r\n" + dir.path() + "\r\n" +
                                  dir.path() + "a/\r\n" + dir.path() + "b/");
-    EXPECT_EQ(events,
-              (std::vector<std::string>{"check 0", "timer on", "timer off", "note Start",
-                                        "note End", "alert ReadOnly " + dir.path() + "b/index.html",
-                                        "timer off", "timer off"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"check 0", "timer on", "timer off", "started",
+                                                "stopped ReadOnly " + dir.path() + "b/index.html",
+                                                "timer off", "timer off"}));
     EXPECT_EQ(readFile(dir / "b/index.html"), "protected");
     EXPECT_FALSE(std::filesystem::exists(dir / "c/index.html"));
 }
@@ -153,7 +152,8 @@ TEST_F(RunDriverTest, FolderThatVanishesBeforeItsTurnStopsTheRunWithTheNameAlert
     // The alert names the folder, or the page in it, whichever the failing call had.
     EXPECT_NE(std::find_if(events.begin(), events.end(),
                            [&](const std::string& event) {
-                               return event.starts_with("alert CheckFileName " + dir.path() + "b/");
+                               return event.starts_with("stopped CheckFileName " + dir.path() +
+                                                        "b/");
                            }),
               events.end());
     EXPECT_FALSE(std::filesystem::exists(dir / "c/index.html"));
@@ -164,7 +164,7 @@ TEST_F(RunDriverTest, BaseNameWithSlashIsABadNameAndWritesNothing) {
     settings.FileName = "../escape";
     ASSERT_EQ(run(), RunResult::Failed);
     EXPECT_NE(std::find(events.begin(), events.end(),
-                        "alert CheckFileName " + dir.path() + "../escape.html"),
+                        "stopped CheckFileName " + dir.path() + "../escape.html"),
               events.end());
     EXPECT_FALSE(std::filesystem::exists(dir / "../escape.html"));
     EXPECT_FALSE(std::filesystem::exists(dir / "sub/escape.html"));
@@ -263,9 +263,9 @@ TEST_F(RunDriverTest, HostileNamesOnDiskAreListedAndLinkedSafely) {
 
 TEST_F(RunDriverTest, EmptyStartFolderRefusesTheRunWithTheLocationMessage) {
     RecordingRunView noFolder{events, ""};
-    RunDriver driver(fs, clock, noFolder, timer, page, settings, report);
+    RunDriver driver(fs, clock, noFolder, noFolder, timer, page, settings, report);
     EXPECT_EQ(driver.CreateFiles(), RunResult::Refused);
-    EXPECT_EQ(events.back(), "message Please enter a file location to save new files");
+    EXPECT_EQ(events.back(), "refused Please enter a file location to save new files");
     EXPECT_FALSE(std::filesystem::exists(dir / "index.html"));
 }
 

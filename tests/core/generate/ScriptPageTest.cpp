@@ -221,7 +221,7 @@ protected:
 
     RunResult run() {
         const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
-        RunDriver driver(fs, clock, view, timer, page, settings, report);
+        RunDriver driver(fs, clock, view, view, timer, page, settings, report);
         return driver.CreateFiles();
     }
 };
@@ -245,7 +245,7 @@ TEST_F(ScriptPageOnDisk, ReadOnlyPageStopsTheRun) {
     ::chmod((dir / "a/start.asp").c_str(), 0444);
     ASSERT_EQ(run(), RunResult::Failed);
     EXPECT_NE(
-        std::find(events.begin(), events.end(), "alert ReadOnly " + dir.path() + "a/start.asp"),
+        std::find(events.begin(), events.end(), "stopped ReadOnly " + dir.path() + "a/start.asp"),
         events.end());
     EXPECT_EQ(view.failedSteps, std::vector<FailedStep>{FailedStep::WriteFile});
     EXPECT_EQ(testing::readFile(dir / "a/start.asp"), "keep");
@@ -256,7 +256,7 @@ TEST_F(ScriptPageOnDisk, BadBaseNameShowsTheNameAlert) {
     settings.FileName = "x/y";
     ASSERT_EQ(run(), RunResult::Failed);
     EXPECT_NE(
-        std::find(events.begin(), events.end(), "alert CheckFileName " + dir.path() + "x/y.asp"),
+        std::find(events.begin(), events.end(), "stopped CheckFileName " + dir.path() + "x/y.asp"),
         events.end());
 }
 

@@ -41,7 +41,7 @@ protected:
         run.FileName = base;
         RunReport report;
         const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
-        RunDriver driver(fs, clock, view, timer, settings, run, report);
+        RunDriver driver(fs, clock, view, view, timer, settings, run, report);
         return brevlane::Run(fs, settings, run, 1).writeOne(folder, driver) == RunOutcome::Stopped
                    ? 1
                    : 0;
@@ -248,22 +248,22 @@ TEST_F(StaticPageTest, ReportedFailuresShowNoteAlertTimerInOrderAndStop) {
              f.node("/site/index.html").readOnly = true;
          },
          "index",
-         {"note End", "alert ReadOnly /site/index.html", "timer off"},
+         {"stopped ReadOnly /site/index.html", "timer off"},
          FailedStep::WriteFile},
         {"bad base name",
          [](FakeFileSystem&) {},
          "a/b",
-         {"note End", "alert CheckFileName /site/a/b.html", "timer off"},
+         {"stopped CheckFileName /site/a/b.html", "timer off"},
          FailedStep::WriteFile},
         {"vanished folder",
          [](FakeFileSystem& f) { f.node("/site").folder = false; },
          "index",
-         {"note End", "alert CheckFileName /site/", "timer off"},
+         {"stopped CheckFileName /site/", "timer off"},
          FailedStep::ReadFolder},
         {"subfolder size denied",
          [](FakeFileSystem& f) { f.node("/site/docs/sub").denied = true; },
          "index",
-         {"note End", "alert ReadOnly /site/docs/sub/", "timer off"},
+         {"stopped ReadOnly /site/docs/sub/", "timer off"},
          FailedStep::ReadFolder},
     };
     for (const auto& c : cases) {

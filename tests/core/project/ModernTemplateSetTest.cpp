@@ -106,7 +106,7 @@ TEST_F(ModernTemplateSetTest, StaticPageIsTheTemplatesAroundClassedRows) {
     RunSettings run;
     RunReport report;
     const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
-    RunDriver driver(fs, clock, view, timer, settings, run, report);
+    RunDriver driver(fs, clock, view, view, timer, settings, run, report);
     ASSERT_EQ(brevlane::Run(fs, settings, run, 1).writeOne("/site/", driver), RunOutcome::Done);
     EXPECT_EQ(fs.content("/site/index.html"),
               page.htmlStart +

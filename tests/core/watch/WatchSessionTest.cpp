@@ -78,7 +78,8 @@ protected:
         RecordingTimer timer(events);
         RunReport report;
         RunSettings settings = run;
-        RunDriver driver(fileSystem, clock, runView, timer, pageSettings, settings, report);
+        RunDriver driver(fileSystem, clock, runView, runView, timer, pageSettings, settings,
+                         report);
         ASSERT_EQ(driver.CreateFiles(), RunResult::Succeeded) << ::testing::PrintToString(events);
     }
 
@@ -769,7 +770,8 @@ protected:
         case 0:
         case 1: {
             const std::string file = pick(now.folders) + name + ".txt";
-            site.writeFile(file, std::string(std::uniform_int_distribution<int>(0, 300)(random), 'x'));
+            site.writeFile(file,
+                           std::string(std::uniform_int_distribution<int>(0, 300)(random), 'x'));
             return "create " + file;
         }
         case 2: {
