@@ -132,8 +132,8 @@ int runCommand(int argc, char** argv) {
                     !options->quiet && err.isTerminal());
     RunDriver driver(fs, clock, view, view, timer, options->page, options->run, report);
     if (options->jobs) driver.setJobs(*options->jobs);
-    const RunResult result = driver.CreateFiles();
-    const bool pagesWritten = result == RunResult::Succeeded;
+    const RunOutcome result = driver.CreateFiles();
+    const bool pagesWritten = result == RunOutcome::Done;
 
     int status = exitSuccess;
     if (!pagesWritten)

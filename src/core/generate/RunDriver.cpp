@@ -16,9 +16,9 @@ RunDriver::RunDriver(FileSystem& fs, const Clock& clock, RunInputs& inputs, RunE
     : fs_(fs), clock_(clock), inputs_(inputs), events_(events), timer_(timer), page_(page),
       run_(run), report_(report) {}
 
-RunResult RunDriver::CreateFiles() {
+RunOutcome RunDriver::CreateFiles() {
     const auto settings = begin();
-    if (!settings) return RunResult::Refused;
+    if (!settings) return RunOutcome::Refused;
     return finish(Run(fs_, page_, *settings, jobs_).execute(*this));
 }
 
@@ -43,7 +43,7 @@ std::optional<RunSettings> RunDriver::begin() {
     return run_;
 }
 
-RunResult RunDriver::finish(RunOutcome outcome) {
+RunOutcome RunDriver::finish(RunOutcome outcome) {
     if (outcome == RunOutcome::Done) {
         const LocalDateTime now = clock_.now();
         report_.prependDateLine(shortDateLongTime(now));
@@ -53,7 +53,7 @@ RunResult RunDriver::finish(RunOutcome outcome) {
         resume_ = false;
     }
     timer_.setOn(resume_);
-    return outcome == RunOutcome::Done ? RunResult::Succeeded : RunResult::Failed;
+    return outcome;
 }
 
 void RunDriver::folderVisited(const std::string& folder) {

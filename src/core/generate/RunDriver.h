@@ -14,12 +14,6 @@
 
 namespace brevlane {
 
-enum class RunResult {
-    Refused,   // the repeat interval was refused, or there is no start folder: nothing ran
-    Succeeded, // every folder got its page (bar failures that do not stop a run)
-    Failed,    // a page failure was shown and the run stopped there
-};
-
 // What every front end does around a run, with the timer rules of a repeating run: the checks
 // before it, the report line of each folder as the walk tells of them, and the report after
 // it; what happened is passed on to the front end's `RunEvents`. The walk itself is a `Run`;
@@ -32,13 +26,13 @@ public:
               Timer& timer, const PageSettings& page, RunSettings& run, RunReport& report);
 
     // A whole run from the folder the front end has open.
-    RunResult CreateFiles();
+    RunOutcome CreateFiles();
 
     // Checks the repeat interval, pauses the countdown, takes the start folder and resets the
     // report; the settings of the walk, or nothing when the run is refused.
     std::optional<RunSettings> begin();
     // After the walk: the report, the log name and the countdown, as the outcome asks.
-    RunResult finish(RunOutcome outcome);
+    RunOutcome finish(RunOutcome outcome);
 
     void folderVisited(const std::string& folder) override;
     void pageNotWritten(const Failure& failure) override;

@@ -12,8 +12,9 @@ class RunReport;
 // `ReadOnly` for permission denied.
 enum class RunAlert { CheckFileName, ReadOnly };
 
-// How a run's walk ended.
+// How a run ended.
 enum class RunOutcome {
+    Refused,   // the repeat interval was refused, or there is no start folder: nothing ran
     Done,      // every folder got its page, bar pages a failure that does not stop a run left out
     Stopped,   // a page failed in a way the user must act on; nothing after it was written
     Cancelled, // a stop was asked for; the page in hand was finished first

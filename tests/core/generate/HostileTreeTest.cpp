@@ -25,7 +25,7 @@ using testing::TempDir;
 // Runs over trees that change under the run or that are shaped to break it.
 class HostileTreeTest : public ::testing::Test {
 protected:
-    RunResult run(const std::string& start) {
+    RunOutcome run(const std::string& start) {
         events.clear();
         report.reset();
         RecordingRunView view(events, start);
@@ -58,8 +58,8 @@ TEST_F(HostileTreeTest, AFolderSwappedForALinkBetweenListingAndVisitIsNeverEnter
     // that vanished.
     const struct {
         bool sizes;
-        RunResult result;
-    } cases[] = {{true, RunResult::Succeeded}, {false, RunResult::Failed}};
+        RunOutcome result;
+    } cases[] = {{true, RunOutcome::Done}, {false, RunOutcome::Stopped}};
     // The hook marks a moment of a one-job walk. With more jobs, b may be read ahead of a's
     // turn, before the swap: then the run goes on in the folder it holds, as with sizes. Either
     // way nothing outside is touched.
@@ -81,16 +81,16 @@ TEST_F(HostileTreeTest, AFolderSwappedForALinkBetweenListingAndVisitIsNeverEnter
                 std::filesystem::rename(dir / "tree/b", dir / "b-moved");
                 std::filesystem::create_directory_symlink(dir / "outside", dir / "tree/b");
             };
-            const RunResult result = run(dir / "tree/");
+            const RunOutcome result = run(dir / "tree/");
             if (runJobs == 1) {
                 EXPECT_EQ(result, c.result);
             }
-            if (result == RunResult::Failed) {
+            if (result == RunOutcome::Stopped) {
                 EXPECT_NE(std::find(events.begin(), events.end(),
                                     "stopped CheckFileName " + dir / "tree/b/"),
                           events.end());
             } else {
-                EXPECT_EQ(result, RunResult::Succeeded);
+                EXPECT_EQ(result, RunOutcome::Done);
                 EXPECT_TRUE(std::filesystem::exists(dir / "b-moved/index.html"));
                 EXPECT_TRUE(std::filesystem::exists(dir / "b-moved/inner/index.html"));
             }
@@ -124,7 +124,7 @@ TEST_F(HostileTreeTest, RunsBesideAFolderSwappingThreadNeverWriteOutside) {
     });
     int failed = 0;
     for (int i = 0; i < 300; ++i)
-        if (run(dir / "tree/") != RunResult::Succeeded) ++failed;
+        if (run(dir / "tree/") != RunOutcome::Done) ++failed;
     stop = true;
     swapper.join();
     EXPECT_GT(swaps.load(), 0);
@@ -149,7 +149,7 @@ TEST_F(HostileTreeTest, ATreeBeyondPathMaxGetsEveryPage) {
         ASSERT_EQ(::mkdirat(fd, other.c_str(), 0755), 0);
         ASSERT_EQ(::mkdirat(fd, (other + "/x").c_str(), 0755), 0);
     }
-    ASSERT_EQ(run(dir.path()), RunResult::Succeeded) << (events.empty() ? "" : events.back());
+    ASSERT_EQ(run(dir.path()), RunOutcome::Done) << (events.empty() ? "" : events.back());
     // One line per folder: the start, 17 nested, 70 others with one folder each.
     EXPECT_EQ(reportLines(), 3 + 1 + 17 + 140 - 1);
     struct stat info {};
@@ -170,7 +170,7 @@ TEST_F(HostileTreeTest, ADeepChainNeedsNoStackPerLevel) {
         fd = next;
     }
     ::close(fd);
-    RunResult result = RunResult::Refused;
+    RunOutcome result = RunOutcome::Refused;
     std::function<void()> job = [&] { result = run(dir.path()); };
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
@@ -186,7 +186,7 @@ TEST_F(HostileTreeTest, ADeepChainNeedsNoStackPerLevel) {
               0);
     pthread_join(thread, nullptr);
     pthread_attr_destroy(&attributes);
-    ASSERT_EQ(result, RunResult::Succeeded);
+    ASSERT_EQ(result, RunOutcome::Done);
     EXPECT_EQ(reportLines(), 3u + depth);
     // The deepest folder got its page too.
     fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 const LocalDateTime december14th2004{2004, 12, 14, 9, 5, 7};
 
 struct Outcome {
-    RunResult result = RunResult::Refused;
+    RunOutcome result = RunOutcome::Refused;
     std::string report;
     std::vector<std::string> events;
     std::map<std::string, std::string> pages; // by path below the tree
@@ -140,7 +140,7 @@ TEST(RunDriverJobs, PagesAndReportAreTheSameForAnyNumberOfJobs) {
             PosixFileSystem files;
             Outcome outcome = runWith(files, dir.path(), jobs, page, run, leaf);
             undoPages(dir.path(), leaf, times);
-            ASSERT_EQ(outcome.result, RunResult::Succeeded) << setting.what;
+            ASSERT_EQ(outcome.result, RunOutcome::Done) << setting.what;
             // Every folder but those reached only through links: the start, the hostile one
             // and its inner folder, the three empty ones, the chain, wide and its subfolders.
             EXPECT_EQ(outcome.pages.size(), 1u + 2u + 3u + 40u + 1u + 60u + 20u) << setting.what;
@@ -207,7 +207,7 @@ TEST_F(RunDriverJobsFailure, AReadOnlyPageStopsTheRunWithNothingWrittenAfterIt) 
         fake.addFile("/t/b/2/index.html", 0);
         fake.node("/t/b/2/index.html").readOnly = true;
         const Outcome outcome = run(jobs);
-        EXPECT_EQ(outcome.result, RunResult::Failed) << jobs;
+        EXPECT_EQ(outcome.result, RunOutcome::Stopped) << jobs;
         EXPECT_TRUE(outcome.report.ends_with("\r\n/t/b/1/\r\n/t/b/2/")) << outcome.report;
         EXPECT_EQ(written(),
                   (std::vector<std::string>{"/t", "/t/a", "/t/a/0", "/t/a/1", "/t/a/2", "/t/a/3",
@@ -227,7 +227,7 @@ TEST_F(RunDriverJobsFailure, ASizeThatCannotBeReadStopsTheRunAtThePageThatNeedsI
     for (const unsigned jobs : {1u, 4u}) {
         FakeFileSystem tree = fake;
         const Outcome outcome = run(jobs);
-        EXPECT_EQ(outcome.result, RunResult::Failed) << jobs;
+        EXPECT_EQ(outcome.result, RunOutcome::Stopped) << jobs;
         // The start folder's page needs c's size, and so every size: it is the first to fail.
         EXPECT_EQ(outcome.report, "Sucessfully Created File(s) in:\r\n\r\n/t/") << jobs;
         EXPECT_TRUE(written().empty()) << jobs;
@@ -242,7 +242,7 @@ TEST_F(RunDriverJobsFailure, ASizeThatCannotBeReadStopsTheRunAtThePageThatNeedsI
     for (const unsigned jobs : {1u, 4u}) {
         FakeFileSystem tree = fake;
         const Outcome outcome = run(jobs);
-        EXPECT_EQ(outcome.result, RunResult::Failed) << jobs;
+        EXPECT_EQ(outcome.result, RunOutcome::Stopped) << jobs;
         EXPECT_TRUE(outcome.report.ends_with("\r\n/t/c/0/\r\n/t/c/1/")) << outcome.report;
         EXPECT_EQ(written().back(), "/t/c/0") << jobs;
         EXPECT_EQ(written().size(), 13u) << jobs;
@@ -275,7 +275,7 @@ TEST(RunDriverJobs, AFolderChangedBetweenTheScanAndItsPageIsListedAsItIsNow) {
     RunReport report;
     RunDriver driver(files, clock, view, view, timer, page, settings, report);
     driver.setJobs(1); // with one job b is read for its page after a's turn
-    ASSERT_EQ(driver.CreateFiles(), RunResult::Succeeded);
+    ASSERT_EQ(driver.CreateFiles(), RunOutcome::Done);
     const std::string b = readFile(dir / "b/index.html");
     const auto row = [](const std::string& target, const std::string& name, int size) {
         return "<A HREF=\"" + target + "\">" + name + "</A></TD><TD  Class=\"info\" >" +

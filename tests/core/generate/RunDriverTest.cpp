@@ -23,7 +23,7 @@ const LocalDateTime december14th2004{2004, 12, 14, 9, 5, 7};
 // A run over a real tree in a temporary folder, with every effect recorded.
 class RunDriverTest : public ::testing::Test {
 protected:
-    RunResult run() {
+    RunOutcome run() {
         events.clear();
         RunDriver driver(fs, clock, view, view, timer, page, settings, report);
         return driver.CreateFiles();
@@ -60,7 +60,7 @@ protected:
 TEST_F(RunDriverTest, WalksDepthFirstEachFolderBeforeItsSubfolders) {
     for (const char* folder : {"b/y", "a/x/deep", "a/W", ".hidden"})
         dir.makeFolder(folder);
-    ASSERT_EQ(run(), RunResult::Succeeded);
+    ASSERT_EQ(run(), RunOutcome::Done);
     EXPECT_EQ(visited(), (std::vector<std::string>{"", ".hidden/", "a/", "a/W/", "a/x/",
                                                    "a/x/deep/", "b/", "b/y/"}));
     for (const char* folder : {"", ".hidden/", "a/", "a/W/", "a/x/", "a/x/deep/", "b/", "b/y/"})
@@ -69,7 +69,7 @@ TEST_F(RunDriverTest, WalksDepthFirstEachFolderBeforeItsSubfolders) {
 
 TEST_F(RunDriverTest, SuccessfulRunLeavesTheReportAndItsEffectsInOrder) {
     dir.makeFolder("docs");
-    ASSERT_EQ(run(), RunResult::Succeeded);
+    ASSERT_EQ(run(), RunOutcome::Done);
     EXPECT_EQ(report.text(), "12/14/04 09:05:07\r\nSucessfully Created File(s) in:\r\n\r\n" +
                                  dir.path() + "\r\n" + dir.path() + "docs/");
     EXPECT_EQ(events,
@@ -81,7 +81,7 @@ TEST_F(RunDriverTest, SuccessfulRunLeavesTheReportAndItsEffectsInOrder) {
 TEST_F(RunDriverTest, StartFolderWithoutFinalSlashGetsOne) {
     RecordingRunView plainView{events, dir.path().substr(0, dir.path().size() - 1)};
     RunDriver driver(fs, clock, plainView, plainView, timer, page, settings, report);
-    ASSERT_EQ(driver.CreateFiles(), RunResult::Succeeded);
+    ASSERT_EQ(driver.CreateFiles(), RunOutcome::Done);
     EXPECT_TRUE(report.text().ends_with("\r\n\r\n" + dir.path()));
 }
 
@@ -91,13 +91,13 @@ TEST_F(RunDriverTest, TimerRulesOfRepeatingAndSingleRuns) {
         bool repeat;
         std::int16_t check;
         bool readOnlyPage;
-        RunResult result;
+        RunOutcome result;
         bool timerAfter;
     } cases[] = {
-        {"single run", false, 0, false, RunResult::Succeeded, false},
-        {"repeat, success", true, 0, false, RunResult::Succeeded, true},
-        {"repeat, failed page", true, 0, true, RunResult::Failed, false},
-        {"repeat, interval refused", true, 1, false, RunResult::Refused, true},
+        {"single run", false, 0, false, RunOutcome::Done, false},
+        {"repeat, success", true, 0, false, RunOutcome::Done, true},
+        {"repeat, failed page", true, 0, true, RunOutcome::Stopped, false},
+        {"repeat, interval refused", true, 1, false, RunOutcome::Refused, true},
     };
     for (const auto& c : cases) {
         settings.CreateCodeCheck = c.repeat;
@@ -119,7 +119,7 @@ TEST_F(RunDriverTest, RepeatingRunPausesTheTimerWhileItRuns) {
     settings.CreateCodeCheck = true;
     bool onDuringRun = true;
     view.onVisit = [&](const std::string&) { onDuringRun = timer.isOn(); };
-    ASSERT_EQ(run(), RunResult::Succeeded);
+    ASSERT_EQ(run(), RunOutcome::Done);
     EXPECT_FALSE(onDuringRun);
     EXPECT_EQ(events.front(), "check 0");
     EXPECT_EQ(events.back(), "timer on");
@@ -131,7 +131,7 @@ TEST_F(RunDriverTest, ReadOnlyPageInTheThirdFolderStopsTheRunThere) {
     dir.writeFile("b/index.html", "protected");
     ::chmod((dir / "b/index.html").c_str(), 0444);
     settings.CreateCodeCheck = true;
-    ASSERT_EQ(run(), RunResult::Failed);
+    ASSERT_EQ(run(), RunOutcome::Stopped);
     EXPECT_EQ(report.text(), "Sucessfully Created File(s) in:\r\n\r\n" + dir.path() + "\r\n" +
                                  dir.path() + "a/\r\n" + dir.path() + "b/");
     EXPECT_EQ(events, (std::vector<std::string>{"check 0", "timer on", "timer off", "started",
@@ -147,7 +147,7 @@ TEST_F(RunDriverTest, FolderThatVanishesBeforeItsTurnStopsTheRunWithTheNameAlert
     view.onVisit = [&](const std::string& folder) {
         if (folder == dir / "a/") std::filesystem::remove(dir / "b");
     };
-    ASSERT_EQ(run(), RunResult::Failed);
+    ASSERT_EQ(run(), RunOutcome::Stopped);
     EXPECT_EQ(visited(), (std::vector<std::string>{"", "a/", "b/"}));
     // The alert names the folder, or the page in it, whichever the failing call had.
     EXPECT_NE(std::find_if(events.begin(), events.end(),
@@ -162,7 +162,7 @@ TEST_F(RunDriverTest, FolderThatVanishesBeforeItsTurnStopsTheRunWithTheNameAlert
 TEST_F(RunDriverTest, BaseNameWithSlashIsABadNameAndWritesNothing) {
     dir.makeFolder("sub");
     settings.FileName = "../escape";
-    ASSERT_EQ(run(), RunResult::Failed);
+    ASSERT_EQ(run(), RunOutcome::Stopped);
     EXPECT_NE(std::find(events.begin(), events.end(),
                         "stopped CheckFileName " + dir.path() + "../escape.html"),
               events.end());
@@ -173,7 +173,7 @@ TEST_F(RunDriverTest, BaseNameWithSlashIsABadNameAndWritesNothing) {
 TEST_F(RunDriverTest, LinksToFoldersAreListedButNeverWalked) {
     dir.makeFolder("a/b");
     std::filesystem::create_directory_symlink(dir.path(), dir / "a/b/loop");
-    ASSERT_EQ(run(), RunResult::Succeeded);
+    ASSERT_EQ(run(), RunOutcome::Done);
     EXPECT_EQ(visited(), (std::vector<std::string>{"", "a/", "a/b/"}));
     // No page is written through the link, so it leads to the folder, not to a page in it.
     EXPECT_NE(readFile(dir / "a/b/index.html").find(R"(<A HREF="loop/">loop</A>)"),
@@ -186,7 +186,7 @@ TEST_F(RunDriverTest, DeepTreeGetsAPageOnEveryLevel) {
         deepest += "d/";
     dir.makeFolder(deepest);
     dir.writeFile(deepest + "leaf.txt", "12345");
-    ASSERT_EQ(run(), RunResult::Succeeded);
+    ASSERT_EQ(run(), RunOutcome::Done);
     EXPECT_EQ(visited().size(), 501u);
     EXPECT_TRUE(std::filesystem::exists(dir / (deepest + "index.html")));
     // The top page's folder size counts the file at the bottom.
@@ -196,9 +196,9 @@ TEST_F(RunDriverTest, DeepTreeGetsAPageOnEveryLevel) {
 TEST_F(RunDriverTest, SecondRunStartsAFreshReportAndListsTheFirstRunsPage) {
     dir.makeFolder("docs");
     page.cDateFileCreated = false;
-    ASSERT_EQ(run(), RunResult::Succeeded);
+    ASSERT_EQ(run(), RunOutcome::Done);
     const std::string firstPage = readFile(dir / "docs/index.html");
-    ASSERT_EQ(run(), RunResult::Succeeded);
+    ASSERT_EQ(run(), RunOutcome::Done);
     EXPECT_EQ(visited(), (std::vector<std::string>{"", "docs/"}));
     EXPECT_EQ(report.text().find("Sucessfully"), report.text().rfind("Sucessfully"));
     const std::string root = readFile(dir / "index.html");
@@ -212,10 +212,10 @@ TEST_F(RunDriverTest, SecondRunStartsAFreshReportAndListsTheFirstRunsPage) {
 
 TEST_F(RunDriverTest, AFolderMadeAnewBetweenRunsGetsItsPage) {
     dir.makeFolder("a/b");
-    ASSERT_EQ(run(), RunResult::Succeeded);
+    ASSERT_EQ(run(), RunOutcome::Done);
     std::filesystem::remove_all(dir / "a");
     dir.makeFolder("a/b");
-    ASSERT_EQ(run(), RunResult::Succeeded);
+    ASSERT_EQ(run(), RunOutcome::Done);
     EXPECT_TRUE(std::filesystem::exists(dir / "a/index.html"));
     EXPECT_TRUE(std::filesystem::exists(dir / "a/b/index.html"));
 }
@@ -235,21 +235,21 @@ TEST_F(RunDriverTest, RepeatRunOnASettledTreeRewritesNoPage) {
     // Each page lists the page of the run before, and folder sizes count the pages below, so
     // the first runs still change them.
     for (int i = 0; i < 4; ++i)
-        ASSERT_EQ(run(), RunResult::Succeeded);
+        ASSERT_EQ(run(), RunOutcome::Done);
     const auto settled = pages();
-    ASSERT_EQ(run(), RunResult::Succeeded);
+    ASSERT_EQ(run(), RunOutcome::Done);
     EXPECT_EQ(pages(), settled);
 
     // The read-only check still comes first.
     ::chmod((dir / "a/index.html").c_str(), 0444);
-    EXPECT_EQ(run(), RunResult::Failed);
+    EXPECT_EQ(run(), RunOutcome::Stopped);
 }
 
 TEST_F(RunDriverTest, HostileNamesOnDiskAreListedAndLinkedSafely) {
     for (const char* name : {"a&b<c>.txt", "x\"y'z", "100% #1?.txt", "\xff\xfe.txt"})
         dir.writeFile(name, "z");
     dir.makeFolder("\"><img src=x onerror=alert(2)>");
-    ASSERT_EQ(run(), RunResult::Succeeded);
+    ASSERT_EQ(run(), RunOutcome::Done);
     const std::string root = readFile(dir / "index.html");
     EXPECT_NE(root.find(R"(<A HREF="a%26b%3Cc%3E.txt">a&amp;b&lt;c&gt;.txt</A>)"),
               std::string::npos);
@@ -264,7 +264,7 @@ TEST_F(RunDriverTest, HostileNamesOnDiskAreListedAndLinkedSafely) {
 TEST_F(RunDriverTest, EmptyStartFolderRefusesTheRunWithTheLocationMessage) {
     RecordingRunView noFolder{events, ""};
     RunDriver driver(fs, clock, noFolder, noFolder, timer, page, settings, report);
-    EXPECT_EQ(driver.CreateFiles(), RunResult::Refused);
+    EXPECT_EQ(driver.CreateFiles(), RunOutcome::Refused);
     EXPECT_EQ(events.back(), "refused Please enter a file location to save new files");
     EXPECT_FALSE(std::filesystem::exists(dir / "index.html"));
 }

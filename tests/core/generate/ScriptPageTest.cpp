@@ -219,7 +219,7 @@ protected:
     }();
     RunReport report;
 
-    RunResult run() {
+    RunOutcome run() {
         const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
         RunDriver driver(fs, clock, view, view, timer, page, settings, report);
         return driver.CreateFiles();
@@ -229,7 +229,7 @@ protected:
 TEST_F(ScriptPageOnDisk, RunWritesAPagePerFolderReplacingOldOnes) {
     dir.makeFolder("a/b");
     dir.writeFile("a/start.asp", "old");
-    ASSERT_EQ(run(), RunResult::Succeeded);
+    ASSERT_EQ(run(), RunOutcome::Done);
     for (const char* folder : {"", "a/", "a/b/"}) {
         const std::string text = testing::readFile(dir / (std::string(folder) + "start.asp"));
         EXPECT_EQ(text, scriptPageText(page, dir / folder, "start", "asp", true, true)) << folder;
@@ -243,7 +243,7 @@ TEST_F(ScriptPageOnDisk, ReadOnlyPageStopsTheRun) {
     dir.makeFolder("b");
     dir.writeFile("a/start.asp", "keep");
     ::chmod((dir / "a/start.asp").c_str(), 0444);
-    ASSERT_EQ(run(), RunResult::Failed);
+    ASSERT_EQ(run(), RunOutcome::Stopped);
     EXPECT_NE(
         std::find(events.begin(), events.end(), "stopped ReadOnly " + dir.path() + "a/start.asp"),
         events.end());
@@ -254,7 +254,7 @@ TEST_F(ScriptPageOnDisk, ReadOnlyPageStopsTheRun) {
 
 TEST_F(ScriptPageOnDisk, BadBaseNameShowsTheNameAlert) {
     settings.FileName = "x/y";
-    ASSERT_EQ(run(), RunResult::Failed);
+    ASSERT_EQ(run(), RunOutcome::Stopped);
     EXPECT_NE(
         std::find(events.begin(), events.end(), "stopped CheckFileName " + dir.path() + "x/y.asp"),
         events.end());

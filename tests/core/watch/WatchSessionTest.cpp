@@ -80,7 +80,7 @@ protected:
         RunSettings settings = run;
         RunDriver driver(fileSystem, clock, runView, runView, timer, pageSettings, settings,
                          report);
-        ASSERT_EQ(driver.CreateFiles(), RunResult::Succeeded) << ::testing::PrintToString(events);
+        ASSERT_EQ(driver.CreateFiles(), RunOutcome::Done) << ::testing::PrintToString(events);
     }
 
     void startWatching() {
