@@ -1,0 +1,278 @@
+#include "core/platform/AtomicWriter.h"
+
+#include "core/platform/LeafName.h"
+#include "core/platform/TemporaryName.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace brevlane {
+
+namespace {
+
+// Writes all of `bytes`; 0, or the error number of the write that failed.
+int writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            const int error = errno;
+            if (error == EINTR) continue;
+            return error;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+// Whether the file holds `bytes` and nothing else; any doubt answers no. Only a regular file
+// is read: whatever else sits at the name (a FIFO, a device) is never opened for long.
+bool holdsExactly(int dirFd, const std::string& leaf, std::string_view bytes) {
+    FileDescriptor file(
+        ::openat(dirFd, leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!file.valid()) return false;
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) != bytes.size())
+        return false;
+    char buffer[65536];
+    std::size_t at = 0;
+    while (true) {
+        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return at == bytes.size();
+        const auto count = static_cast<std::size_t>(got);
+        if (at + count > bytes.size() || std::memcmp(buffer, bytes.data() + at, count) != 0)
+            return false;
+        at += count;
+    }
+}
+
+} // namespace
+
+// Removes a temporary file of this program that no writer holds any more (one a killed run
+// left behind). A writer holds an exclusive lock on its temporary file from the moment it made
+// it until it is renamed or removed, so a free lock on a file of that name means its writer
+// has gone, whatever process or PID namespace it ran in.
+void AtomicWriter::removeIfStale(int dirFd, const char* name) {
+    const FileDescriptor file(
+        ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened {};
+    if (!file.valid() || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;
+    // Still the file of that name: it was not renamed into place meanwhile.
+    struct stat named {};
+    if (::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino)
+        ::unlinkat(dirFd, name, 0);
+}
+
+// One file of a replacement: its folder, and either a temporary file written and ready to be
+// renamed, or a device or FIFO to be written into when the set is put in place.
+struct AtomicWriter::StagedFile {
+    FileDescriptor dir;
+    std::string leaf;
+    std::string target; // the path, for messages
+    std::string temporary;
+    FileDescriptor lock; // holds the temporary file's lock while it exists
+    FileDescriptor direct;
+    std::string_view bytes;
+    bool unchanged = false; // already holds the bytes
+
+    StagedFile() = default;
+    StagedFile(StagedFile&&) = default;
+    // A temporary file not put in place goes, on every way out (an exception included),
+    // while its lock is still held.
+    ~StagedFile() { discard(); }
+    void discard() {
+        if (!temporary.empty() && dir.valid()) ::unlinkat(dir.get(), temporary.c_str(), 0);
+        temporary.clear();
+    }
+};
+
+std::expected<void, Failure> AtomicWriter::stage(const FileWrite& file, ReplaceMode mode,
+                                                 StagedFile& out, bool followed) {
+    out.target = file.folder + file.leaf;
+    out.leaf = file.leaf;
+    out.bytes = file.bytes;
+    if (hasBadLeafCharacters(file.leaf) || file.leaf.size() > NAME_MAX)
+        return std::unexpected(badFileName(out.target));
+
+    auto listing = folders_.openListing(file.folder);
+    if (!listing) return std::unexpected(listing.error());
+    out.dir = std::move(*listing);
+    const int dir = out.dir.get();
+    const char* leaf = file.leaf.c_str();
+    const auto refuse = [&](std::string detail) {
+        return std::unexpected(Failure{FailureKind::Other, out.target, EINVAL, std::move(detail)});
+    };
+
+    // The read-only check comes first, so a protected page stops the run with nothing written.
+    struct stat old {};
+    const bool existed = ::fstatat(dir, leaf, &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (existed) {
+        if (S_ISDIR(old.st_mode))
+            return std::unexpected(Failure{FailureKind::Other, out.target, EISDIR});
+        if (mode == ReplaceMode::Sync && S_ISLNK(old.st_mode)) {
+            // A file the user names may be a link to where it really lives: replace that file
+            // (or write into that device), never the link.
+            struct stat target {};
+            if (followed || ::fstatat(dir, leaf, &target, 0) != 0)
+                return refuse("a link to no file");
+            if (S_ISREG(target.st_mode)) {
+                char* real = ::realpath(out.target.c_str(), nullptr);
+                if (real == nullptr) return refuse("a link to no file");
+                const SplitPath split = splitPath(real);
+                std::free(real);
+                return stage(FileWrite{split.folder, split.leaf, file.bytes}, mode, out, true);
+            }
+            if (!S_ISCHR(target.st_mode) && !S_ISFIFO(target.st_mode))
+                return refuse("not a regular file, character device or FIFO");
+            old = target;
+        }
+        if (mode == ReplaceMode::Sync && (S_ISCHR(old.st_mode) || S_ISFIFO(old.st_mode))) {
+            // A terminal, /dev/null or a pipe takes the bytes as they are; replacing it would
+            // put a plain file where the system keeps a device. Not waiting for a FIFO reader.
+            out.direct =
+                FileDescriptor(::openat(dir, leaf, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+            if (!out.direct.valid()) {
+                const int error = errno;
+                if (error == ENXIO) return refuse("a FIFO that nothing reads");
+                return std::unexpected(failureFromErrno(error, out.target));
+            }
+            struct stat opened {};
+            if (::fstat(out.direct.get(), &opened) != 0 ||
+                !(S_ISCHR(opened.st_mode) || S_ISFIFO(opened.st_mode)))
+                return refuse("not a regular file, character device or FIFO");
+            const int flags = ::fcntl(out.direct.get(), F_GETFL);
+            if (flags >= 0) (void)::fcntl(out.direct.get(), F_SETFL, flags & ~O_NONBLOCK);
+            return {};
+        }
+        if (mode == ReplaceMode::Sync && !S_ISREG(old.st_mode))
+            return refuse("not a regular file, character device or FIFO");
+        const bool noWriteBit = S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0;
+        int denial = 0;
+        if (S_ISREG(old.st_mode) && ::faccessat(dir, leaf, W_OK, AT_EACCESS) != 0) {
+            const int error = errno;
+            if (error == EACCES || error == EPERM || error == EROFS) denial = error;
+        }
+        if (noWriteBit || denial != 0)
+            return std::unexpected(
+                Failure{FailureKind::PermissionDenied, out.target, noWriteBit ? EACCES : denial});
+    }
+
+    if (mode == ReplaceMode::KeepIfSame && existed && S_ISREG(old.st_mode) &&
+        static_cast<std::size_t>(old.st_size) == file.bytes.size() &&
+        holdsExactly(dir, file.leaf, file.bytes)) {
+        out.unchanged = true;
+        return {};
+    }
+
+    FileDescriptor temporary;
+    for (int attempt = 0; attempt < 100 && !temporary.valid(); ++attempt) {
+        std::uint64_t random = 0;
+        {
+            const std::lock_guard lock(mutex_);
+            random = random_();
+        }
+        out.temporary = temporaryName(temporaryKey_, random);
+        temporary = FileDescriptor(::openat(
+            dir, out.temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!temporary.valid()) {
+            const int error = errno;
+            if (error != EEXIST) {
+                out.temporary.clear();
+                return std::unexpected(failureFromErrno(error, out.target));
+            }
+            continue;
+        }
+        // The lock says the file is in use until it is renamed or removed. A second
+        // descriptor holds it, since the writing one is closed (and checked) before the
+        // rename. Another run may have taken the file for stale in the moment before the
+        // lock: then it is gone, and another name is tried.
+        out.lock = FileDescriptor(
+            ::openat(dir, out.temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat made {};
+        if (!out.lock.valid() || ::flock(out.lock.get(), LOCK_EX) != 0 ||
+            ::fstat(temporary.get(), &made) != 0 || made.st_nlink == 0) {
+            out.lock.reset();
+            temporary.reset();
+        }
+    }
+    if (!temporary.valid()) {
+        out.temporary.clear();
+        return std::unexpected(failureFromErrno(EEXIST, out.target));
+    }
+
+    if (const int error = writeAll(temporary.get(), file.bytes); error != 0)
+        return std::unexpected(failureFromErrno(error, out.target));
+    if (existed && S_ISREG(old.st_mode)) {
+        // The file keeps the permissions and, where we may set it, the owner of the file it
+        // replaces, so a web server that could read the old page can read the new one.
+        // The owner first: changing it may clear mode bits.
+        // Where it cannot be set, the file keeps ours and the mode below still applies.
+        if (::geteuid() == 0 && ::fchown(temporary.get(), old.st_uid, old.st_gid) != 0) {
+        }
+        if (::fchmod(temporary.get(), old.st_mode & 07777) != 0) {
+            const int error = errno;
+            return std::unexpected(failureFromErrno(error, out.target));
+        }
+    }
+    if (mode == ReplaceMode::Sync && ::fsync(temporary.get()) != 0) {
+        const int error = errno;
+        return std::unexpected(failureFromErrno(error, out.target));
+    }
+    if (!temporary.close()) {
+        const int error = errno;
+        return std::unexpected(failureFromErrno(error, out.target));
+    }
+    return {};
+}
+
+bool AtomicWriter::isOwnTemporary(std::string_view name) const {
+    return temporaryNameKey(name) == temporaryKey_;
+}
+
+std::expected<void, Failure> AtomicWriter::replaceFiles(const std::vector<FileWrite>& files,
+                                                        ReplaceMode mode) {
+    std::vector<StagedFile> staged(files.size());
+    const auto discard = [&](std::size_t from) {
+        for (std::size_t i = from; i < staged.size(); ++i)
+            staged[i].discard();
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (auto ready = stage(files[i], mode, staged[i], false); !ready) {
+            discard(0);
+            return ready;
+        }
+    }
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        StagedFile& file = staged[i];
+        if (file.direct.valid()) {
+            if (const int error = writeAll(file.direct.get(), file.bytes); error != 0) {
+                discard(i + 1);
+                return std::unexpected(failureFromErrno(error, file.target));
+            }
+            continue;
+        }
+        if (file.unchanged) continue;
+        if (::renameat(file.dir.get(), file.temporary.c_str(), file.dir.get(), file.leaf.c_str()) !=
+            0) {
+            const int error = errno;
+            discard(i);
+            return std::unexpected(failureFromErrno(error, file.target));
+        }
+        file.temporary.clear();
+        file.lock.reset();
+        if (mode == ReplaceMode::Sync) (void)::fsync(file.dir.get());
+    }
+    return {};
+}
+
+} // namespace brevlane

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/platform/FileSystem.h"
+#include "core/platform/TreeFolders.h"
+
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <string_view>
+
+namespace brevlane {
+
+// Puts files in place whole: each is written to a temporary file beside its target (named as
+// TemporaryName says, locked by its writer while it exists) and renamed over it only when
+// every file of the set is ready. Folders are reached through `folders`.
+class AtomicWriter {
+public:
+    explicit AtomicWriter(TreeFolders& folders) : folders_(folders) {}
+
+    std::expected<void, Failure> replaceFiles(const std::vector<FileWrite>& files,
+                                              ReplaceMode mode);
+    bool isOwnTemporary(std::string_view name) const;
+
+    // Removes the temporary file `name` of `dirFd` when no writer holds it any more.
+    static void removeIfStale(int dirFd, const char* name);
+
+private:
+    struct StagedFile;
+    std::expected<void, Failure> stage(const FileWrite& file, ReplaceMode mode, StagedFile& out,
+                                       bool followed);
+
+    TreeFolders& folders_;
+    std::mutex mutex_; // guards the random numbers
+    std::mt19937_64 random_{std::random_device{}()};
+    const std::uint64_t temporaryKey_ = random_();
+};
+
+} // namespace brevlane
