@@ -3,22 +3,11 @@
 #include "core/generate/OrderedWalk.h"
 #include "core/generate/ScriptPage.h"
 #include "core/generate/StaticPage.h"
+#include "core/platform/TreeScope.h"
 
 namespace brevlane {
 
 namespace {
-
-// What the walk keeps of the tree lives exactly as long as the walk, inside the tree.
-class TreeScope {
-public:
-    TreeScope(FileSystem& fs, const std::string& root) : fs_(fs) { fs_.enterTree(root); }
-    ~TreeScope() { fs_.leaveTree(); }
-    TreeScope(const TreeScope&) = delete;
-    TreeScope& operator=(const TreeScope&) = delete;
-
-private:
-    FileSystem& fs_;
-};
 
 constexpr std::int32_t goOn = 0;
 constexpr std::int32_t stop = 1;

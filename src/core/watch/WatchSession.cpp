@@ -3,6 +3,7 @@
 #include "core/generate/ScriptPage.h"
 #include "core/generate/StaticPage.h"
 #include "core/platform/TemporaryName.h"
+#include "core/platform/TreeScope.h"
 
 #include <algorithm>
 #include <tuple>
@@ -94,19 +95,6 @@ void WatchSession::totalChanged(WatchedFolder& folder) {
     // A folder's total shows only in its parent's size cell, and only on a static page.
     if (static_ && page_.cFileSize && folder.parent != nullptr) pageDirty_.insert(folder.parent);
 }
-
-// Folder lookups are confined to the tree for one pass over it; folders kept open could name
-// other folders after the next rename, so none is kept from one pass to the next.
-class WatchSession::TreeScope {
-public:
-    TreeScope(FileSystem& fs, const std::string& root) : fs_(fs) { fs_.enterTree(root); }
-    ~TreeScope() { fs_.leaveTree(); }
-    TreeScope(const TreeScope&) = delete;
-    TreeScope& operator=(const TreeScope&) = delete;
-
-private:
-    FileSystem& fs_;
-};
 
 std::expected<UpdateResult, WatchFailure> WatchSession::start(const StopAsked& stopAsked) {
     const TreeScope scope(fs_, tree_.pathOf(tree_.root()));

@@ -68,7 +68,6 @@ public:
     const WatchTree& tree() const { return tree_; }
 
 private:
-    class TreeScope;
     void scan(WatchedFolder& top);
     // The folder's watch id, or the system's error number.
     std::expected<int, int> addWatch(const std::string& path);
