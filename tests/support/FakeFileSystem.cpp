@@ -57,6 +57,7 @@ int FakeFileSystem::listNamesCalls(const std::string& folder) const {
 }
 
 std::expected<FolderEntries, Failure> FakeFileSystem::readFolder(const std::string& folder) {
+    if (onList) onList(folder);
     const std::lock_guard lock(mutex_);
     const std::string self = withoutSlash(folder);
     ++readFolderCalls_[self];

@@ -2,6 +2,7 @@
 
 #include "core/platform/FileSystem.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -46,6 +47,10 @@ public:
     std::expected<std::string, Failure> readFile(const std::string& path) override;
     std::expected<void, Failure> replaceFiles(const std::vector<FileWrite>& files,
                                               ReplaceMode mode) override;
+
+    // Called at each readFolder (and so listSubfolders), on the thread that lists, before
+    // anything is read; not copied with the tree.
+    std::function<void(const std::string&)> onList;
 
     // When set, the next replaceFiles fails with it, before any file changes.
     std::optional<Failure> writeFailure;

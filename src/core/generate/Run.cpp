@@ -36,7 +36,10 @@ RunOutcome Run::execute(RunEvents& events, const std::atomic<bool>* cancel) {
     const TreeScope scope(fs_, start);
     // The first page needs the size of every folder below it: read the whole tree at once,
     // on every thread, and keep what the later pages need.
-    if (run_.CodeSelect.isStatic() && page_.cFileSize) listings_.scanTree(start, jobs_);
+    if (run_.CodeSelect.isStatic() && page_.cFileSize) {
+        listings_.scanTree(start, jobs_, cancel);
+        if (cancel != nullptr && cancel->load()) return RunOutcome::Cancelled;
+    }
     OrderedWalk walk(
         jobs_, [this](const std::string& folder) { return prepare(folder); },
         [&](const std::string& folder, PreparedFolder& prepared) {

@@ -21,7 +21,8 @@ std::uint64_t freshSeed() {
 RunListings::RunListings(FileSystem& fs, std::size_t storeBudget)
     : fs_(fs), storeBudget_(storeBudget), seed_(freshSeed()) {}
 
-void RunListings::scanTree(const std::string& root, unsigned jobs) {
+void RunListings::scanTree(const std::string& root, unsigned jobs,
+                           const std::atomic<bool>* cancel) {
     // What a folder's page will need, by the folder's place in the scan. A deque grows
     // without copying what it holds.
     std::deque<std::optional<CompactListing>> kept;
@@ -35,7 +36,7 @@ void RunListings::scanTree(const std::string& root, unsigned jobs) {
         if (kept.size() <= folder) kept.resize(folder + 1);
         kept[folder] = std::move(compact);
     };
-    TreeScan::Result scan = TreeScan::run(fs_, root, jobs == 0 ? 1 : jobs, keep);
+    TreeScan::Result scan = TreeScan::run(fs_, root, jobs == 0 ? 1 : jobs, keep, cancel);
 
     const std::lock_guard lock(mutex_);
     const std::size_t base = nodes_.size();

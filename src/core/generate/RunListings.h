@@ -3,6 +3,7 @@
 #include "core/generate/CompactListing.h"
 #include "core/platform/FileSystem.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -41,7 +42,9 @@ public:
 
     // Reads `root` (a path ending with "/") and every folder below it, `jobs` folders at a
     // time, so that every size and every folder's metadata is at hand before the first page.
-    void scanTree(const std::string& root, unsigned jobs);
+    // When `cancel` turns true, the scan ends early and nothing may be taken from it.
+    void scanTree(const std::string& root, unsigned jobs,
+                  const std::atomic<bool>* cancel = nullptr);
 
     // The entries of `folder` (a path ending with "/") for its page: the kept metadata with
     // the names of a new listing, or a whole new read. Handed out once.

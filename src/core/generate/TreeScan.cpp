@@ -32,8 +32,9 @@ struct Node {
 
 class Scan {
 public:
-    Scan(FileSystem& fs, const std::string& root, const TreeScan::OnRead& onRead)
-        : fs_(fs), onRead_(onRead) {
+    Scan(FileSystem& fs, const std::string& root, const TreeScan::OnRead& onRead,
+         const std::atomic<bool>* cancel)
+        : fs_(fs), onRead_(onRead), cancel_(cancel) {
         nodes_.push_back(Node{noFolder, root, noFailure, 0, {}});
         pending_.push_back(0);
     }
@@ -43,6 +44,11 @@ public:
         std::unique_lock lock(mutex_);
         while (true) {
             changed_.wait(lock, [&] { return stopped_ || !pending_.empty() || active_ == 0; });
+            if (cancel_ != nullptr && cancel_->load()) {
+                // Asked to stop: what is read so far is all there is.
+                stopped_ = true;
+                changed_.notify_all();
+            }
             if (stopped_ || pending_.empty()) return;
             const std::uint32_t index = pending_.back();
             pending_.pop_back();
@@ -182,6 +188,7 @@ private:
 
     FileSystem& fs_;
     const TreeScan::OnRead& onRead_;
+    const std::atomic<bool>* cancel_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Node> nodes_;
@@ -194,8 +201,8 @@ private:
 } // namespace
 
 TreeScan::Result TreeScan::run(FileSystem& fs, const std::string& root, unsigned jobs,
-                               const OnRead& onRead) {
-    Scan scan(fs, root, onRead);
+                               const OnRead& onRead, const std::atomic<bool>* cancel) {
+    Scan scan(fs, root, onRead, cancel);
     HelperThreads helpers(
         jobs > 1 ? jobs - 1 : 0, [&scan] { scan.work(); }, [&scan] { scan.stop(); });
     scan.work();

@@ -2,6 +2,7 @@
 
 #include "core/platform/FileSystem.h"
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -43,7 +44,9 @@ public:
     using OnRead = std::function<void(std::uint32_t folder, const std::string& path,
                                       const FolderEntries& entries)>;
 
-    static Result run(FileSystem& fs, const std::string& root, unsigned jobs, const OnRead& onRead);
+    // When `cancel` turns true, the scan ends early; its totals are then not whole.
+    static Result run(FileSystem& fs, const std::string& root, unsigned jobs, const OnRead& onRead,
+                      const std::atomic<bool>* cancel = nullptr);
 };
 
 } // namespace brevlane

@@ -192,17 +192,33 @@ std::expected<void, Failure> AtomicWriter::stage(const FileWrite& file, ReplaceM
             }
             continue;
         }
-        // The lock says the file is in use until it is renamed or removed. A second
-        // descriptor holds it, since the writing one is closed (and checked) before the
-        // rename. Another run may have taken the file for stale in the moment before the
-        // lock: then it is gone, and another name is tried.
-        out.lock = FileDescriptor(
-            ::openat(dir, out.temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        // The lock says the file is in use until it is renamed or removed. It is taken on the
+        // writing descriptor (which file systems that emulate flock need) and kept by a copy,
+        // since the writing one is closed (and checked) before the rename. Another run may
+        // have taken the file for stale, or somebody may hold a lock on it, in the moment
+        // before: then this name is given up and another one tried, never waited for.
         struct stat made {};
-        if (!out.lock.valid() || ::flock(out.lock.get(), LOCK_EX) != 0 ||
-            ::fstat(temporary.get(), &made) != 0 || made.st_nlink == 0) {
-            out.lock.reset();
+        const bool known = ::fstat(temporary.get(), &made) == 0;
+        int error = known ? 0 : errno;
+        if (error == 0 && ::flock(temporary.get(), LOCK_EX | LOCK_NB) != 0) error = errno;
+        struct stat locked {};
+        if (error == 0 && ::fstat(temporary.get(), &locked) != 0) error = errno;
+        if (error == 0 && locked.st_nlink == 0) error = ENOENT; // taken for stale meanwhile
+        if (error == 0) {
+            out.lock = FileDescriptor(::fcntl(temporary.get(), F_DUPFD_CLOEXEC, 0));
+            if (!out.lock.valid()) error = errno;
+        }
+        if (error != 0) {
+            // Still our file under that name: it goes.
+            struct stat named {};
+            if (known && ::fstatat(dir, out.temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                named.st_dev == made.st_dev && named.st_ino == made.st_ino)
+                ::unlinkat(dir, out.temporary.c_str(), 0);
             temporary.reset();
+            if (error != EWOULDBLOCK && error != ENOENT) {
+                out.temporary.clear();
+                return std::unexpected(failureFromErrno(error, out.target));
+            }
         }
     }
     if (!temporary.valid()) {

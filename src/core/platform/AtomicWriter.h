@@ -26,12 +26,16 @@ public:
 
 private:
     struct StagedFile;
+    static std::uint64_t freshSeed() {
+        std::random_device device;
+        return (std::uint64_t{device()} << 32) ^ device();
+    }
     std::expected<void, Failure> stage(const FileWrite& file, ReplaceMode mode, StagedFile& out,
                                        bool followed);
 
     TreeFolders& folders_;
     std::mutex mutex_; // guards the random numbers
-    std::mt19937_64 random_{std::random_device{}()};
+    std::mt19937_64 random_{freshSeed()};
     const std::uint64_t temporaryKey_ = random_();
 };
 

@@ -122,7 +122,7 @@ std::expected<FolderEntries, Failure> PosixFileSystem::readFolder(const std::str
     if (!dir) return std::unexpected(dir.error());
     const int dirFd = ::dirfd(dir->get());
     // Only inside a run's tree: a folder the user names is not cleaned up.
-    const bool inTree = folders_.inTree();
+    const bool inTree = folders_.inTree(folder);
     FolderEntries entries;
     errno = 0;
     while (const dirent* item = ::readdir(dir->get())) {

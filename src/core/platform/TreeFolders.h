@@ -26,9 +26,10 @@ public:
     void leave();
     std::expected<void, Failure> hold(const std::string& root);
     void release();
-    bool inTree() const {
+    // Whether `folder` lies in the tree entered now.
+    bool inTree(const std::string& folder) const {
         const std::lock_guard lock(mutex_);
-        return inTree_;
+        return inTree_ && folder.starts_with(root_);
     }
 
     // A descriptor of the folder itself (O_PATH), the caller's own.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QWidget>
 
 namespace brevlane {
 
@@ -43,7 +44,9 @@ RunInputGuard::~RunInputGuard() {
 }
 
 bool RunInputGuard::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Close && watched->isWidgetType()) {
+    // A window's close box; a tooltip or popup closing by itself is no request.
+    if (event->type() == QEvent::Close && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->windowType() == Qt::Window) {
         const bool first = !closeRequested_;
         closeRequested_ = true;
         event->ignore();

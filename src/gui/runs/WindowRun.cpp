@@ -70,9 +70,18 @@ void WindowRun::CreateFiles() {
         running_ = false;
         return;
     }
-    events_ = std::make_unique<QueuedEvents>(*this);
+    try {
+        events_ = std::make_unique<QueuedEvents>(*this);
+        startWalk(*settings);
+    } catch (const std::exception&) {
+        // No thread to run it on: the run ends before its first page, and the windows with it.
+        walkEnded(std::nullopt, "The run could not start: the system gives no thread for it.");
+    }
+}
+
+void WindowRun::startWalk(const RunSettings& settings) {
     // The walk gets its own copies: the records the windows edit are never read from there.
-    walk_ = std::thread([this, page = windows_.page(), run = *settings, jobs = driver_->jobs(),
+    walk_ = std::thread([this, page = windows_.page(), run = settings, jobs = driver_->jobs(),
                          &fs = windows_.fileSystem(), events = events_.get()] {
         std::optional<RunOutcome> outcome;
         std::string error;
@@ -82,6 +91,8 @@ void WindowRun::CreateFiles() {
             error = "Not enough memory to go on: the run stopped. Every page it wrote is whole.";
         } catch (const std::exception& thrown) {
             error = std::string("The run stopped: ") + thrown.what();
+        } catch (...) {
+            error = "The run stopped on an error it could not name.";
         }
         QMetaObject::invokeMethod(
             this, [this, outcome, error] { walkEnded(outcome, error); }, Qt::QueuedConnection);

@@ -51,6 +51,7 @@ signals:
 
 private:
     class QueuedEvents;
+    void startWalk(const RunSettings& settings);
     void walkEnded(std::optional<RunOutcome> outcome, const std::string& error);
     void showRunNote(bool running);
     void tellPagesNotWritten();
