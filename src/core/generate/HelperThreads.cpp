@@ -33,11 +33,6 @@ HelperThreads::~HelperThreads() {
     stopAndJoin();
 }
 
-bool HelperThreads::failed() const {
-    const std::lock_guard lock(mutex_);
-    return failure_ != nullptr;
-}
-
 void HelperThreads::stopAndJoin() {
     if (threads_.empty()) return;
     stop_();

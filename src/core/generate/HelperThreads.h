@@ -22,8 +22,6 @@ public:
     HelperThreads(const HelperThreads&) = delete;
     HelperThreads& operator=(const HelperThreads&) = delete;
 
-    // Whether a helper has failed; its exception waits for `finish`.
-    bool failed() const;
     // Stops the helpers, joins them and rethrows the first exception one of them threw.
     void finish();
 
@@ -32,7 +30,7 @@ private:
 
     std::function<void()> work_;
     std::function<void()> stop_;
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::exception_ptr failure_;
     std::vector<std::jthread> threads_;
 };

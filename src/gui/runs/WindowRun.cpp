@@ -120,7 +120,6 @@ void WindowRun::walkEnded(std::optional<RunOutcome> outcome, const std::string& 
         // A close asked for during the run closes the program now that the run is over.
         if (closeRequested_) windows_.UnloadForms();
     }
-    emit runFinished();
 }
 
 std::int16_t WindowRun::checkRunTime() {

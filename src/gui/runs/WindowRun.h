@@ -45,10 +45,6 @@ public:
     void runSucceeded(const RunReport& report, const std::string& logName) override;
     void runCancelled() override;
 
-signals:
-    // A run has ended and the windows show its outcome.
-    void runFinished();
-
 private:
     class QueuedEvents;
     void startWalk(const RunSettings& settings);
