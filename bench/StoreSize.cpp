@@ -1,8 +1,9 @@
-// How much the compact store of a run holds for a tree: reads the tree as a run with the size
-// column does and prints the folders, the entries and the store's bytes, to place the point
-// past which folders are read twice (bench/RESULTS.md).
+// How much a run's store would hold for a tree if it kept every folder's metadata in compact
+// form rather than its built page: reads the tree as a run does and prints the folders, the
+// entries and the compact bytes, to place the point past which folders are read twice
+// (bench/RESULTS.md).
 //   store-size DIR
-#include "core/generate/RunListings.h"
+#include "core/generate/CompactListing.h"
 #include "core/generate/TreeScan.h"
 #include "core/platform/PosixFileSystem.h"
 
@@ -18,17 +19,16 @@ int main(int argc, char** argv) {
     std::string root = argv[1];
     if (!root.ends_with('/')) root += '/';
     brevlane::PosixFileSystem fs;
-    // A budget the tree cannot reach, so every folder is kept and counted.
-    brevlane::RunListings listings(fs, SIZE_MAX);
-    listings.scanTree(root, 1);
     std::mutex mutex;
     long entries = 0;
+    std::size_t bytes = 0;
     const auto scan = brevlane::TreeScan::run(
         fs, root, 1, [&](std::uint32_t, const std::string&, const brevlane::FolderEntries& read) {
+            const auto compact = brevlane::CompactListing::of(read, 1);
             const std::lock_guard lock(mutex);
             entries += static_cast<long>(read.size());
+            if (compact) bytes += compact->bytes();
         });
-    std::printf("%zu folders, %ld entries, %zu store bytes\n", scan.folders.size(), entries,
-                listings.storeBytes());
+    std::printf("%zu folders, %ld entries, %zu store bytes\n", scan.folders.size(), entries, bytes);
     return 0;
 }

@@ -156,4 +156,16 @@ std::expected<void, Failure> FakeFileSystem::replaceFiles(const std::vector<File
     return {};
 }
 
+std::expected<bool, Failure> FakeFileSystem::holdsExactly(const std::string& folder,
+                                                          const std::string& leaf,
+                                                          std::string_view bytes) {
+    const std::lock_guard lock(mutex_);
+    const std::string self = withoutSlash(folder);
+    const auto found = nodes_.find((self == "/" ? "" : self) + "/" + leaf);
+    if (found == nodes_.end() || found->second.folder || found->second.link) return false;
+    if (found->second.readOnly)
+        return std::unexpected(Failure{FailureKind::PermissionDenied, folder + leaf, 13});
+    return found->second.content == bytes;
+}
+
 } // namespace brevlane::testing

@@ -47,6 +47,8 @@ public:
     std::expected<std::string, Failure> readFile(const std::string& path) override;
     std::expected<void, Failure> replaceFiles(const std::vector<FileWrite>& files,
                                               ReplaceMode mode) override;
+    std::expected<bool, Failure> holdsExactly(const std::string& folder, const std::string& leaf,
+                                              std::string_view bytes) override;
 
     // Called at each readFolder (and so listSubfolders), on the thread that lists, before
     // anything is read; not copied with the tree.

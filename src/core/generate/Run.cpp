@@ -1,9 +1,18 @@
 #include "core/generate/Run.h"
 
+#include "core/generate/CompactListing.h"
 #include "core/generate/OrderedWalk.h"
 #include "core/generate/ScriptPage.h"
+#include "core/generate/SettledPage.h"
 #include "core/generate/StaticPage.h"
+#include "core/generate/TreeScan.h"
 #include "core/platform/TreeScope.h"
+
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <unordered_map>
 
 namespace brevlane {
 
@@ -24,64 +33,241 @@ RunOutcome outcomeOf(std::int32_t status) {
     }
 }
 
+// A secret per run, so names cannot be chosen to pass for others in the kept listings' check.
+std::uint64_t freshSeed() {
+    std::random_device source;
+    return (static_cast<std::uint64_t>(source()) << 32) ^ source();
+}
+
+// What building a folder's page left for its turn in the walk.
+struct Built {
+    enum class State : std::uint8_t { ListAgain, Unchanged, Text, Compact, Failed };
+    State state = State::ListAgain;
+    std::string text;
+    std::optional<CompactListing> compact;
+    std::optional<Failure> failure;
+};
+
+// Built pages by the folder's place in the scan, held up to a budget of bytes: past it only
+// the folder's metadata is kept (a names-only listing brings the entries back), and past that
+// nothing (the folder is listed again at its turn). Its calls may come from several threads.
+class BuiltPages {
+public:
+    explicit BuiltPages(std::size_t budget) : budget_(budget), seed_(freshSeed()) {}
+
+    void put(std::uint32_t folder, SettledPage& page, const FolderEntries& entries) {
+        Built built;
+        if (page.unchanged) {
+            built.state = Built::State::Unchanged;
+        } else if (!page.text) {
+            built.state = Built::State::Failed;
+            built.failure = page.text.error();
+        } else if (reserve(page.text->size())) {
+            built.state = Built::State::Text;
+            built.text = std::move(*page.text);
+        } else if (auto compact = CompactListing::of(entries, seed_);
+                   compact && reserve(compact->bytes())) {
+            built.state = Built::State::Compact;
+            built.compact = std::move(compact);
+        }
+        const std::lock_guard lock(mutex_);
+        if (built_.size() <= folder) built_.resize(folder + 1);
+        built_[folder] = std::move(built);
+    }
+
+    Built take(std::uint32_t folder) {
+        const std::lock_guard lock(mutex_);
+        if (folder >= built_.size()) return {};
+        Built taken = std::move(built_[folder]);
+        built_[folder] = Built{};
+        used_ -= taken.text.size() + (taken.compact ? taken.compact->bytes() : 0);
+        return taken;
+    }
+
+private:
+    bool reserve(std::size_t bytes) {
+        const std::lock_guard lock(mutex_);
+        if (used_ + bytes > budget_) return false;
+        used_ += bytes;
+        return true;
+    }
+
+    const std::size_t budget_;
+    const std::uint64_t seed_;
+    std::mutex mutex_;
+    std::size_t used_ = 0;
+    std::deque<Built> built_;
+};
+
 } // namespace
 
-Run::Run(FileSystem& fs, PageSettings page, RunSettings run, unsigned jobs)
-    : fs_(fs), page_(std::move(page)), run_(std::move(run)), jobs_(jobs == 0 ? 1 : jobs),
-      leaf_(run_.FileName + "." + run_.CodeSelect.text()), listings_(fs) {}
+Run::Run(FileSystem& fs, const Clock& clock, PageSettings page, RunSettings run, unsigned jobs)
+    : fs_(fs), clock_(clock), page_(std::move(page)), run_(std::move(run)),
+      jobs_(jobs == 0 ? 1 : jobs), leaf_(run_.FileName + "." + run_.CodeSelect.text()) {}
 
 RunOutcome Run::execute(RunEvents& events, const std::atomic<bool>* cancel) {
     std::string start = run_.Address;
     if (!start.ends_with('/')) start += '/';
     const TreeScope scope(fs_, start);
-    // The first page needs the size of every folder below it: read the whole tree at once,
-    // on every thread, and keep what the later pages need.
-    if (run_.CodeSelect.isStatic() && page_.cFileSize) {
-        listings_.scanTree(start, jobs_, cancel);
-        if (cancel != nullptr && cancel->load()) return RunOutcome::Cancelled;
-    }
+    if (run_.CodeSelect.isStatic()) return walkStatic(start, false, events, cancel);
+    return walkScripts(start, events, cancel);
+}
+
+RunOutcome Run::writeOne(const std::string& folder, RunEvents& events) {
+    if (run_.CodeSelect.isStatic()) return walkStatic(folder, true, events, nullptr);
+    return outcomeOf(commit(folder,
+                            scriptPageText(page_, folder, run_.FileName, run_.CodeSelect.text(),
+                                           page_.cFileSize, page_.cDateFileCreated),
+                            ReplaceMode::KeepIfSame, events));
+}
+
+RunOutcome Run::walkScripts(const std::string& start, RunEvents& events,
+                            const std::atomic<bool>* cancel) {
+    // A script page lists its folder when it is served: it depends on the folder's path alone.
     OrderedWalk walk(
-        jobs_, [this](const std::string& folder) { return prepare(folder); },
+        jobs_,
+        [this](const std::string& folder) {
+            return PreparedFolder{fs_.listSubfolders(folder),
+                                  scriptPageText(page_, folder, run_.FileName,
+                                                 run_.CodeSelect.text(), page_.cFileSize,
+                                                 page_.cDateFileCreated)};
+        },
         [&](const std::string& folder, PreparedFolder& prepared) {
             if (cancel != nullptr && cancel->load()) return cancelled;
-            return commit(folder, prepared, events);
+            return commit(folder, prepared.page, ReplaceMode::KeepIfSame, events);
         });
     return outcomeOf(walk.run(start));
 }
 
-RunOutcome Run::writeOne(const std::string& folder, RunEvents& events) {
-    return outcomeOf(commit(folder, prepare(folder), events));
-}
+RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& events,
+                           const std::atomic<bool>* cancel) {
+    using Size = std::expected<std::uint64_t, Failure>;
+    using Sizes = std::unordered_map<std::string, Size>;
+    const auto settle = [&](const std::string& folder, FolderEntries& entries, const Sizes& sizes) {
+        const auto build = [&](const FolderEntries& listed) {
+            return staticPageText(page_, listed, folder, run_.FileName, run_.CodeSelect.text(),
+                                  page_.cFileSize, page_.cDateFileCreated,
+                                  [&](const Entry& subfolder) -> Size {
+                                      const auto found = sizes.find(subfolder.name);
+                                      if (found != sizes.end()) return found->second;
+                                      // Made since the scan: sized now.
+                                      return TreeScan::run(fs_, folder + subfolder.name + "/", 1,
+                                                           nullptr)
+                                          .sizeOf(0);
+                                  });
+        };
+        const auto holds = [&](const std::string& text) -> std::expected<bool, Failure> {
+            auto same = fs_.holdsExactly(folder, leaf_, text);
+            if (!same) return std::unexpected(duringStep(FailedStep::WriteFile, same.error()));
+            return *same;
+        };
+        return settlePage(entries, leaf_, toSeconds(clock_.now()), build, holds);
+    };
 
-PreparedFolder Run::prepare(const std::string& folder) {
-    const bool showSize = page_.cFileSize;
-    const bool showDate = page_.cDateFileCreated;
-    const std::string& base = run_.FileName;
-    const std::string& kind = run_.CodeSelect.text();
-    if (!run_.CodeSelect.isStatic())
-        return {fs_.listSubfolders(folder),
-                scriptPageText(page_, folder, base, kind, showSize, showDate)};
-    // A folder that cannot be listed gets no subfolders; its page meets the same failure.
-    auto entries = listings_.takeEntries(folder);
-    if (!entries) {
-        const Failure failure = duringStep(FailedStep::ReadFolder, entries.error());
-        return {std::unexpected(failure), std::unexpected(failure)};
+    // Deepest first, on every thread: a page's size counts in the folders above it.
+    BuiltPages built(storeBudget);
+    const auto onFinished = [&](const TreeScan::Finished& folder) -> std::uint64_t {
+        if (onlyStart && folder.folder != 0) return 0; // left as it is
+        Sizes sizes;
+        std::size_t next = 0;
+        for (const Entry& entry : folder.entries)
+            if (entry.isRealFolder() && !entry.unreadable && next < folder.subfolderSizes.size())
+                sizes.emplace(entry.name, folder.subfolderSizes[next++]);
+        SettledPage page = settle(folder.path, folder.entries, sizes);
+        built.put(folder.folder, page, folder.entries);
+        if (!page.text || page.unchanged) return 0;
+        return page.bytes - page.listed;
+    };
+    TreeScan::Result scan = TreeScan::run(fs_, start, jobs_, nullptr, cancel, onFinished);
+    if (cancel != nullptr && cancel->load()) return RunOutcome::Cancelled;
+
+    // A folder's subfolders follow one another in the scan, in listing order.
+    const std::size_t count = scan.folders.size();
+    std::vector<std::uint32_t> firstChild(count, TreeScan::noParent);
+    std::vector<std::uint32_t> children(count, 0);
+    for (std::uint32_t i = 1; i < count; ++i) {
+        const std::uint32_t parent = scan.folders[i].parent;
+        if (firstChild[parent] == TreeScan::noParent) firstChild[parent] = i;
+        ++children[parent];
     }
-    std::vector<std::string> subfolders;
-    for (const Entry& entry : *entries)
-        if (entry.isRealFolder()) subfolders.push_back(entry.name);
-    return {std::move(subfolders),
-            staticPageText(page_, *entries, folder, base, kind, showSize, showDate,
-                           [&](const Entry& subfolder) {
-                               return listings_.takeSize(folder + subfolder.name + "/");
-                           })};
+    const auto sizesOf = [&](std::uint32_t folder) {
+        Sizes sizes;
+        for (std::uint32_t c = 0; c < children[folder]; ++c) {
+            const std::uint32_t child = firstChild[folder] + c;
+            sizes.emplace(scan.folders[child].name, scan.sizeOf(child));
+        }
+        return sizes;
+    };
+    // A page not kept whole is built again from a new listing of its folder.
+    const auto buildAgain = [&](std::uint32_t folder, const std::string& path,
+                                const std::optional<CompactListing>& compact)
+        -> std::optional<std::expected<std::string, Failure>> {
+        std::optional<FolderEntries> entries;
+        if (compact)
+            if (auto names = fs_.listNames(path)) entries = compact->restore(std::move(*names));
+        if (!entries) {
+            auto read = fs_.readFolder(path);
+            if (!read) return std::unexpected(duringStep(FailedStep::ReadFolder, read.error()));
+            entries = std::move(*read);
+        }
+        SettledPage page = settle(path, *entries, sizesOf(folder));
+        if (page.unchanged) return std::nullopt;
+        return std::move(page.text);
+    };
+
+    struct Turn {
+        std::uint32_t folder;
+        std::string path;
+    };
+    std::vector<Turn> pending{{0, start}};
+    while (!pending.empty()) {
+        if (cancel != nullptr && cancel->load()) return RunOutcome::Cancelled;
+        Turn turn = std::move(pending.back());
+        pending.pop_back();
+        const TreeScan::Folder& folder = scan.folders[turn.folder];
+        std::optional<std::expected<std::string, Failure>> page;
+        if (folder.readFailed) {
+            page = std::unexpected(scan.failures[folder.failure]);
+        } else {
+            Built kept = built.take(turn.folder);
+            switch (kept.state) {
+            case Built::State::Unchanged:
+                break;
+            case Built::State::Text:
+                page = std::move(kept.text);
+                break;
+            case Built::State::Failed:
+                page = std::unexpected(*kept.failure);
+                break;
+            case Built::State::Compact:
+            case Built::State::ListAgain:
+                page = buildAgain(turn.folder, turn.path, kept.compact);
+                break;
+            }
+        }
+        if (page) {
+            // Built as it differs from the page on disk: no need to compare them again.
+            if (const std::int32_t status =
+                    commit(turn.path, *page, ReplaceMode::Replace, events);
+                status != goOn)
+                return outcomeOf(status);
+        } else {
+            events.folderVisited(turn.path);
+        }
+        if (onlyStart) break;
+        for (std::uint32_t c = children[turn.folder]; c-- > 0;) {
+            const std::uint32_t child = firstChild[turn.folder] + c;
+            pending.push_back({child, turn.path + scan.folders[child].name + "/"});
+        }
+    }
+    return RunOutcome::Done;
 }
 
-std::int32_t Run::commit(const std::string& folder, const PreparedFolder& prepared,
-                         RunEvents& events) {
+std::int32_t Run::commit(const std::string& folder, const std::expected<std::string, Failure>& page,
+                         ReplaceMode mode, RunEvents& events) {
     events.folderVisited(folder);
-    if (!prepared.page) return failed(prepared.page.error(), events);
-    auto written = fs_.replaceFile(folder, leaf_, *prepared.page, ReplaceMode::KeepIfSame);
+    if (!page) return failed(page.error(), events);
+    auto written = fs_.replaceFile(folder, leaf_, *page, mode);
     if (!written) return failed(duringStep(FailedStep::WriteFile, written.error()), events);
     return goOn;
 }

@@ -2,12 +2,13 @@
 
 #include "core/generate/PreparedFolder.h"
 #include "core/generate/RunEvents.h"
-#include "core/generate/RunListings.h"
+#include "core/platform/Clock.h"
 #include "core/platform/FileSystem.h"
 #include "core/settings/PageSettings.h"
 #include "core/settings/RunSettings.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,10 +17,15 @@ namespace brevlane {
 // The walk of one run: a page into the start folder and every folder below it, depth first,
 // each folder before its subfolders. It holds its own copy of the settings, taken before it
 // starts, so it may run on any thread while the windows go on (and their settings change).
+//
+// A static page lists every file of its folder, itself included, and the size of each
+// subfolder counts the pages below it: the run builds each page (on every thread, deepest
+// first) as it will stand once written, with its own final size, before the first is written,
+// and then writes them in walk order. A run over a tree it left unchanged writes nothing.
 class Run {
 public:
     // `run.Address` is the start folder.
-    Run(FileSystem& fs, PageSettings page, RunSettings run, unsigned jobs);
+    Run(FileSystem& fs, const Clock& clock, PageSettings page, RunSettings run, unsigned jobs);
 
     // Walks the tree; `events` hears of each folder on the calling thread, in walk order. When
     // `cancel` turns true, the walk ends before the next page.
@@ -29,21 +35,26 @@ public:
     // walk does it, without entering its subfolders.
     RunOutcome writeOne(const std::string& folder, RunEvents& events);
 
+    // Bytes of built pages (and compact listings) a run may hold between building and writing
+    // them; past it a folder is listed again at its turn.
+    std::size_t storeBudget = std::size_t{48} << 20;
+
 private:
-    // Reads the folder and builds its page; touches nothing the user sees, so it may run on
-    // any thread ahead of the folder's turn.
-    PreparedFolder prepare(const std::string& folder);
+    RunOutcome walkStatic(const std::string& start, bool onlyStart, RunEvents& events,
+                          const std::atomic<bool>* cancel);
+    RunOutcome walkScripts(const std::string& start, RunEvents& events,
+                           const std::atomic<bool>* cancel);
     // Tells of the folder and writes its page, or tells why it could not be built.
-    std::int32_t commit(const std::string& folder, const PreparedFolder& prepared,
-                        RunEvents& events);
+    std::int32_t commit(const std::string& folder, const std::expected<std::string, Failure>& page,
+                        ReplaceMode mode, RunEvents& events);
     std::int32_t failed(const Failure& failure, RunEvents& events);
 
     FileSystem& fs_;
+    const Clock& clock_;
     const PageSettings page_;
     const RunSettings run_;
     const unsigned jobs_;
     const std::string leaf_;
-    RunListings listings_;
 };
 
 } // namespace brevlane

@@ -28,14 +28,21 @@ struct Node {
     std::uint32_t readFailure = noFailure;
     std::uint64_t ownBytes = 0;
     std::vector<Step> steps;
+    FolderEntries entries;     // kept from the read until the subtree is finished, if asked for
+    std::uint32_t waiting = 0; // subfolders not finished yet
+    // Once finished: the size, or the first failure met adding it up.
+    std::uint64_t bytes = 0;
+    std::uint32_t failure = noFailure;
 };
 
 class Scan {
 public:
     Scan(FileSystem& fs, const std::string& root, const TreeScan::OnRead& onRead,
-         const std::atomic<bool>* cancel)
-        : fs_(fs), onRead_(onRead), cancel_(cancel) {
-        nodes_.push_back(Node{noFolder, root, noFailure, 0, {}});
+         const TreeScan::OnFinished& onFinished, const std::atomic<bool>* cancel)
+        : fs_(fs), onRead_(onRead), onFinished_(onFinished), cancel_(cancel) {
+        Node top;
+        top.name = root;
+        nodes_.push_back(std::move(top));
         pending_.push_back(0);
     }
 
@@ -74,7 +81,7 @@ public:
             } relock{lock};
             Read result = read(index, path);
             lock.lock();
-            settle(index, std::move(result));
+            if (settle(index, std::move(result))) finish(lock, index);
             active.done = true;
         }
     }
@@ -90,25 +97,9 @@ public:
         result.failures = std::move(failures_);
         result.folders.reserve(nodes_.size());
         for (Node& node : nodes_)
-            result.folders.push_back(
-                TreeScan::Folder{node.parent, std::move(node.name), node.ownBytes, noFailure});
-        // A folder's subfolders come after it, so counting from the back finds them done.
-        for (std::size_t i = nodes_.size(); i-- > 0;) {
-            TreeScan::Folder& folder = result.folders[i];
-            folder.failure = nodes_[i].readFailure;
-            for (const Step& step : nodes_[i].steps) {
-                if (folder.failure != noFailure) break;
-                if (step.failure != noFailure) {
-                    folder.failure = step.failure;
-                } else if (const TreeScan::Folder& child = result.folders[step.child];
-                           child.failure != noFailure) {
-                    folder.failure = child.failure;
-                } else {
-                    folder.bytes += child.bytes;
-                }
-            }
-            std::vector<Step>().swap(nodes_[i].steps);
-        }
+            result.folders.push_back(TreeScan::Folder{node.parent, std::move(node.name), node.bytes,
+                                                      node.failure,
+                                                      node.readFailure != noFailure});
         return result;
     }
 
@@ -155,11 +146,13 @@ private:
                 result.node.steps.push_back(Step{});
             }
         }
+        if (onFinished_) result.node.entries = std::move(*entries);
         return result;
     }
 
-    // Under the lock: the subfolders become nodes of their own and wait to be read.
-    void settle(std::uint32_t index, Read read) {
+    // Under the lock: the subfolders become nodes of their own and wait to be read. True when
+    // the folder has none to wait for.
+    bool settle(std::uint32_t index, Read read) {
         Node& result = read.node;
         const auto firstFailure = static_cast<std::uint32_t>(failures_.size());
         for (Failure& failure : read.failures)
@@ -174,7 +167,10 @@ private:
             }
             step.child = static_cast<std::uint32_t>(nodes_.size());
             children.push_back(step.child);
-            nodes_.push_back(Node{index, std::move(read.subfolders[next++]), noFailure, 0, {}});
+            Node child;
+            child.parent = index;
+            child.name = std::move(read.subfolders[next++]);
+            nodes_.push_back(std::move(child));
         }
         // The first subfolder is taken first, so the scan runs roughly in walk order.
         for (auto it = children.rbegin(); it != children.rend(); ++it)
@@ -184,10 +180,58 @@ private:
         node.ownBytes = result.ownBytes;
         node.steps = std::move(result.steps);
         node.steps.shrink_to_fit();
+        node.entries = std::move(result.entries);
+        node.waiting = static_cast<std::uint32_t>(children.size());
+        return children.empty();
+    }
+
+    // Under the lock: totals a folder whose subfolders are all finished, and then each folder
+    // above it that waited for it last. The lock is let go while the callback works.
+    void finish(std::unique_lock<std::mutex>& lock, std::uint32_t index) {
+        while (true) {
+            Node& node = nodes_[index];
+            std::uint32_t failure = node.readFailure;
+            std::uint64_t bytes = node.ownBytes;
+            std::vector<std::expected<std::uint64_t, Failure>> sizes;
+            for (const Step& step : node.steps) {
+                if (step.failure != noFailure) {
+                    if (failure == noFailure) failure = step.failure;
+                    continue;
+                }
+                const Node& child = nodes_[step.child];
+                if (onFinished_) {
+                    if (child.failure != noFailure)
+                        sizes.emplace_back(std::unexpect, failures_[child.failure]);
+                    else
+                        sizes.emplace_back(child.bytes);
+                }
+                if (failure != noFailure) continue;
+                if (child.failure != noFailure)
+                    failure = child.failure;
+                else
+                    bytes += child.bytes;
+            }
+            std::vector<Step>().swap(node.steps);
+            if (onFinished_ && node.readFailure == noFailure) {
+                FolderEntries entries = std::move(node.entries);
+                const std::string path = pathOf(index);
+                lock.unlock();
+                const std::uint64_t added =
+                    onFinished_(TreeScan::Finished{index, path, entries, sizes});
+                lock.lock();
+                bytes += added;
+            }
+            node.bytes = bytes;
+            node.failure = failure;
+            const std::uint32_t parent = node.parent;
+            if (parent == noFolder || --nodes_[parent].waiting > 0) return;
+            index = parent;
+        }
     }
 
     FileSystem& fs_;
     const TreeScan::OnRead& onRead_;
+    const TreeScan::OnFinished& onFinished_;
     const std::atomic<bool>* cancel_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -201,8 +245,9 @@ private:
 } // namespace
 
 TreeScan::Result TreeScan::run(FileSystem& fs, const std::string& root, unsigned jobs,
-                               const OnRead& onRead, const std::atomic<bool>* cancel) {
-    Scan scan(fs, root, onRead, cancel);
+                               const OnRead& onRead, const std::atomic<bool>* cancel,
+                               const OnFinished& onFinished) {
+    Scan scan(fs, root, onRead, onFinished, cancel);
     HelperThreads helpers(
         jobs > 1 ? jobs - 1 : 0, [&scan] { scan.work(); }, [&scan] { scan.stop(); });
     scan.work();

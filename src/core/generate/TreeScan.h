@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ public:
         std::string name; // the root's whole path, ending with "/"
         std::uint64_t bytes = 0;
         std::uint32_t failure = noFailure; // in `Result::failures`
+        bool readFailed = false;           // `failure` is then why it could not be read
     };
     struct Result {
         std::vector<Folder> folders;
@@ -44,9 +46,24 @@ public:
     using OnRead = std::function<void(std::uint32_t folder, const std::string& path,
                                       const FolderEntries& entries)>;
 
+    // A folder whose subtree is read whole, with its totals known but for what the callback
+    // adds: its entries, and the sizes of its subfolders in listing order.
+    struct Finished {
+        std::uint32_t folder;
+        const std::string& path;
+        FolderEntries& entries;
+        std::span<const std::expected<std::uint64_t, Failure>> subfolderSizes;
+    };
+    // Called once for each folder that could be read, when it and every folder below it have
+    // been read (so deepest first), on the thread that read the last of them; returns what
+    // the folder's own size changes by (a file written into it, say), modulo 2^64. A folder's
+    // entries are kept from its read until then.
+    using OnFinished = std::function<std::uint64_t(const Finished& folder)>;
+
     // When `cancel` turns true, the scan ends early; its totals are then not whole.
     static Result run(FileSystem& fs, const std::string& root, unsigned jobs, const OnRead& onRead,
-                      const std::atomic<bool>* cancel = nullptr);
+                      const std::atomic<bool>* cancel = nullptr,
+                      const OnFinished& onFinished = nullptr);
 };
 
 } // namespace brevlane

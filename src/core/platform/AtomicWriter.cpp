@@ -32,7 +32,7 @@ int writeAll(int fd, std::string_view bytes) {
 
 // Whether the file holds `bytes` and nothing else; any doubt answers no. Only a regular file
 // is read: whatever else sits at the name (a FIFO, a device) is never opened for long.
-bool holdsExactly(int dirFd, const std::string& leaf, std::string_view bytes) {
+bool fileHolds(int dirFd, const std::string& leaf, std::string_view bytes) {
     FileDescriptor file(
         ::openat(dirFd, leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (!file.valid()) return false;
@@ -95,6 +95,28 @@ struct AtomicWriter::StagedFile {
         temporary.clear();
     }
 };
+
+std::expected<bool, Failure> AtomicWriter::holdsExactly(const std::string& folder,
+                                                        const std::string& leaf,
+                                                        std::string_view bytes) {
+    if (hasBadLeafCharacters(leaf) || leaf.size() > NAME_MAX) return false;
+    auto listing = folders_.openListing(folder);
+    if (!listing) return std::unexpected(listing.error());
+    const int dir = listing->get();
+    struct stat old {};
+    if (::fstatat(dir, leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode))
+        return false;
+    // Refused as replacing it would be, so a protected page stops a run whether it changed or not.
+    if ((old.st_mode & 0222) == 0)
+        return std::unexpected(Failure{FailureKind::PermissionDenied, folder + leaf, EACCES});
+    if (::faccessat(dir, leaf.c_str(), W_OK, AT_EACCESS) != 0) {
+        const int error = errno;
+        if (error == EACCES || error == EPERM || error == EROFS)
+            return std::unexpected(Failure{FailureKind::PermissionDenied, folder + leaf, error});
+    }
+    return static_cast<std::uint64_t>(old.st_size) == bytes.size() &&
+           fileHolds(dir, leaf, bytes);
+}
 
 std::expected<void, Failure> AtomicWriter::stage(const FileWrite& file, ReplaceMode mode,
                                                  StagedFile& out, bool followed) {
@@ -169,7 +191,7 @@ std::expected<void, Failure> AtomicWriter::stage(const FileWrite& file, ReplaceM
 
     if (mode == ReplaceMode::KeepIfSame && existed && S_ISREG(old.st_mode) &&
         static_cast<std::size_t>(old.st_size) == file.bytes.size() &&
-        holdsExactly(dir, file.leaf, file.bytes)) {
+        fileHolds(dir, file.leaf, file.bytes)) {
         out.unchanged = true;
         return {};
     }

@@ -20,6 +20,8 @@ public:
     std::expected<void, Failure> replaceFiles(const std::vector<FileWrite>& files,
                                               ReplaceMode mode);
     bool isOwnTemporary(std::string_view name) const;
+    std::expected<bool, Failure> holdsExactly(const std::string& folder, const std::string& leaf,
+                                              std::string_view bytes);
 
     // Removes the temporary file `name` of `dirFd` when no writer holds it any more.
     static void removeIfStale(int dirFd, const char* name);

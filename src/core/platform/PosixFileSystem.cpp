@@ -252,6 +252,12 @@ std::expected<void, Failure> PosixFileSystem::replaceFiles(const std::vector<Fil
     return writer_.replaceFiles(files, mode);
 }
 
+std::expected<bool, Failure> PosixFileSystem::holdsExactly(const std::string& folder,
+                                                           const std::string& leaf,
+                                                           std::string_view bytes) {
+    return writer_.holdsExactly(folder, leaf, bytes);
+}
+
 bool PosixFileSystem::isOwnTemporary(std::string_view name) const {
     return writer_.isOwnTemporary(name);
 }

@@ -30,6 +30,8 @@ public:
     std::expected<void, Failure> replaceFiles(const std::vector<FileWrite>& files,
                                               ReplaceMode mode) override;
     bool isOwnTemporary(std::string_view name) const override;
+    std::expected<bool, Failure> holdsExactly(const std::string& folder, const std::string& leaf,
+                                              std::string_view bytes) override;
 
     // The most folders kept open at once besides the tree's root, whatever the depth.
     static constexpr std::size_t keptFolderLimit = TreeFolders::keptFolderLimit;

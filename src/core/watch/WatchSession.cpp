@@ -423,6 +423,19 @@ void WatchSession::writePage(WatchedFolder& folder) {
 
     std::expected<std::string, Failure> text;
     std::size_t hash = 0;
+    // A page not known yet may already stand on disk as the listing shows it (a tree a run
+    // has just settled, a folder moved in): then it is kept as it is.
+    if (!known && listed && listed->isRealFile() && !listed->unreadable) {
+        text = pageText(folder, path);
+        if (text && text->size() == listed->size) {
+            const auto same = fs_.holdsExactly(path, leaf_, *text);
+            if (same && *same) {
+                folder.pageHash = std::hash<std::string_view>{}(*text);
+                folder.pageTouched = false;
+                return;
+            }
+        }
+    }
     for (int round = 0; round < roundsPerPage; ++round) {
         text = pageText(folder, path);
         if (!text) {
@@ -442,14 +455,20 @@ void WatchSession::writePage(WatchedFolder& folder) {
     }
 
     // A known page that differs needs no comparison with the disk; any other may already be
-    // there as it is built (a tree the watch starts on, a folder moved in).
-    auto replaced =
-        fs_.replaceFile(path, leaf_, *text, known ? ReplaceMode::Replace : ReplaceMode::KeepIfSame);
-    if (!replaced) {
-        restore();
-        folder.pageHash.reset();
-        view_.pageFailed(path + leaf_, replaced.error());
-        return;
+    // there as it is built.
+    bool rewritten = true;
+    if (!known) {
+        const auto same = fs_.holdsExactly(path, leaf_, *text);
+        rewritten = !(same && *same);
+    }
+    if (rewritten) {
+        auto replaced = fs_.replaceFile(path, leaf_, *text, ReplaceMode::Replace);
+        if (!replaced) {
+            restore();
+            folder.pageHash.reset();
+            view_.pageFailed(path + leaf_, replaced.error());
+            return;
+        }
     }
     folder.pageHash = hash;
     folder.pageTouched = false;
@@ -458,9 +477,6 @@ void WatchSession::writePage(WatchedFolder& folder) {
     auto actual = fs_.readEntry(path, leaf_);
     if (actual && *actual) {
         const Entry& now = **actual;
-        const bool rewritten = known || !listed || listed->size != now.size ||
-                               listed->created != now.created || listed->isLink ||
-                               listed->kind != EntryKind::File;
         // The file system dates new files by its own clock, which may not be ours.
         if (rewritten) fileClockOffset_ = now.created - nowSeconds();
         if (notePageEntry(folder, now)) pageDirty_.insert(&folder);

@@ -86,7 +86,7 @@ void WindowRun::startWalk(const RunSettings& settings) {
         std::optional<RunOutcome> outcome;
         std::string error;
         try {
-            outcome = Run(fs, page, run, jobs).execute(*events, &cancel_);
+            outcome = Run(fs, clock_, page, run, jobs).execute(*events, &cancel_);
         } catch (const std::bad_alloc&) {
             error = "Not enough memory to go on: the run stopped. Every page it wrote is whole.";
         } catch (const std::exception& thrown) {

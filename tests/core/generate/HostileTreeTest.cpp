@@ -52,21 +52,23 @@ protected:
 };
 
 TEST_F(HostileTreeTest, AFolderSwappedForALinkBetweenListingAndVisitIsNeverEntered) {
-    // With the size column the folder was reached (and is still held open) while the start
-    // page was built: the run goes on in that folder, now moved away, and nowhere else.
-    // Without it, the folder is first reached after the swap, where it fails like a folder
-    // that vanished.
+    // A static run reads the whole tree, and holds each folder it reads, before its first
+    // page: the run goes on in that folder, now moved away, and nowhere else. A script run
+    // first reaches the folder after the swap, where it fails like a folder that vanished.
     const struct {
         bool sizes;
+        bool asp;
         RunOutcome result;
-    } cases[] = {{true, RunOutcome::Done}, {false, RunOutcome::Stopped}};
+    } cases[] = {{true, false, RunOutcome::Done},
+                 {false, false, RunOutcome::Done},
+                 {false, true, RunOutcome::Stopped}};
     // The hook marks a moment of a one-job walk. With more jobs, b may be read ahead of a's
-    // turn, before the swap: then the run goes on in the folder it holds, as with sizes. Either
-    // way nothing outside is touched.
+    // turn, before the swap: then the run goes on in the folder it holds. Either way nothing
+    // outside is touched.
     for (const unsigned runJobs : {1u, 4u})
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.sizes ? "with sizes, " : "without sizes, ") +
-                         std::to_string(runJobs) + " jobs");
+                         (c.asp ? "asp, " : "html, ") + std::to_string(runJobs) + " jobs");
             jobs = runJobs;
             std::filesystem::remove_all(dir / "tree");
             std::filesystem::remove_all(dir / "outside");
@@ -75,6 +77,8 @@ TEST_F(HostileTreeTest, AFolderSwappedForALinkBetweenListingAndVisitIsNeverEnter
             dir.makeFolder("tree/b/inner");
             dir.makeFolder("outside/secret");
             page.cFileSize = c.sizes;
+            settings.CodeSelect = c.asp ? ListingKind::asp() : ListingKind::html();
+            const std::string leaf = c.asp ? "index.asp" : "index.html";
             // The swap happens after the start folder's listing, before b is visited.
             onVisit = [&](const std::string& folder) {
                 if (folder != dir / "tree/a/") return;
@@ -91,11 +95,11 @@ TEST_F(HostileTreeTest, AFolderSwappedForALinkBetweenListingAndVisitIsNeverEnter
                           events.end());
             } else {
                 EXPECT_EQ(result, RunOutcome::Done);
-                EXPECT_TRUE(std::filesystem::exists(dir / "b-moved/index.html"));
-                EXPECT_TRUE(std::filesystem::exists(dir / "b-moved/inner/index.html"));
+                EXPECT_TRUE(std::filesystem::exists(dir / ("b-moved/" + leaf)));
+                EXPECT_TRUE(std::filesystem::exists(dir / ("b-moved/inner/" + leaf)));
             }
-            EXPECT_FALSE(std::filesystem::exists(dir / "outside/index.html"));
-            EXPECT_FALSE(std::filesystem::exists(dir / "outside/secret/index.html"));
+            EXPECT_FALSE(std::filesystem::exists(dir / ("outside/" + leaf)));
+            EXPECT_FALSE(std::filesystem::exists(dir / ("outside/secret/" + leaf)));
             EXPECT_EQ(report.text().find("secret"), std::string::npos);
         }
 }

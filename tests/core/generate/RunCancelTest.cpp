@@ -1,4 +1,5 @@
 #include "FakeFileSystem.h"
+#include "FixedClock.h"
 #include "core/generate/Run.h"
 
 #include <atomic>
@@ -37,6 +38,7 @@ TEST(RunCancel, AStopEndsTheRunBeforeItsNextPageEvenDuringTheScan) {
             fs.addFolder("/r/d" + std::to_string(i));
             fs.addFile("/r/d" + std::to_string(i) + "/f", 3);
         }
+        const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
         PageSettings page;
         page.cFileSize = c.sizes;
         RunSettings run;
@@ -48,7 +50,7 @@ TEST(RunCancel, AStopEndsTheRunBeforeItsNextPageEvenDuringTheScan) {
             if (++listings == c.stopAfterListings) cancel = true;
         };
         CountingEvents events;
-        EXPECT_EQ(brevlane::Run(fs, page, run, 2).execute(events, &cancel), RunOutcome::Cancelled)
+        EXPECT_EQ(brevlane::Run(fs, clock, page, run, 2).execute(events, &cancel), RunOutcome::Cancelled)
             << c.what;
         EXPECT_EQ(events.visited, 0) << c.what;
         EXPECT_FALSE(fs.has("/r/index." + run.CodeSelect.text())) << c.what;

@@ -250,7 +250,7 @@ TEST_F(RunDriverJobsFailure, ASizeThatCannotBeReadStopsTheRunAtThePageThatNeedsI
     }
 }
 
-TEST(RunDriverJobs, AFolderChangedBetweenTheScanAndItsPageIsListedAsItIsNow) {
+TEST(RunDriverJobs, AFolderChangedDuringARunIsListedAsTheNextRunFindsIt) {
     TempDir dir;
     for (const char* folder : {"a", "b"})
         dir.makeFolder(folder);
@@ -259,9 +259,12 @@ TEST(RunDriverJobs, AFolderChangedBetweenTheScanAndItsPageIsListedAsItIsNow) {
     dir.writeFile("b/old name.txt", "12345");
     std::vector<std::string> events;
     RecordingRunView view{events, dir.path()};
+    bool changed = false;
     view.onVisit = [&](const std::string& folder) {
-        if (folder != dir / "a/") return;
-        // After every folder was read for the sizes, before b's page is built.
+        if (folder != dir / "a/" || changed) return;
+        // Every page is built before the first is written, so this one run still shows b as
+        // it was when the run read it; nothing half-changed shows.
+        changed = true;
         dir.writeFile("b/added.txt", "1234567");
         fs::remove(dir / "b/goes.txt");
         fs::rename(dir / "b/old name.txt", dir / "b/new name.txt");
@@ -273,19 +276,28 @@ TEST(RunDriverJobs, AFolderChangedBetweenTheScanAndItsPageIsListedAsItIsNow) {
     page.cDateFileCreated = false;
     RunSettings settings;
     RunReport report;
-    RunDriver driver(files, clock, view, view, timer, page, settings, report);
-    driver.setJobs(1); // with one job b is read for its page after a's turn
-    ASSERT_EQ(driver.CreateFiles(), RunOutcome::Done);
-    const std::string b = readFile(dir / "b/index.html");
     const auto row = [](const std::string& target, const std::string& name, int size) {
         return "<A HREF=\"" + target + "\">" + name + "</A></TD><TD  Class=\"info\" >" +
                std::to_string(size) + "</TD>";
     };
-    EXPECT_NE(b.find(row("added.txt", "added.txt", 7)), std::string::npos) << b;
-    EXPECT_NE(b.find(row("new%20name.txt", "new name.txt", 5)), std::string::npos) << b;
-    EXPECT_NE(b.find(row("stays.txt", "stays.txt", 3)), std::string::npos) << b;
-    EXPECT_EQ(b.find("goes.txt"), std::string::npos);
-    EXPECT_EQ(b.find("old name"), std::string::npos);
+    for (const unsigned jobs : {1u, 4u}) {
+        SCOPED_TRACE(jobs);
+        RunDriver driver(files, clock, view, view, timer, page, settings, report);
+        driver.setJobs(jobs);
+        ASSERT_EQ(driver.CreateFiles(), RunOutcome::Done);
+        const std::string b = readFile(dir / "b/index.html");
+        if (jobs == 1) {
+            EXPECT_NE(b.find(row("goes.txt", "goes.txt", 4)), std::string::npos) << b;
+            EXPECT_NE(b.find(row("old%20name.txt", "old name.txt", 5)), std::string::npos) << b;
+            EXPECT_EQ(b.find("added.txt"), std::string::npos);
+        } else {
+            EXPECT_NE(b.find(row("added.txt", "added.txt", 7)), std::string::npos) << b;
+            EXPECT_NE(b.find(row("new%20name.txt", "new name.txt", 5)), std::string::npos) << b;
+            EXPECT_EQ(b.find("goes.txt"), std::string::npos);
+            EXPECT_EQ(b.find("old name"), std::string::npos);
+        }
+        EXPECT_NE(b.find(row("stays.txt", "stays.txt", 3)), std::string::npos) << b;
+    }
 }
 
 } // namespace

@@ -23,9 +23,10 @@ const LocalDateTime december14th2004{2004, 12, 14, 9, 5, 7};
 // A run over a real tree in a temporary folder, with every effect recorded.
 class RunDriverTest : public ::testing::Test {
 protected:
-    RunOutcome run() {
+    RunOutcome run() { return run(clock); }
+    RunOutcome run(const Clock& withClock) {
         events.clear();
-        RunDriver driver(fs, clock, view, view, timer, page, settings, report);
+        RunDriver driver(fs, withClock, view, view, timer, page, settings, report);
         return driver.CreateFiles();
     }
 
@@ -189,8 +190,16 @@ TEST_F(RunDriverTest, DeepTreeGetsAPageOnEveryLevel) {
     ASSERT_EQ(run(), RunOutcome::Done);
     EXPECT_EQ(visited().size(), 501u);
     EXPECT_TRUE(std::filesystem::exists(dir / (deepest + "index.html")));
-    // The top page's folder size counts the file at the bottom.
-    EXPECT_NE(readFile(dir / "index.html").find(R"(<TD  Class="info" >5</TD>)"), std::string::npos);
+    // The top page's folder size counts the file at the bottom and every page written below.
+    std::uint64_t below = 5;
+    std::string folder;
+    for (int level = 0; level < 500; ++level) {
+        folder += "d/";
+        below += std::filesystem::file_size(dir / (folder + "index.html"));
+    }
+    EXPECT_NE(readFile(dir / "index.html")
+                  .find(R"(<TD  Class="info" >)" + std::to_string(below) + "</TD>"),
+              std::string::npos);
 }
 
 TEST_F(RunDriverTest, SecondRunStartsAFreshReportAndListsTheFirstRunsPage) {
@@ -232,13 +241,22 @@ TEST_F(RunDriverTest, RepeatRunOnASettledTreeRewritesNoPage) {
         }
         return found;
     };
-    // Each page lists the page of the run before, and folder sizes count the pages below, so
-    // the first runs still change them.
-    for (int i = 0; i < 4; ++i)
-        ASSERT_EQ(run(), RunOutcome::Done);
+    // A page lists itself as it stands once written, and folder sizes count the pages below:
+    // the first run leaves the tree as the next finds it. Pages are dated by the clock the
+    // file system keeps.
+    const SystemClock systemClock;
+    ASSERT_EQ(run(systemClock), RunOutcome::Done);
     const auto settled = pages();
-    ASSERT_EQ(run(), RunOutcome::Done);
+    ASSERT_EQ(run(systemClock), RunOutcome::Done);
     EXPECT_EQ(pages(), settled);
+    // A page edited by hand is put back, and only that one.
+    dir.writeFile("a/b/index.html", "edited");
+    const auto edited = pages();
+    ASSERT_EQ(run(systemClock), RunOutcome::Done);
+    const auto repaired = pages();
+    EXPECT_EQ(repaired[0], edited[0]);
+    EXPECT_EQ(repaired[1], edited[1]);
+    EXPECT_EQ(repaired[2].second, settled[2].second);
 
     // The read-only check still comes first.
     ::chmod((dir / "a/index.html").c_str(), 0444);

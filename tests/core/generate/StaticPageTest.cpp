@@ -42,9 +42,15 @@ protected:
         RunReport report;
         const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
         RunDriver driver(fs, clock, view, view, timer, settings, run, report);
-        return brevlane::Run(fs, settings, run, 1).writeOne(folder, driver) == RunOutcome::Stopped
+        return brevlane::Run(fs, clock, settings, run, 1).writeOne(folder, driver) == RunOutcome::Stopped
                    ? 1
                    : 0;
+    }
+
+    // The page's own row under the marker texts.
+    static std::string ownRow(const std::string& size, const std::string& date) {
+        return R"(<TR R ><TD 4 ><A HREF="index.html">index.html</A></TD><TD 5 >)" + size +
+               "</TD><TD 6 >" + date + "</TD></TR>";
     }
 
     // Settings whose every text is one recognisable letter, so a page shows its pieces.
@@ -79,42 +85,62 @@ TEST_F(StaticPageTest, DefaultSettingsGiveTheFullPage) {
         R"~(<TR  Class="info" id="File"  bgColor="#F4EAB0" onMouseOver="RowHover(this)" onMouseOut="RowOut(this)" >)~"
         R"(<TD  Class="info" ><A HREF="readme.txt">readme.txt</A></TD>)"
         R"(<TD  Class="info" >42</TD><TD  Class="info" >01/02/2020</TD></TR>)";
-    EXPECT_EQ(fs.content("/site/index.html"),
-              defaultHtmlStart() + folderRow + fileRow + defaultHtmlEnd());
+    // The page lists itself as it stands once written: its own size, the day of the run.
+    const std::string& text = fs.content("/site/index.html");
+    const std::string ownRow =
+        R"~(<TR  Class="info" id="File"  bgColor="#F4EAB0" onMouseOver="RowHover(this)" onMouseOut="RowOut(this)" >)~"
+        R"(<TD  Class="info" ><A HREF="index.html">index.html</A></TD>)"
+        R"(<TD  Class="info" >)" + std::to_string(text.size()) + R"(</TD><TD  Class="info" >12/14/2004</TD></TR>)";
+    EXPECT_EQ(text, defaultHtmlStart() + folderRow + ownRow + fileRow + defaultHtmlEnd());
     EXPECT_TRUE(events.empty());
 }
 
 TEST_F(StaticPageTest, PiecesStandInTheirOrder) {
     useMarkerTexts();
     ASSERT_EQ(create(), 0);
-    EXPECT_EQ(fs.content("/site/index.html"),
+    const std::string& text = fs.content("/site/index.html");
+    EXPECT_EQ(text,
               R"(S<TR F ><TD 1 ><A HREF="docs/index.html">docs</A></TD><TD 2 >1234</TD>)"
-              R"(<TD 3 >03/05/2021</TD></TR><!--split--><TR R ><TD 4 ><A HREF="readme.txt">)"
-              R"(readme.txt</A></TD><TD 5 >42</TD><TD 6 >01/02/2020</TD></TR>E)");
+              R"(<TD 3 >03/05/2021</TD></TR><!--split-->)" +
+                  ownRow(std::to_string(text.size()), "12/14/2004") +
+                  R"(<TR R ><TD 4 ><A HREF="readme.txt">)"
+                  R"(readme.txt</A></TD><TD 5 >42</TD><TD 6 >01/02/2020</TD></TR>E)");
 }
 
 TEST_F(StaticPageTest, ColumnSwitchesLeaveTheirCellsOut) {
     useMarkerTexts();
+    // The page's own row between the split text and readme.txt's; its size stands for the
+    // page's length.
     const struct {
         bool showSize, showDate;
-        const char* page;
+        const char* before;
+        const char* own;
+        const char* after;
     } cases[] = {
-        {false, false,
-         R"(S<TR F ><TD 1 ><A HREF="docs/index.html">docs</A></TD></TR><!--split-->)"
+        {false, false, R"(S<TR F ><TD 1 ><A HREF="docs/index.html">docs</A></TD></TR><!--split-->)",
+         R"(<TR R ><TD 4 ><A HREF="index.html">index.html</A></TD></TR>)",
          R"(<TR R ><TD 4 ><A HREF="readme.txt">readme.txt</A></TD></TR>E)"},
         {true, false,
          R"(S<TR F ><TD 1 ><A HREF="docs/index.html">docs</A></TD><TD 2 >1234</TD></TR>)"
-         R"(<!--split--><TR R ><TD 4 ><A HREF="readme.txt">readme.txt</A></TD><TD 5 >42</TD></TR>E)"},
+         R"(<!--split-->)",
+         R"(<TR R ><TD 4 ><A HREF="index.html">index.html</A></TD><TD 5 >SIZE</TD></TR>)",
+         R"(<TR R ><TD 4 ><A HREF="readme.txt">readme.txt</A></TD><TD 5 >42</TD></TR>E)"},
         {false, true,
          R"(S<TR F ><TD 1 ><A HREF="docs/index.html">docs</A></TD><TD 3 >03/05/2021</TD></TR>)"
-         R"(<!--split--><TR R ><TD 4 ><A HREF="readme.txt">readme.txt</A></TD>)"
+         R"(<!--split-->)",
+         R"(<TR R ><TD 4 ><A HREF="index.html">index.html</A></TD><TD 6 >12/14/2004</TD></TR>)",
+         R"(<TR R ><TD 4 ><A HREF="readme.txt">readme.txt</A></TD>)"
          R"(<TD 6 >01/02/2020</TD></TR>E)"},
     };
     const FakeFileSystem withoutPage = fs;
     for (const auto& c : cases) {
         fs = withoutPage;
         ASSERT_EQ(create("index", c.showSize, c.showDate), 0);
-        EXPECT_EQ(fs.content("/site/index.html"), c.page) << c.showSize << c.showDate;
+        const std::string& text = fs.content("/site/index.html");
+        std::string own = c.own;
+        if (const auto at = own.find("SIZE"); at != std::string::npos)
+            own.replace(at, 4, std::to_string(text.size()));
+        EXPECT_EQ(text, c.before + own + c.after) << c.showSize << c.showDate;
     }
 }
 
@@ -134,16 +160,21 @@ TEST_F(StaticPageTest, EmptySettingsGiveBareRowsWithTheirFixedParts) {
                         .td6 = "",
                         .FileList = {}};
     ASSERT_EQ(create("index", true, false), 0);
-    EXPECT_EQ(fs.content("/site/index.html"),
-              R"(<TR  ><TD  ><A HREF="docs/index.html">docs</A></TD><TD  >1234</TD></TR>)"
-              R"(<TR  ><TD  ><A HREF="readme.txt">readme.txt</A></TD><TD  >42</TD></TR>)");
+    const std::string& text = fs.content("/site/index.html");
+    EXPECT_EQ(text, R"(<TR  ><TD  ><A HREF="docs/index.html">docs</A></TD><TD  >1234</TD></TR>)"
+                    R"(<TR  ><TD  ><A HREF="index.html">index.html</A></TD><TD  >)" +
+                        std::to_string(text.size()) +
+                        R"(</TD></TR>)"
+                        R"(<TR  ><TD  ><A HREF="readme.txt">readme.txt</A></TD><TD  >42</TD></TR>)");
 }
 
 TEST_F(StaticPageTest, EmptyFolderGetsTemplatesAndSplitTextOnly) {
     useMarkerTexts();
     fs.addFolder("/empty");
     ASSERT_EQ(create("index", true, true, "/empty/"), 0);
-    EXPECT_EQ(fs.content("/empty/index.html"), "S<!--split-->E");
+    // Nothing but the page itself.
+    const std::string& text = fs.content("/empty/index.html");
+    EXPECT_EQ(text, "S<!--split-->" + ownRow(std::to_string(text.size()), "12/14/2004") + "E");
 }
 
 TEST_F(StaticPageTest, EmptyBaseNameWritesDotKindAndLinksToIt) {
@@ -190,11 +221,12 @@ TEST_F(StaticPageTest, FilterListsOnlyChosenTypesAndNeverFolders) {
         EXPECT_NE(text.find("docs</A>"), std::string::npos); // folders always listed
         return names;
     };
-    EXPECT_EQ(filesListed({}), "a.htm B.HTM c.html dot. NOEXT readme.txt ");
+    // The page itself is a file like the others.
+    EXPECT_EQ(filesListed({}), "a.htm B.HTM c.html dot. index.html NOEXT readme.txt ");
     EXPECT_EQ(filesListed({"htm"}), "a.htm B.HTM ");
     EXPECT_EQ(filesListed({"HTM", "htm"}), "a.htm B.HTM ");
     EXPECT_EQ(filesListed({""}), "dot. NOEXT ");
-    EXPECT_EQ(filesListed({"txt", "html"}), "c.html readme.txt ");
+    EXPECT_EQ(filesListed({"txt", "html"}), "c.html index.html readme.txt ");
 }
 
 TEST_F(StaticPageTest, SecondRunListsThePageOfTheFirst) {

@@ -107,13 +107,18 @@ TEST_F(ModernTemplateSetTest, StaticPageIsTheTemplatesAroundClassedRows) {
     RunReport report;
     const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
     RunDriver driver(fs, clock, view, view, timer, settings, run, report);
-    ASSERT_EQ(brevlane::Run(fs, settings, run, 1).writeOne("/site/", driver), RunOutcome::Done);
-    EXPECT_EQ(fs.content("/site/index.html"),
+    ASSERT_EQ(brevlane::Run(fs, clock, settings, run, 1).writeOne("/site/", driver), RunOutcome::Done);
+    // The page lists itself too, with its own size and the day of the run.
+    const std::string& text = fs.content("/site/index.html");
+    EXPECT_EQ(text,
               page.htmlStart +
                   R"(<TR  class="d" ><TD  class="n" ><A HREF="docs/index.html">docs</A></TD>)"
                   R"(<TD  class="s" >1234</TD><TD  class="t" >03/05/2021</TD></TR>)"
                   R"(<TR  class="f" ><TD  class="n" ><A HREF="%3Cb%3E.txt">&lt;b&gt;.txt</A></TD>)"
-                  R"(<TD  class="s" >42</TD><TD  class="t" >01/02/2020</TD></TR>)" +
+                  R"(<TD  class="s" >42</TD><TD  class="t" >01/02/2020</TD></TR>)"
+                  R"(<TR  class="f" ><TD  class="n" ><A HREF="index.html">index.html</A></TD>)"
+                  R"(<TD  class="s" >)" +
+                  std::to_string(text.size()) + R"(</TD><TD  class="t" >12/14/2004</TD></TR>)" +
                   page.htmlEnd);
     EXPECT_TRUE(events.empty());
 }

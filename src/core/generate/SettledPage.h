@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/platform/Entry.h"
+#include "core/platform/Failure.h"
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <string>
+
+namespace brevlane {
+
+// A folder's page as it stands once written: it lists itself, with its own final size and the
+// date a new file gets, so the next run over an unchanged tree finds it as it would write it.
+struct SettledPage {
+    // The text to write; nothing to write when `unchanged`.
+    std::expected<std::string, Failure> text;
+    bool unchanged = false;
+    std::uint64_t bytes = 0;  // the page file's size once it is in place
+    std::uint64_t listed = 0; // the size of the page file the listing held, if a regular file
+};
+
+// Builds the page text from a folder's entries.
+using BuildPage = std::function<std::expected<std::string, Failure>(const FolderEntries&)>;
+// Whether the page file on disk holds exactly the given text.
+using PageHolds = std::function<std::expected<bool, Failure>(const std::string& text)>;
+
+// The page of a folder whose listing is `entries` (in listing order, the page file `leaf`
+// among them if it is there): first as the listing stands, which is the page when the file on
+// disk already holds it, else with `leaf` as a new file of `now` whose size is that of the text
+// it is in. `entries` is left as it came.
+SettledPage settlePage(FolderEntries& entries, const std::string& leaf, std::int64_t now,
+                       const BuildPage& build, const PageHolds& holds);
+
+} // namespace brevlane
