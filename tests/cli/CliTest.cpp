@@ -633,7 +633,7 @@ TEST_F(CliTest, ControlCharactersInNamesReachATerminalEscaped) {
     EXPECT_EQ(piped.out.find(shown), std::string::npos);
 }
 
-TEST_F(CliTest, RepeatRunsOverAnUnchangedTreeSettleFromTheFourth) {
+TEST_F(CliTest, RepeatRunsOverAnUnchangedTreeRewriteNothingFromTheSecond) {
     site.makeFolder("a/b");
     site.writeFile("a/file.txt", "data");
     // Every page's inode and bytes: a rewritten page is a new file.
@@ -647,17 +647,20 @@ TEST_F(CliTest, RepeatRunsOverAnUnchangedTreeSettleFromTheFourth) {
         return found;
     };
     std::vector<std::vector<std::pair<ino_t, std::string>>> after;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(runCli(scratch, {"-q", site.path()}).exitCode, 0);
         after.push_back(pages());
     }
-    // The second run adds each page to its own listing, the third gives it its new size.
+    // The first run already lists each page in its own folder, at the page's own size.
     for (std::size_t page = 0; page < 3; ++page) {
-        EXPECT_NE(after[1][page].second, after[0][page].second) << page;
-        EXPECT_NE(after[2][page].second, after[1][page].second) << page;
+        const std::string& text = after[0][page].second;
+        EXPECT_NE(text.find(R"(<A HREF="index.html">index.html</A></TD><TD  Class="info" >)" +
+                            std::to_string(text.size()) + "</TD>"),
+                  std::string::npos)
+            << page;
     }
-    EXPECT_EQ(after[3], after[2]);
-    EXPECT_EQ(after[4], after[2]);
+    EXPECT_EQ(after[1], after[0]);
+    EXPECT_EQ(after[2], after[0]);
 }
 
 } // namespace
