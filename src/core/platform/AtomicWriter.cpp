@@ -219,13 +219,14 @@ std::expected<void, Failure> AtomicWriter::stage(const FileWrite& file, ReplaceM
         // since the writing one is closed (and checked) before the rename. Another run may
         // have taken the file for stale, or somebody may hold a lock on it, in the moment
         // before: then this name is given up and another one tried, never waited for.
+        // The descriptor names the file we made whatever became of its name, so one fstat,
+        // after the lock, both identifies it and tells whether it was taken for stale.
+        int error = 0;
+        if (::flock(temporary.get(), LOCK_EX | LOCK_NB) != 0) error = errno;
         struct stat made {};
         const bool known = ::fstat(temporary.get(), &made) == 0;
-        int error = known ? 0 : errno;
-        if (error == 0 && ::flock(temporary.get(), LOCK_EX | LOCK_NB) != 0) error = errno;
-        struct stat locked {};
-        if (error == 0 && ::fstat(temporary.get(), &locked) != 0) error = errno;
-        if (error == 0 && locked.st_nlink == 0) error = ENOENT; // taken for stale meanwhile
+        if (error == 0 && !known) error = errno;
+        if (error == 0 && made.st_nlink == 0) error = ENOENT; // taken for stale meanwhile
         if (error == 0) {
             out.lock = FileDescriptor(::fcntl(temporary.get(), F_DUPFD_CLOEXEC, 0));
             if (!out.lock.valid()) error = errno;

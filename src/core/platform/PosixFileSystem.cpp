@@ -24,19 +24,25 @@ namespace {
 
 constexpr unsigned metadataMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BTIME | STATX_MTIME;
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
-
-std::expected<DirHandle, Failure> listingOf(FileDescriptor fd, const std::string& folder) {
-    DIR* dir = ::fdopendir(fd.get());
-    if (dir == nullptr) {
-        const int error = errno;
-        return std::unexpected(failureFromErrno(error, folder));
+// Calls `visit(name, type)` for each name of the folder open as `fd`, straight from the
+// system: a DIR stream would cost a fstat and two fcntl calls more per folder. Returns 0, or
+// the error that ended the listing.
+template <typename Visit>
+int forEachName(const FileDescriptor& fd, Visit&& visit) {
+    alignas(8) char buffer[32768];
+    while (true) {
+        const ssize_t got = ::getdents64(fd.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (got == 0) return 0;
+        for (ssize_t at = 0; at < got;) {
+            const auto* item = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += item->d_reclen;
+            visit(static_cast<const char*>(item->d_name), item->d_type);
+        }
     }
-    (void)fd.release();
-    return DirHandle(dir);
 }
 
 bool isDotOrDotDot(const char* name) {
@@ -118,25 +124,20 @@ std::expected<FileDescriptor, Failure> PosixFileSystem::openFolder(const std::st
 std::expected<FolderEntries, Failure> PosixFileSystem::readFolder(const std::string& folder) {
     auto fd = folders_.openListing(folder);
     if (!fd) return std::unexpected(fd.error());
-    auto dir = listingOf(std::move(*fd), folder);
-    if (!dir) return std::unexpected(dir.error());
-    const int dirFd = ::dirfd(dir->get());
+    const int dirFd = fd->get();
     // Only inside a run's tree: a folder the user names is not cleaned up.
     const bool inTree = folders_.inTree(folder);
     FolderEntries entries;
-    errno = 0;
-    while (const dirent* item = ::readdir(dir->get())) {
-        if (isDotOrDotDot(item->d_name)) {
-        } else if (isTemporaryName(item->d_name)) {
+    const int error = forEachName(*fd, [&](const char* name, unsigned char type) {
+        if (isDotOrDotDot(name)) {
+        } else if (isTemporaryName(name)) {
             // Another run's file in the making, or one a killed run left behind.
-            if (inTree) AtomicWriter::removeIfStale(dirFd, item->d_name);
+            if (inTree) AtomicWriter::removeIfStale(dirFd, name);
         } else {
-            addEntry(entries, dirFd, item->d_name, item->d_type);
+            addEntry(entries, dirFd, name, type);
         }
-        errno = 0;
-    }
-    if (const int error = errno; error != 0)
-        return std::unexpected(failureFromErrno(error, folder));
+    });
+    if (error != 0) return std::unexpected(failureFromErrno(error, folder));
     sortForListing(entries);
     return entries;
 }
@@ -156,18 +157,13 @@ std::expected<std::vector<ListedName>, Failure>
 PosixFileSystem::listNames(const std::string& folder) {
     auto fd = folders_.openListing(folder);
     if (!fd) return std::unexpected(fd.error());
-    auto dir = listingOf(std::move(*fd), folder);
-    if (!dir) return std::unexpected(dir.error());
     std::vector<ListedName> names;
-    errno = 0;
-    while (const dirent* item = ::readdir(dir->get())) {
+    const int error = forEachName(*fd, [&](const char* name, unsigned char type) {
         // The same names readFolder keeps: no temporary file of this program.
-        if (!isDotOrDotDot(item->d_name) && !isTemporaryName(item->d_name))
-            names.push_back(ListedName{item->d_name, listedType(item->d_type)});
-        errno = 0;
-    }
-    if (const int error = errno; error != 0)
-        return std::unexpected(failureFromErrno(error, folder));
+        if (!isDotOrDotDot(name) && !isTemporaryName(name))
+            names.push_back(ListedName{name, listedType(type)});
+    });
+    if (error != 0) return std::unexpected(failureFromErrno(error, folder));
     sortForListing(names);
     return names;
 }
@@ -176,24 +172,19 @@ std::expected<std::vector<std::string>, Failure>
 PosixFileSystem::listSubfolders(const std::string& folder) {
     auto fd = folders_.openListing(folder);
     if (!fd) return std::unexpected(fd.error());
-    auto dir = listingOf(std::move(*fd), folder);
-    if (!dir) return std::unexpected(dir.error());
-    const int dirFd = ::dirfd(dir->get());
+    const int dirFd = fd->get();
     std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* item = ::readdir(dir->get())) {
-        if (isDotOrDotDot(item->d_name)) continue;
-        bool folderEntry = item->d_type == DT_DIR;
-        if (item->d_type == DT_UNKNOWN) {
+    const int error = forEachName(*fd, [&](const char* name, unsigned char type) {
+        if (isDotOrDotDot(name)) return;
+        bool folderEntry = type == DT_DIR;
+        if (type == DT_UNKNOWN) {
             struct stat info {};
-            folderEntry = ::fstatat(dirFd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            folderEntry = ::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                           S_ISDIR(info.st_mode);
         }
-        if (folderEntry) names.emplace_back(item->d_name);
-        errno = 0;
-    }
-    if (const int error = errno; error != 0)
-        return std::unexpected(failureFromErrno(error, folder));
+        if (folderEntry) names.emplace_back(name);
+    });
+    if (error != 0) return std::unexpected(failureFromErrno(error, folder));
     sortForListing(names);
     return names;
 }
