@@ -19,6 +19,7 @@ namespace {
 
 constexpr int exitStopped = 0;
 constexpr int exitFailed = 1;
+constexpr int firstRunClean = 0; // every page written
 
 // SIGINT, SIGTERM and SIGHUP (a closed terminal) as a descriptor, so a stop is noticed between
 // two pages and never interrupts one.
@@ -57,28 +58,40 @@ int stopped(const CliWatchView& view) {
 } // namespace
 
 int watchTree(FileSystem& fs, const Clock& clock, const CliOptions& options,
-              const std::string& folder, OutputStream& out, OutputStream& err) {
+              const std::string& folder, OutputStream& out, OutputStream& err,
+              const FirstRun& firstRun) {
     CliWatchView view(out, err, clock, options.quiet);
     // A reader of the output that went away is told of on stderr; it does not end the watch.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, nullptr);
-    const FileDescriptor signals = stopSignals();
-    if (!signals.valid()) {
-        view.tell(std::string("cannot catch SIGINT, SIGTERM and SIGHUP: ") + std::strerror(errno));
+    // Watching cannot start: the run is still made, and the reason told after it.
+    const auto cannotWatch = [&](const std::string& reason) {
+        const int status = firstRun(nullptr);
+        if (status == exitFailed) return status;
+        view.tell(reason);
         return exitFailed;
-    }
+    };
+    const FileDescriptor signals = stopSignals();
+    if (!signals.valid())
+        return cannotWatch(std::string("cannot catch SIGINT, SIGTERM and SIGHUP: ") +
+                           std::strerror(errno));
     auto inotify = Inotify::open();
-    if (!inotify) {
-        view.tell(
+    if (!inotify)
+        return cannotWatch(
             std::string("cannot start inotify: ") + std::strerror(inotify.error()) +
             (inotify.error() == EMFILE ? " (see the sysctl fs.inotify.max_user_instances)" : ""));
-        return exitFailed;
-    }
     WatchSession session(fs, *inotify, clock, view, options.page, options.run, folder);
     const auto stopAsked = [&] { return readable(signals.get()); };
 
-    auto started = session.start(stopAsked);
+    // A static run reads every folder: the watches go on as it reads them, and the watch
+    // starts from what it read. A script run reads folders' names only.
+    const bool fromRun = options.run.CodeSelect.isStatic();
+    const int status = firstRun(fromRun ? &session.runObserver() : nullptr);
+    if (status == exitFailed) return status;
+    // Where pages could not be written, the tree is read again rather than taken as the run
+    // meant to leave it.
+    auto started = fromRun && status == firstRunClean ? session.adoptRun() : session.start(stopAsked);
     if (!started) return reportFailure(view, started.error(), folder);
     if (*started == UpdateResult::Stopped) return stopped(view);
     if (!options.quiet)

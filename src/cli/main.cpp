@@ -125,48 +125,51 @@ int runCommand(int argc, char** argv) {
     }
 
     SystemClock clock;
-    StateTimer timer;
-    RunReport report;
-    const std::string pageLeaf = options->run.FileName + "." + options->run.CodeSelect.text();
-    CliRunView view(err, absolutePath(options->folder), pageLeaf,
-                    !options->quiet && err.isTerminal());
-    RunDriver driver(fs, clock, view, view, timer, options->page, options->run, report);
-    if (options->jobs) driver.setJobs(*options->jobs);
-    const RunOutcome result = driver.CreateFiles();
-    const bool pagesWritten = result == RunOutcome::Done;
+    // One run, and what it read told to `observer` when there is one.
+    const auto firstRun = [&](ScanObserver* observer) {
+        StateTimer timer;
+        RunReport report;
+        const std::string pageLeaf = options->run.FileName + "." + options->run.CodeSelect.text();
+        CliRunView view(err, absolutePath(options->folder), pageLeaf,
+                        !options->quiet && err.isTerminal());
+        RunDriver driver(fs, clock, view, view, timer, options->page, options->run, report);
+        if (options->jobs) driver.setJobs(*options->jobs);
+        driver.observeScan(observer);
+        const RunOutcome result = driver.CreateFiles();
+        const bool pagesWritten = result == RunOutcome::Done;
 
-    int status = exitSuccess;
-    if (!pagesWritten)
-        status = exitRunFailed;
-    else if (!view.unwrittenPages().empty())
-        status = exitPagesMissing;
-    const RunSummary outcome(report, view.unwrittenPages());
-    if (status != exitSuccess || !options->quiet) printLines(out, outcome.lines());
-    if (view.stopReason()) err.writeLine("brevlane-cli: " + *view.stopReason());
+        int status = exitSuccess;
+        if (!pagesWritten)
+            status = exitRunFailed;
+        else if (!view.unwrittenPages().empty())
+            status = exitPagesMissing;
+        const RunSummary outcome(report, view.unwrittenPages());
+        if (status != exitSuccess || !options->quiet) printLines(out, outcome.lines());
+        if (view.stopReason()) err.writeLine("brevlane-cli: " + *view.stopReason());
 
-    if (options->logFile) {
-        if (!pagesWritten) {
-            // As in the windows, only a run that went through leaves a log.
-            err.writeLine("brevlane-cli: the run stopped, so no log was saved to " +
-                          *options->logFile);
-        } else {
-            const SplitPath log = splitPath(absolutePath(*options->logFile));
-            auto saved = fs.replaceFile(log.folder, log.leaf, outcome.text(), ReplaceMode::Sync);
-            if (!saved) {
-                err.writeLine("brevlane-cli: cannot save the log " + *options->logFile + ": " +
-                              saved.error().reason());
-                status = exitPagesMissing;
+        if (options->logFile) {
+            if (!pagesWritten) {
+                // As in the windows, only a run that went through leaves a log.
+                err.writeLine("brevlane-cli: the run stopped, so no log was saved to " +
+                              *options->logFile);
+            } else {
+                const SplitPath log = splitPath(absolutePath(*options->logFile));
+                auto saved =
+                    fs.replaceFile(log.folder, log.leaf, outcome.text(), ReplaceMode::Sync);
+                if (!saved) {
+                    err.writeLine("brevlane-cli: cannot save the log " + *options->logFile +
+                                  ": " + saved.error().reason());
+                    status = exitPagesMissing;
+                }
             }
         }
-    }
-    status = checkOutput(out, err, status, pagesWritten);
+        return checkOutput(out, err, status, pagesWritten);
+    };
+    if (!options->watch) return firstRun(nullptr);
     // A first run that stopped ends here; pages it could not write are tried again.
-    if (options->watch && status != exitRunFailed) {
-        std::string folder = absolutePath(options->folder);
-        if (!folder.ends_with('/')) folder += '/';
-        return watchTree(fs, clock, *options, folder, out, err);
-    }
-    return status;
+    std::string folder = absolutePath(options->folder);
+    if (!folder.ends_with('/')) folder += '/';
+    return watchTree(fs, clock, *options, folder, out, err, firstRun);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/generate/TreeScan.h"
 #include "core/platform/TreeScope.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -175,10 +176,32 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
                 sizes.emplace(entry.name, folder.subfolderSizes[next++]);
         SettledPage page = settle(folder.path, folder.entries, sizes);
         built.put(folder.folder, page, folder.entries);
-        if (!page.text || page.unchanged) return 0;
-        return page.bytes - page.listed;
+        const bool writes = page.text && !page.unchanged;
+        if (observer_ != nullptr) {
+            if (writes) {
+                // The folder as it stands once its page is written.
+                Entry written;
+                written.name = leaf_;
+                written.size = page.bytes;
+                written.created = toSeconds(clock_.now());
+                const auto listed = std::ranges::find_if(
+                    folder.entries, [&](const Entry& entry) { return entry.name == leaf_; });
+                if (listed != folder.entries.end()) {
+                    *listed = std::move(written);
+                } else {
+                    folder.entries.push_back(std::move(written));
+                    sortForListing(folder.entries);
+                }
+            }
+            observer_->folderRead({folder.folder, folder.path, folder.entries});
+        }
+        return writes ? page.bytes - page.listed : 0;
     };
-    TreeScan::Result scan = TreeScan::run(fs_, start, jobs_, nullptr, cancel, onFinished);
+    TreeScan::BeforeRead beforeRead;
+    if (observer_ != nullptr)
+        beforeRead = [this](const std::string& path) { observer_->beforeRead(path); };
+    TreeScan::Result scan =
+        TreeScan::run(fs_, start, jobs_, nullptr, cancel, onFinished, beforeRead);
     if (cancel != nullptr && cancel->load()) return RunOutcome::Cancelled;
 
     // A folder's subfolders follow one another in the scan, in listing order.

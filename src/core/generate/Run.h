@@ -2,6 +2,7 @@
 
 #include "core/generate/PreparedFolder.h"
 #include "core/generate/RunEvents.h"
+#include "core/generate/ScanObserver.h"
 #include "core/platform/Clock.h"
 #include "core/platform/FileSystem.h"
 #include "core/settings/PageSettings.h"
@@ -37,7 +38,10 @@ public:
 
     // Bytes of built pages (and compact listings) a run may hold between building and writing
     // them; past it a folder is listed again at its turn.
-    std::size_t storeBudget = std::size_t{48} << 20;
+    std::size_t storeBudget = std::size_t{32} << 20;
+
+    // Tells `observer` what a static run reads (none by default).
+    void observe(ScanObserver* observer) { observer_ = observer; }
 
 private:
     RunOutcome walkStatic(const std::string& start, bool onlyStart, RunEvents& events,
@@ -55,6 +59,7 @@ private:
     const RunSettings run_;
     const unsigned jobs_;
     const std::string leaf_;
+    ScanObserver* observer_ = nullptr;
 };
 
 } // namespace brevlane

@@ -19,7 +19,9 @@ RunDriver::RunDriver(FileSystem& fs, const Clock& clock, RunInputs& inputs, RunE
 RunOutcome RunDriver::CreateFiles() {
     const auto settings = begin();
     if (!settings) return RunOutcome::Refused;
-    return finish(Run(fs_, clock_, page_, *settings, jobs_).execute(*this));
+    Run run(fs_, clock_, page_, *settings, jobs_);
+    run.observe(observer_);
+    return finish(run.execute(*this));
 }
 
 std::optional<RunSettings> RunDriver::begin() {

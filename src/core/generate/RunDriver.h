@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/generate/RunEvents.h"
+#include "core/generate/ScanObserver.h"
 #include "core/generate/RunInputs.h"
 #include "core/generate/RunReport.h"
 #include "core/platform/Clock.h"
@@ -41,6 +42,8 @@ public:
     // How many threads read folders and build pages; what the user sees keeps its order
     // whatever the number. The default is one for each core.
     void setJobs(unsigned jobs) { jobs_ = jobs == 0 ? 1 : jobs; }
+    // What the runs of CreateFiles read is told to `observer` (none by default).
+    void observeScan(ScanObserver* observer) { observer_ = observer; }
     unsigned jobs() const { return jobs_; }
     static unsigned defaultJobs();
 
@@ -54,6 +57,7 @@ private:
     RunSettings& run_;
     RunReport& report_;
     unsigned jobs_ = defaultJobs();
+    ScanObserver* observer_ = nullptr;
     bool resume_ = false;
 };
 

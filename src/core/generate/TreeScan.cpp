@@ -38,8 +38,10 @@ struct Node {
 class Scan {
 public:
     Scan(FileSystem& fs, const std::string& root, const TreeScan::OnRead& onRead,
-         const TreeScan::OnFinished& onFinished, const std::atomic<bool>* cancel)
-        : fs_(fs), onRead_(onRead), onFinished_(onFinished), cancel_(cancel) {
+         const TreeScan::OnFinished& onFinished, const TreeScan::BeforeRead& beforeRead,
+         const std::atomic<bool>* cancel)
+        : fs_(fs), onRead_(onRead), onFinished_(onFinished), beforeRead_(beforeRead),
+          cancel_(cancel) {
         Node top;
         top.name = root;
         nodes_.push_back(std::move(top));
@@ -127,6 +129,7 @@ private:
 
     Read read(std::uint32_t index, const std::string& path) {
         Read result;
+        if (beforeRead_) beforeRead_(path);
         auto entries = fs_.readFolder(path);
         if (!entries) {
             result.node.readFailure = 0;
@@ -232,6 +235,7 @@ private:
     FileSystem& fs_;
     const TreeScan::OnRead& onRead_;
     const TreeScan::OnFinished& onFinished_;
+    const TreeScan::BeforeRead& beforeRead_;
     const std::atomic<bool>* cancel_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -246,8 +250,8 @@ private:
 
 TreeScan::Result TreeScan::run(FileSystem& fs, const std::string& root, unsigned jobs,
                                const OnRead& onRead, const std::atomic<bool>* cancel,
-                               const OnFinished& onFinished) {
-    Scan scan(fs, root, onRead, onFinished, cancel);
+                               const OnFinished& onFinished, const BeforeRead& beforeRead) {
+    Scan scan(fs, root, onRead, onFinished, beforeRead, cancel);
     HelperThreads helpers(
         jobs > 1 ? jobs - 1 : 0, [&scan] { scan.work(); }, [&scan] { scan.stop(); });
     scan.work();

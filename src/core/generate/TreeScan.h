@@ -60,10 +60,14 @@ public:
     // entries are kept from its read until then.
     using OnFinished = std::function<std::uint64_t(const Finished& folder)>;
 
+    // Called just before a folder is read, with its path, on the thread that reads it.
+    using BeforeRead = std::function<void(const std::string& path)>;
+
     // When `cancel` turns true, the scan ends early; its totals are then not whole.
     static Result run(FileSystem& fs, const std::string& root, unsigned jobs, const OnRead& onRead,
                       const std::atomic<bool>* cancel = nullptr,
-                      const OnFinished& onFinished = nullptr);
+                      const OnFinished& onFinished = nullptr,
+                      const BeforeRead& beforeRead = nullptr);
 };
 
 } // namespace brevlane

@@ -108,6 +108,58 @@ std::expected<UpdateResult, WatchFailure> WatchSession::start(const StopAsked& s
     return result;
 }
 
+void WatchSession::RunTap::beforeRead(const std::string& path) {
+    auto watch = session_.addWatch(path);
+    const std::lock_guard lock(mutex);
+    watches.insert_or_assign(path, watch);
+}
+
+void WatchSession::RunTap::folderRead(const Folder& folder) {
+    const std::lock_guard lock(mutex);
+    folders.insert_or_assign(folder.path, std::move(folder.entries));
+}
+
+std::expected<UpdateResult, WatchFailure> WatchSession::adoptRun() {
+    const TreeScope scope(fs_, tree_.pathOf(tree_.root()));
+    const std::lock_guard lock(tap_.mutex);
+    std::vector<WatchedFolder*> pending{&tree_.root()};
+    while (!pending.empty()) {
+        WatchedFolder& folder = *pending.back();
+        pending.pop_back();
+        const std::string path = tree_.pathOf(folder);
+        const auto read = tap_.folders.find(path);
+        if (read == tap_.folders.end()) {
+            // Not read by the run (it could not be): read and watched here, with what is below.
+            scan(folder);
+            continue;
+        }
+        if (const auto watch = tap_.watches.find(path); watch != tap_.watches.end()) {
+            if (watch->second) {
+                tree_.setWatch(folder, *watch->second);
+            } else if (watch->second.error() == ENOSPC) {
+                limitReached_ = true;
+            } else if (watch->second.error() != ENOENT && watch->second.error() != ENOTDIR) {
+                view_.folderUnwatched(path, watch->second.error());
+            }
+        }
+        folder.entries = std::move(read->second);
+        folder.listed = true;
+        setOwnTotals(folder, path);
+        for (const Entry& entry : folder.entries)
+            if (entry.isRealFolder() && !entry.unreadable)
+                pending.push_back(&tree_.addChild(folder, entry.name));
+    }
+    tap_.folders.clear();
+    tap_.watches.clear();
+    // The run wrote every page as it stands; a page read again here has none to write.
+    pageDirty_.clear();
+    telling_ = true;
+    if (limitReached_)
+        return std::unexpected(
+            WatchFailure{WatchFailure::Kind::WatchLimit, tree_.watchCount(), tree_.folderCount()});
+    return UpdateResult::Done;
+}
+
 void WatchSession::scan(WatchedFolder& top) {
     std::vector<WatchedFolder*> pending{&top};
     while (!pending.empty()) {

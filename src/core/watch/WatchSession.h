@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/generate/ScanObserver.h"
 #include "core/platform/Clock.h"
 #include "core/platform/FileSystem.h"
 #include "core/settings/PageSettings.h"
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -58,6 +61,15 @@ public:
     // without telling of each page.
     std::expected<UpdateResult, WatchFailure> start(const StopAsked& stopAsked);
 
+    // Hears a first run's reading of the tree, for `adoptRun`: each folder is watched before
+    // the run reads it, and kept as the run leaves it.
+    ScanObserver& runObserver() { return tap_; }
+
+    // In place of `start`, after a static run told `runObserver` what it read and wrote every
+    // page: takes the tree as that run left it, reading again only folders the run could not
+    // read, and writes nothing.
+    std::expected<UpdateResult, WatchFailure> adoptRun();
+
     // Takes one notice in; true when it is a change that calls for an update.
     bool take(const WatchEvent& event);
 
@@ -91,6 +103,21 @@ private:
     void totalChanged(WatchedFolder& folder);
     std::int64_t nowSeconds() const;
 
+    // What a first run read, by folder path; its calls come from the run's threads.
+    class RunTap final : public ScanObserver {
+    public:
+        explicit RunTap(WatchSession& session) : session_(session) {}
+        void beforeRead(const std::string& path) override;
+        void folderRead(const Folder& folder) override;
+
+        std::mutex mutex;
+        std::map<std::string, std::expected<int, int>> watches;
+        std::map<std::string, FolderEntries> folders;
+
+    private:
+        WatchSession& session_;
+    };
+
     FileSystem& fs_;
     FolderWatcher& watcher_;
     const Clock& clock_;
@@ -118,6 +145,7 @@ private:
     bool limitReached_ = false;
     bool telling_ = false;             // whether rewritten pages are told to the view
     std::int64_t fileClockOffset_ = 0; // file system's dates less the clock, at the last write
+    RunTap tap_{*this};
 };
 
 } // namespace brevlane

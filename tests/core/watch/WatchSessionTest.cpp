@@ -72,7 +72,7 @@ protected:
         return site.path() + folder + run.FileName + "." + run.CodeSelect.text();
     }
 
-    void fullRun() {
+    void fullRun(ScanObserver* observer = nullptr) {
         std::vector<std::string> events;
         RecordingRunView runView(events, site.path());
         RecordingTimer timer(events);
@@ -80,20 +80,26 @@ protected:
         RunSettings settings = run;
         RunDriver driver(fileSystem, clock, runView, runView, timer, pageSettings, settings,
                          report);
+        driver.observeScan(observer);
         ASSERT_EQ(driver.CreateFiles(), RunOutcome::Done) << ::testing::PrintToString(events);
     }
 
+    // Watching after a first run: started on its own, or, with `fromRun` and static pages, from
+    // what the run read, as the command line starts it.
     void startWatching() {
-        fullRun();
+        const bool adopt = fromRun && run.CodeSelect.isStatic();
+        if (!adopt) fullRun();
         auto opened = Inotify::open();
         ASSERT_TRUE(opened.has_value()) << opened.error();
         inotify.emplace(std::move(*opened));
         session.emplace(fileSystem, *inotify, clock, view, pageSettings, run, site.path());
-        auto started = session->start({});
+        if (adopt) fullRun(&session->runObserver());
+        auto started = adopt ? session->adoptRun() : session->start({});
         ASSERT_TRUE(started.has_value());
         ASSERT_EQ(*started, UpdateResult::Done);
         dropOwnNotices();
     }
+    bool fromRun = false;
 
     // Takes every queued notice, then writes what they call for, as after a settle time.
     void settle() {
@@ -820,6 +826,8 @@ TEST_P(WatchChurnTest, OnceQuietThePagesAreWhatAFullRunWrites) {
     const unsigned seed = GetParam();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
+    // Half the seeds watch from the first run's reading, as the command line does.
+    fromRun = seed % 2 == 0;
     startWatching();
     int made = 0;
     std::string done;
