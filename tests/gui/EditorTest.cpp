@@ -51,12 +51,12 @@ TEST_F(EditorTest, EveryControlStandsAtItsPlaceWithItsCaptionAndName) {
          "Generated rows"},
         {"htmlEnd", {240, 2760, 4695, 1335}, "", "Page end template"},
         {"Label3", {5400, 840, 1455, 255}, "Columns to show", ""},
-        {"cFileName", {5400, 1200, 1455, 315}, "File Name", ""},
-        {"cFileSize", {5400, 1680, 1455, 315}, "File Size", ""},
-        {"cDateFileCreated", {5400, 2160, 1455, 315}, "Date Created", ""},
-        {"Advanced", {5400, 2640, 1455, 375}, "Advanced", ""},
-        {"Next", {5400, 3240, 1455, 375}, "Next", ""},
-        {"Exit", {5400, 3840, 1455, 375}, "Exit", ""},
+        {"cFileName", {5400, 1200, 1455, 315}, "File Na&me", ""},
+        {"cFileSize", {5400, 1680, 1455, 315}, "File &Size", ""},
+        {"cDateFileCreated", {5400, 2160, 1455, 315}, "&Date Created", ""},
+        {"Advanced", {5400, 2640, 1455, 375}, "&Advanced", ""},
+        {"Next", {5400, 3240, 1455, 375}, "&Next", ""},
+        {"Exit", {5400, 3840, 1455, 375}, "E&xit", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -64,6 +65,26 @@ TEST(QtPrompter, ClosingTheQuestionBoxIsCancel) {
     QtPrompter prompter;
     whenModalOpens([](QWidget& modal) { modal.close(); });
     EXPECT_FALSE(prompter.askOkCancel("Clear all text fields?"));
+}
+
+TEST(QtPrompter, EscapeClosesTheAboutBoxAndMessagesAndCancelsAQuestion) {
+    for (const bool question : {false, true}) {
+        SCOPED_TRACE(question ? "question" : "message");
+        QtPrompter prompter;
+        bool pressed = false;
+        whenModalOpens([&](QWidget& modal) {
+            QTest::keyClick(&modal, Qt::Key_Escape);
+            pressed = true;
+            EXPECT_FALSE(modal.isVisible()) << "Escape left the box open";
+            if (modal.isVisible()) modal.close(); // so that a failure cannot hang the test
+        });
+        if (question)
+            EXPECT_FALSE(prompter.askOkCancel("Quit Program?"));
+        else
+            prompter.showMessage("Brevlane 1.4.0");
+        EXPECT_TRUE(pressed);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
 }
 
 TEST(QtPrompter, FileDialogsShowTheFilterAndNameAndAcceptAnyName) {

@@ -306,7 +306,7 @@ TEST_F(WindowSetTest, EveryWindowCarriesTheSameMenuReachingTheSameCommands) {
             {"mfNew", "&New", QKeySequence("Ctrl+N")},
             {"mfOpen", "&Open", QKeySequence("Ctrl+O")},
             {"mfSave", "&Save", QKeySequence("Ctrl+S")},
-            {"mfSaveAs", "&Save As", {}},
+            {"mfSaveAs", "Save &As", QKeySequence("Ctrl+Shift+S")},
             {"mfExit", "&Exit", {}},
             {"mhAbout", "&About", {}},
         };
@@ -344,8 +344,9 @@ TEST_F(WindowSetTest, ShortcutsWorkInEveryVisibleWindow) {
         QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
         QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
         QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
-        EXPECT_EQ(prompter.shown,
-                  (Names{"question Clear all text fields?", "open dialog", "save dialog"}));
+        QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(prompter.shown, (Names{"question Clear all text fields?", "open dialog",
+                                         "save dialog", "save dialog"}));
         window->hide();
     }
 }

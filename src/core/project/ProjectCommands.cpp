@@ -21,7 +21,9 @@ void ProjectCommands::FileOpen() {
     const auto chosen = prompter_.showOpenDialog(dialogRequest());
     if (!chosen) return;
     dialogFileName_ = *chosen;
-    if (ReadProjectSet(fs_, prompter_, page_, fileAdd_, *chosen)) G_sSave_ = *chosen;
+    if (!ReadProjectSet(fs_, prompter_, page_, fileAdd_, *chosen)) return;
+    G_sSave_ = *chosen;
+    savePath_ = *chosen;
 }
 
 void ProjectCommands::FileSave() {
@@ -29,13 +31,14 @@ void ProjectCommands::FileSave() {
         FileSaveAs();
         return;
     }
-    WriteProjectSet(fs_, prompter_, page_, dialogFileName_, WriteMode::Save);
+    WriteProjectSet(fs_, prompter_, page_, savePath_, WriteMode::Save);
 }
 
 void ProjectCommands::FileSaveAs() {
     const auto chosen = prompter_.showSaveDialog(dialogRequest());
     if (!chosen) return;
     dialogFileName_ = *chosen;
+    savePath_ = *chosen;
     if (WriteProjectSet(fs_, prompter_, page_, *chosen, WriteMode::SaveAs)) G_sSave_ = *chosen;
 }
 

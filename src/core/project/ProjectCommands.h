@@ -26,6 +26,10 @@ public:
     const std::string& G_sSave() const { return G_sSave_; }
     // The dialog's file name: the last path chosen in either dialog.
     const std::string& dialogFileName() const { return dialogFileName_; }
+    // Where Save writes once `G_sSave` is set: the dialog's file name, except that an Open
+    // that failed leaves it on the set it named before, so a set that could not be read is
+    // never written over with the settings it failed to replace.
+    const std::string& savePath() const { return savePath_; }
 
 private:
     FileDialogRequest dialogRequest() const;
@@ -36,6 +40,7 @@ private:
     std::string& fileAdd_;
     std::string G_sSave_;
     std::string dialogFileName_;
+    std::string savePath_;
 };
 
 } // namespace brevlane

@@ -195,13 +195,21 @@ bool ReadProjectSet(FileSystem& fs, Prompter& prompter, PageSettings& page, std:
         prompter.showMessage(errorOpening);
         return false;
     }
-    clearPageSettings(page);
-    if (!readMainLines(splitLines(*mainText), page, fileAdd)) {
+    // Read into a record of its own and taken only whole: a set cut short or a companion that
+    // cannot be read leaves the settings and the Add box as they were.
+    PageSettings read = page;
+    std::string readFileAdd = fileAdd;
+    clearPageSettings(read);
+    if (!readMainLines(splitLines(*mainText), read, readFileAdd)) {
         prompter.showMessage(errorOpening);
         return false;
     }
-    return readCompanion(fs, prompter, paths.start, page.htmlStart, noStartFile, failure) &&
-           readCompanion(fs, prompter, paths.end, page.htmlEnd, noEndFile, failure);
+    if (!readCompanion(fs, prompter, paths.start, read.htmlStart, noStartFile, failure) ||
+        !readCompanion(fs, prompter, paths.end, read.htmlEnd, noEndFile, failure))
+        return false;
+    page = std::move(read);
+    fileAdd = std::move(readFileAdd);
+    return true;
 }
 
 } // namespace brevlane

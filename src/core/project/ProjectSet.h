@@ -42,8 +42,9 @@ bool WriteProjectSet(FileSystem& fs, Prompter& prompter, const PageSettings& pag
 
 // Replaces `page` with the set named from `mainPath`. The file-type line is added entry by
 // entry through the Add rule, with `fileAdd` as the Add box. Returns false only after
-// "Error opening file." (why goes to `failure` when given); a missing main file or companion
-// is told and counts as run to its end. Only regular files of up to `readFileLimit` are read.
+// "Error opening file." (why goes to `failure` when given), and then `page` and `fileAdd` are
+// as they were; a missing main file or companion is told and counts as run to its end. Only
+// regular files of up to `readFileLimit` are read.
 bool ReadProjectSet(FileSystem& fs, Prompter& prompter, PageSettings& page, std::string& fileAdd,
                     const std::string& mainPath, Failure* failure = nullptr);
 

@@ -3,8 +3,10 @@
 #include "core/settings/RunSettings.h"
 #include "gui/runs/WindowText.h"
 #include "gui/shell/Twips.h"
+#include "gui/widgets/AlertCover.h"
 #include "gui/widgets/AlertPanel.h"
 #include "gui/widgets/DirectoryList.h"
+#include "gui/widgets/EscapeKey.h"
 #include "gui/widgets/FolderPicker.h"
 #include "gui/widgets/Place.h"
 
@@ -85,8 +87,9 @@ BrowseWindow::BrowseWindow(MenuCode& menuCode, FileSystem& fs, RunSettings& run)
     createCodeCheck_ =
         place(new QCheckBox(area), "CreateCodeCheck", twipRect(5205, 2460, 255, 255));
     createCodeCheck_->setAccessibleName("Create code every");
+    // The box's access key is its label's: Alt+E takes the keyboard to it, Space switches it.
     auto* label6 =
-        placeLabel(area, "Label6", "Create code every:", twipRect(5520, 2480, 1455, 255));
+        placeLabel(area, "Label6", "Create code &every:", twipRect(5520, 2480, 1455, 255));
     label6->setBuddy(createCodeCheck_);
     runTime_ = place(new QLineEdit(area), "RunTime", twipRect(5205, 2760, 495, 285));
     runTime_->setAccessibleName("Minutes");
@@ -103,26 +106,30 @@ BrowseWindow::BrowseWindow(MenuCode& menuCode, FileSystem& fs, RunSettings& run)
     }
 
     auto* create =
-        place(new QPushButton("Create", area), "Create", twipRect(5400, 3360, 1455, 375));
+        place(new QPushButton("C&reate", area), "Create", twipRect(5400, 3360, 1455, 375));
     auto* cancel =
-        place(new QPushButton("Cancel", area), "CancelButton", twipRect(5400, 3960, 1455, 375));
+        place(new QPushButton("&Cancel", area), "CancelButton", twipRect(5400, 3960, 1455, 375));
+    pressOnEscape(*this, *cancel);
 
     alert1_ = new AlertPanel("Text2", {"Please check your file ", "name for invalid characters."},
                              "OK1", area);
     alert1_->setObjectName("Alert1");
-    alert1_->setGeometry(twipRect(5160, 3120, 1935, 1455));
+    alert1_->setPlace(twipRect(5160, 3120, 1935, 1455));
     alert2_ = new AlertPanel("Text3", {"Make sure Read-Only ", "attributes are turned ", "off."},
                              "OK2", area);
     alert2_->setObjectName("Alert2");
-    alert2_->setGeometry(twipRect(5160, 3120, 1935, 1455));
+    alert2_->setPlace(twipRect(5160, 3120, 1935, 1455));
+    alerts_ = new AlertCover({alert1_, alert2_}, {create, cancel}, this);
 
     // Load: Address shows the folder the list opened.
     run_.Address = directoryList_->path();
     run_.CodeSelect = ListingKind::html();
     showRunSettings();
 
-    connect(directoryList_, &DirectoryList::aboutToPress, this, [this] {
-        run_.Address = directoryList_->path();
+    // Address shows the folder open in the list at every moment, which is where a run starts:
+    // after a double click, Enter or a drive change alike, not one press behind.
+    connect(directoryList_, &DirectoryList::folderOpened, this, [this](const std::string& folder) {
+        run_.Address = folder;
         address_->setText(shownText(run_.Address));
     });
     // Any change of a text is an edit, also one made by a screen reader; showing the settings
@@ -186,10 +193,8 @@ void BrowseWindow::showRunNote(bool running) {
     note1_->repaint();
 }
 
-void BrowseWindow::showAlert(RunAlert alert) {
-    AlertPanel* panel = alert == RunAlert::ReadOnly ? alert2_ : alert1_;
-    panel->show();
-    panel->raise();
+void BrowseWindow::showAlert(RunAlert alert, const std::string& page) {
+    alerts_->show(alert == RunAlert::ReadOnly ? *alert2_ : *alert1_, shownText(page));
 }
 
 } // namespace brevlane

@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace brevlane {
 
+class AlertCover;
 class AlertPanel;
 class DirectoryList;
 class FileSystem;
@@ -34,7 +35,8 @@ public:
     // The run's note in Note1, painted at once.
     // The note while a run works (in red), or the idle note.
     void showRunNote(bool running);
-    void showAlert(RunAlert alert);
+    // The alert panel for `alert`, naming the page that was not written.
+    void showAlert(RunAlert alert, const std::string& page);
 
     DirectoryList& directoryList() const { return *directoryList_; }
 
@@ -60,6 +62,7 @@ private:
     QLineEdit* runTimeSec_;
     AlertPanel* alert1_;
     AlertPanel* alert2_;
+    AlertCover* alerts_;
 };
 
 } // namespace brevlane

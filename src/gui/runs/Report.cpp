@@ -26,6 +26,12 @@ QLineEdit* field(QWidget* parent, const char* name, const char* accessibleName, 
     return box;
 }
 
+// "Start" and "Stop" with their access key T, the first letter left free by "Save Report".
+QString withAccessKey(std::string_view caption) {
+    QString text = QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size()));
+    return text.insert(1, QLatin1Char('&'));
+}
+
 QColor colourOf(PanelColour colour, const QPalette& palette) {
     return colour == PanelColour::WindowBackground ? palette.color(QPalette::Base)
                                                    : palette.color(QPalette::Window);
@@ -53,8 +59,8 @@ Report::Report(MenuCode& menuCode, RunReport& report, TimerPanel& panel, const R
     rptList_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     rptList_->setTabChangesFocus(true);
     saveRpt_ =
-        place(new QPushButton("Save Report", area), "SaveRpt", twipRect(5400, 3240, 1455, 375));
-    rptClose_ = place(new QPushButton("Close", area), "RptClose", twipRect(5400, 3840, 1455, 375));
+        place(new QPushButton("&Save Report", area), "SaveRpt", twipRect(5400, 3240, 1455, 375));
+    rptClose_ = place(new QPushButton("&Close", area), "RptClose", twipRect(5400, 3840, 1455, 375));
 
     timerFrame_ = place(new QGroupBox("Timer", area), "TimerFrame", twipRect(5160, 0, 1815, 3135));
     QWidget* frame = timerFrame_;
@@ -110,8 +116,7 @@ void Report::showPanel() {
     setSec_->setText(shownText(panel_.SetSec));
 
     const PanelStyle style = panelStyle(panel_.look);
-    timerButton_->setText(QString::fromLatin1(
-        style.timerButtonCaption.data(), static_cast<qsizetype>(style.timerButtonCaption.size())));
+    timerButton_->setText(withAccessKey(style.timerButtonCaption));
     saveRpt_->setEnabled(style.reportButtonsEnabled);
     rptClose_->setEnabled(style.reportButtonsEnabled);
     setMin_->setEnabled(style.setFieldsEnabled);

@@ -8,6 +8,7 @@ class QLineEdit;
 
 namespace brevlane {
 
+class AlertCover;
 class AlertPanel;
 class DirectoryList;
 class FileSystem;
@@ -46,6 +47,7 @@ private:
     QLineEdit* fileName_;
     AlertPanel* alert3_;
     AlertPanel* alert4_;
+    AlertCover* alerts_;
 };
 
 } // namespace brevlane

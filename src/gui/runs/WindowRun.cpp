@@ -152,9 +152,9 @@ void WindowRun::pageNotWritten(const Failure& failure) {
     notWritten_.push_back(failure);
 }
 
-void WindowRun::runStopped(RunAlert alert, const Failure&) {
+void WindowRun::runStopped(RunAlert alert, const Failure& failure) {
     showRunNote(false);
-    windows_.browseWindow().showAlert(alert);
+    windows_.browseWindow().showAlert(alert, failure.path);
 }
 
 void WindowRun::runSucceeded(const RunReport&, const std::string& logName) {

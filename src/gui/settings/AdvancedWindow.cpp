@@ -3,6 +3,7 @@
 #include "core/settings/AdvancedEdits.h"
 #include "core/settings/PageSettings.h"
 #include "gui/shell/Twips.h"
+#include "gui/widgets/EscapeKey.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -128,7 +129,7 @@ AdvancedWindow::AdvancedWindow(MenuCode& menuCode, PageSettings& page, AdvancedE
     // Enter in the box adds, as a user typing a type expects.
     connect(fileAdd_, &QLineEdit::returnPressed, this, &AdvancedWindow::add);
 
-    auto* addButton = new QPushButton("Add", area);
+    auto* addButton = new QPushButton("&Add", area);
     addButton->setObjectName("Add");
     addButton->setGeometry(twipRect(rightLeft, 735, rightWidth, 345));
     connect(addButton, &QPushButton::clicked, this, &AdvancedWindow::add);
@@ -139,22 +140,23 @@ AdvancedWindow::AdvancedWindow(MenuCode& menuCode, PageSettings& page, AdvancedE
     fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     fileList_->setGeometry(twipRect(rightLeft, 1140, rightWidth, 2000));
 
-    auto* remove = new QPushButton("Remove Selected", area);
+    auto* remove = new QPushButton("&Remove Selected", area);
     remove->setObjectName("Remove");
     remove->setGeometry(twipRect(rightLeft, 3210, rightWidth, 345));
     connect(remove, &QPushButton::clicked, this, &AdvancedWindow::removeSelected);
 
     rule(area, QFrame::HLine, twipRect(rightLeft, 3660, rightWidth, 60));
     const int buttonWidth = (rightWidth - 75) / 2;
-    auto* okButton = new QPushButton("Ok", area);
+    auto* okButton = new QPushButton("&Ok", area);
     okButton->setObjectName("OKButton");
     okButton->setGeometry(twipRect(rightLeft, 3840, buttonWidth, 375));
     connect(okButton, &QPushButton::clicked, this, &AdvancedWindow::ok);
-    auto* cancelButton = new QPushButton("Cancel", area);
+    auto* cancelButton = new QPushButton("&Cancel", area);
     cancelButton->setObjectName("CancelButton");
     cancelButton->setGeometry(
         twipRect(rightLeft + rightWidth - buttonWidth, 3840, buttonWidth, 375));
     connect(cancelButton, &QPushButton::clicked, this, &AdvancedWindow::cancel);
+    pressOnEscape(*this, *cancelButton);
 
     showPageSettings();
 }

@@ -112,19 +112,19 @@ Editor::Editor(MenuCode& menuCode, PageSettings& page)
 
     place(new QLabel("Columns to show", area), "Label3", twipRect(5400, 840, 1455, 255));
     auto* cFileName =
-        place(new QCheckBox("File Name", area), "cFileName", twipRect(5400, 1200, 1455, 315));
+        place(new QCheckBox("File Na&me", area), "cFileName", twipRect(5400, 1200, 1455, 315));
     cFileName->setTristate(true);
     cFileName->setCheckState(Qt::PartiallyChecked);
     cFileName->setEnabled(false);
     cFileSize_ =
-        place(new QCheckBox("File Size", area), "cFileSize", twipRect(5400, 1680, 1455, 315));
-    cDateFileCreated_ = place(new QCheckBox("Date Created", area), "cDateFileCreated",
+        place(new QCheckBox("File &Size", area), "cFileSize", twipRect(5400, 1680, 1455, 315));
+    cDateFileCreated_ = place(new QCheckBox("&Date Created", area), "cDateFileCreated",
                               twipRect(5400, 2160, 1455, 315));
 
     auto* advanced =
-        place(new QPushButton("Advanced", area), "Advanced", twipRect(5400, 2640, 1455, 375));
-    auto* next = place(new QPushButton("Next", area), "Next", twipRect(5400, 3240, 1455, 375));
-    auto* exit = place(new QPushButton("Exit", area), "Exit", twipRect(5400, 3840, 1455, 375));
+        place(new QPushButton("&Advanced", area), "Advanced", twipRect(5400, 2640, 1455, 375));
+    auto* next = place(new QPushButton("&Next", area), "Next", twipRect(5400, 3240, 1455, 375));
+    auto* exit = place(new QPushButton("E&xit", area), "Exit", twipRect(5400, 3840, 1455, 375));
     connect(advanced, &QPushButton::clicked, this, &Editor::advancedClicked);
     connect(next, &QPushButton::clicked, this, &Editor::nextClicked);
     connect(exit, &QPushButton::clicked, this, &Editor::exitClicked);

@@ -34,7 +34,9 @@ void addSharedMenu(QMenuBar& bar, MenuCode& menuCode) {
     addSeparator(*file, "mfBar1");
     addItem(*file, "mfSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S), menuCode,
             &MenuCode::FileSave);
-    addItem(*file, "mfSaveAs", QStringLiteral("&Save As"), {}, menuCode, &MenuCode::FileSaveAs);
+    // Its own access key, apart from Save's, and the shortcut desktop programs give it.
+    addItem(*file, "mfSaveAs", QStringLiteral("Save &As"),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), menuCode, &MenuCode::FileSaveAs);
     addSeparator(*file, "mfBar2");
     addItem(*file, "mfExit", QStringLiteral("&Exit"), {}, menuCode, &MenuCode::FileExit);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QRect>
 
 class QPlainTextEdit;
 class QPushButton;
@@ -16,6 +17,12 @@ public:
     AlertPanel(const QString& messageName, const QStringList& message, const QString& okName,
                QWidget* parent);
 
+    // The frame's place in its window when its message fits the table's size.
+    void setPlace(QRect place);
+    // Shows the message with the file that failed on the lines under it, grown upwards from the
+    // frame's place until the whole text shows, and takes the keyboard to "Ok".
+    void showFor(const QString& file);
+
     QPlainTextEdit* message() const { return message_; }
     QPushButton* okButton() const { return ok_; }
 
@@ -23,7 +30,14 @@ signals:
     // "Ok" was pressed; the panel has already hidden itself.
     void dismissed();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void fitMessage();
+
+    QString lines_;
+    QRect place_;
     QPlainTextEdit* message_;
     QPushButton* ok_;
 };

@@ -113,6 +113,29 @@ TEST_F(ProjectCommandsTest, FailedOpenKeepsTheProjectPathButTakesTheDialogName) 
     EXPECT_EQ(commands.dialogFileName(), dir / "bad.blp");
 }
 
+TEST_F(ProjectCommandsTest, SaveAfterAFailedOpenWritesTheSetOpenedBeforeAndLeavesTheCutOneAlone) {
+    choose("good.blp");
+    commands.FileSaveAs();
+    const std::string cut = "Brevlane Save File\r\nFileSizeCheck = 1\r\nDateCreatedCheck = 1";
+    dir.writeFile("cut.blp", cut);
+    dir.writeFile("cut_START", "the cut set's start");
+    dir.writeFile("cut_END", "the cut set's end");
+    page.htmlStart = "edited";
+    choose("cut.blp");
+    commands.FileOpen();
+    EXPECT_EQ(prompter.shown.back(), "Error opening file.");
+    EXPECT_EQ(page.htmlStart, "edited");
+    EXPECT_EQ(commands.savePath(), dir / "good.blp");
+
+    prompter.shown.clear();
+    commands.FileSave();
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(readFile(dir / "good_START"), "edited");
+    EXPECT_EQ(readFile(dir / "cut.blp"), cut);
+    EXPECT_EQ(readFile(dir / "cut_START"), "the cut set's start");
+    EXPECT_EQ(readFile(dir / "cut_END"), "the cut set's end");
+}
+
 TEST_F(ProjectCommandsTest, FailedSaveAsKeepsTheProjectPathAndSaveThenUsesTheNewName) {
     choose("good.blp");
     commands.FileSaveAs();

@@ -200,7 +200,7 @@ TEST_F(ProjectSetTest, ReadingGoesByLineNumberOnly) {
          false,
          {"Error opening file."},
          {},
-         "i"},
+         ""},
         {"11 lines",
          {fullLines.begin(), fullLines.begin() + 11},
          false,
@@ -244,10 +244,62 @@ TEST_F(ProjectSetTest, ReadingGoesByLineNumberOnly) {
         prompter.shown.clear();
         EXPECT_EQ(read("p.blp"), c.ok) << c.what;
         EXPECT_EQ(prompter.shown, c.messages) << c.what;
+        if (!c.ok) {
+            // A set that fails to read changes nothing (FailedReadsChangeNothing).
+            EXPECT_EQ(page, PageSettings{}) << c.what;
+            continue;
+        }
         EXPECT_EQ(page.FileList, c.list) << c.what;
         EXPECT_EQ(page.td6, c.td6) << c.what;
         EXPECT_EQ(page.FolderRow, "a") << c.what;
         EXPECT_TRUE(page.cFileSize) << c.what;
+    }
+}
+
+TEST_F(ProjectSetTest, FailedReadsChangeNothing) {
+    // Settings and an Add box as a user leaves them after editing, unlike any set below.
+    PageSettings edited;
+    edited.htmlStart = "edited start";
+    edited.htmlEnd = "edited end";
+    edited.cFileSize = false;
+    edited.td2 = "edited";
+    edited.FileList = {"kept"};
+    const std::string typed = "half typed";
+    const auto cut = [](std::size_t lines) {
+        return std::vector<std::string>(fullLines.begin(), fullLines.begin() + lines);
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> lines;
+        bool endCompanionIsAFifo;
+    } cases[] = {
+        {"main file cut short before its list", cut(13), false},
+        {"main file cut short in the attributes", cut(8), false},
+        {"attribute line shorter than its key",
+         [] {
+             auto l = fullLines;
+             l[9] = "TR";
+             return l;
+         }(),
+         false},
+        {"end companion that is no regular file", fullLines, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeSet("p.blp", c.lines);
+        dir.writeFile("p_START", "a start that must not arrive");
+        if (c.endCompanionIsAFifo) {
+            std::filesystem::remove(dir / "p_END");
+            ASSERT_EQ(::mkfifo((dir / "p_END").c_str(), 0644), 0);
+        }
+        page = edited;
+        fileAdd = typed;
+        prompter.shown.clear();
+        EXPECT_FALSE(read("p.blp"));
+        EXPECT_EQ(prompter.shown, Messages{"Error opening file."});
+        EXPECT_EQ(page, edited);
+        EXPECT_EQ(fileAdd, typed);
+        std::filesystem::remove(dir / "p_END");
     }
 }
 

@@ -25,10 +25,14 @@ STEP_SECONDS = 20
 # Loading Qt on a busy machine can take long; a program that is slow to start is not a failure.
 START_SECONDS = 60
 START_PLACE = (160, 120)
+# Texts the test sets through the accessibility bus; the pages must carry them.
+FOLDER_ROW = ' class="set-over-the-bus"'
+END_TEMPLATE = "</TABLE>\n<!-- end set over the bus -->\n</BODY>\n</HTML>\n"
 
 
 def missing_programs():
-    missing = [p for p in ("Xvfb", "dbus-run-session", "dbus-send") if not shutil.which(p)]
+    missing = [p for p in ("Xvfb", "dbus-run-session", "dbus-send", "xdotool", "openbox")
+               if not shutil.which(p)]
     if not os.access(BUS_LAUNCHER, os.X_OK):
         missing.append(BUS_LAUNCHER)
     try:
@@ -95,11 +99,14 @@ def start_xvfb(processes):
     from resetting when its last client leaves (the bus launcher connects and goes), which
     refuses a program that connects at that moment."""
     rng = random.Random(os.getpid())
+    # The windows at QT_SCALE_FACTOR=2 need a screen twice the size.
+    scale = float(os.environ.get("QT_SCALE_FACTOR", "1"))
+    screen = f"{int(1024 * scale)}x{int(768 * scale)}x24"
     for _ in range(10):
         number = rng.randrange(200, 30000)
         read_end, write_end = os.pipe()
         xvfb = processes.start(
-            ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+            ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", screen,
              "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
         os.close(write_end)
         reported = b""
@@ -198,6 +205,15 @@ class Desktop:
         except Exception:  # the reply timed out while a modal box is open
             pass
 
+    def set_text(self, accessible, text):
+        """Replaces a box's text as voice control or an automation tool does: through the
+        accessibility interface, with no key typed."""
+        if not accessible.queryEditableText().setTextContents(text):
+            raise Failed(f'"{accessible.name}" refused the text {text!r}')
+
+    def text_of(self, accessible):
+        return accessible.queryText().getText(0, -1)
+
     def menu_item(self, window, menu, item):
         menubar = self.control(window, self.pyatspi.ROLE_MENU_BAR, "")
         for index in range(menubar.childCount):
@@ -244,12 +260,34 @@ def x_server_state(display, xvfb):
     return f"Xvfb {display} {alive}, socket {'present' if os.path.exists(socket) else 'gone'}"
 
 
+def answer_alert(args, desktop, window, shot, lines):
+    """Waits for the window's shown Alert panel, checks that its message holds `lines` in this
+    order (the last one the file that failed), takes the window's picture when `shot` names
+    one, and presses its Ok."""
+    import pyatspi
+    panel = wait_for("an alert panel", lambda: pyatspi.findDescendant(
+        window, lambda a: a is not None and a.name == "Alert" and desktop.showing(a)))
+    message = desktop.named(panel, "Alert message", (pyatspi.ROLE_TEXT,))
+    shown = " ".join(desktop.text_of(message).split())
+    at = 0
+    for line in lines:
+        found = shown.find(line, at)
+        if found < 0:
+            raise Failed(f"the alert reads {shown!r}, without {line!r}")
+        at = found + len(line)
+    if shot:
+        grab(args, desktop, window, shot)
+    desktop.press(desktop.control(panel, pyatspi.ROLE_PUSH_BUTTON, "Ok"))
+    wait_for("the alert answered", lambda: not desktop.showing(panel))
+
+
 def run_road(args, desktop, editor, place, tree):
     """Next, Create over `tree`, the report, a countdown run, Save Report and the log; ends on
     the Editor, which it returns."""
     import pyatspi
     text = (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY)
     folders = [tree + "/", tree + "/a/", tree + "/a/deep/", tree + "/b/"]
+    page = "listing.html"
 
     print("step: the Create window starts in the program's folder")
     desktop.press(desktop.control(editor, pyatspi.ROLE_PUSH_BUTTON, "Next"))
@@ -260,6 +298,7 @@ def run_road(args, desktop, editor, place, tree):
     file_name = desktop.named(browse, "File name to save", text)
     if file_name.queryText().getText(0, -1) != "index":
         raise Failed(f"FileName shows {file_name.queryText().getText(0, -1)!r}")
+    create = desktop.control(browse, pyatspi.ROLE_PUSH_BUTTON, "Create")
     # A combo box's accessible name is its current text in Qt 6.4: found by role instead.
     combos = pyatspi.findAllDescendants(browse, lambda a: a.getRole() == pyatspi.ROLE_COMBO_BOX)
     if len(combos) != 2 or "html" not in [c.name for c in combos]:
@@ -271,28 +310,51 @@ def run_road(args, desktop, editor, place, tree):
         desktop.named(browse, name, text)
     grab(args, desktop, browse, "create.png")
 
+    print("step: a name the file system refuses shows an alert naming the page")
+    desktop.set_text(file_name, "no/such")
+    desktop.press(create)
+    answer_alert(args, desktop, browse, None,
+                 ["Please check your file", "name for invalid characters.",
+                  tree + "/no/such.html"])
+
+    print("step: a read-only page shows the other alert, naming it")
+    desktop.set_text(file_name, "listing")
+    locked = tree + "/b/" + page
+    with open(locked, "w") as old:
+        old.write("kept")
+    os.chmod(locked, 0o444)
+    desktop.press(create)
+    answer_alert(args, desktop, browse, "alert.png",
+                 ["Make sure Read-Only", "attributes are turned", "off.", locked])
+    os.remove(locked)
+
     print("step: with the repeat on every 2 seconds, Create writes a page into every folder")
     desktop.press(desktop.named(browse, "Create code every", (pyatspi.ROLE_CHECK_BOX,)))
     seconds = desktop.named(browse, "Seconds", text)
     wait_for("the seconds field enabled",
              lambda: seconds.getState().contains(pyatspi.STATE_ENABLED))
-    seconds.queryEditableText().setTextContents("2")
-    desktop.press(desktop.control(browse, pyatspi.ROLE_PUSH_BUTTON, "Create"))
+    desktop.set_text(seconds, "2")
+    desktop.press(create)
     report = desktop.wait_window("File Report")
     if desktop.place(report) != place:
         raise Failed(f"Report at {desktop.place(report)}, the Create window was at {place}")
     wait_for("the Create window hidden", lambda: desktop.window("Create File(s)") is None)
     for folder in folders:
-        if not os.path.isfile(folder + "index.html"):
-            raise Failed(f"no page in {folder}")
+        if not os.path.isfile(folder + page):
+            raise Failed(f"no {page} in {folder}")
+    with open(tree + "/" + page, encoding="utf-8") as top_page:
+        written = top_page.read()
+    for expected in [FOLDER_ROW, "<!-- end set over the bus -->"]:
+        if expected not in written:
+            raise Failed(f"the page lacks {expected!r}, set over the accessibility bus")
     rpt = desktop.named(report, "Run report", text)
     lines = rpt.queryText().getText(0, -1).split("\n")
     if lines[1:] != ["Sucessfully Created File(s) in:", ""] + folders:
         raise Failed(f"report reads {lines}")
 
     print("step: the countdown runs again by itself, then Stop")
-    os.remove(tree + "/b/index.html")
-    wait_for("the countdown's run", lambda: os.path.isfile(tree + "/b/index.html"), 10)
+    os.remove(tree + "/b/" + page)
+    wait_for("the countdown's run", lambda: os.path.isfile(tree + "/b/" + page), 10)
     desktop.press(desktop.control(report, pyatspi.ROLE_PUSH_BUTTON, "Stop"))
     timer_button = wait_for("the Start button", lambda: desktop.pyatspi.findDescendant(
         report, lambda a: a is not None and a.getRole() == pyatspi.ROLE_PUSH_BUTTON
@@ -302,7 +364,9 @@ def run_road(args, desktop, editor, place, tree):
              lambda: save_report.getState().contains(pyatspi.STATE_ENABLED))
     del timer_button
     grab(args, desktop, report, "report.png")
-    report_text = rpt.queryText().getText(0, -1)
+    # A note added to the report through the bus goes into the log with it.
+    report_text = rpt.queryText().getText(0, -1) + "\nchecked over the accessibility bus"
+    desktop.set_text(rpt, report_text)
 
     print("step: Save Report, then OK writes the report as the log and shows the Editor")
     desktop.press(save_report)
@@ -313,15 +377,100 @@ def run_road(args, desktop, editor, place, tree):
     if not (stamp.isdigit() and 13 <= len(stamp) <= 15):
         raise Failed(f"the log name is preset to {stamp!r}")
     grab(args, desktop, save_log, "savelog.png")
-    desktop.press(desktop.control(save_log, pyatspi.ROLE_PUSH_BUTTON, "OK"))
+    log_name = desktop.named(save_log, "Log file name", text)
+    ok = desktop.control(save_log, pyatspi.ROLE_PUSH_BUTTON, "OK")
+
+    print("step: a log name the file system refuses, then a read-only log, show the alerts")
+    desktop.set_text(log_name, "no/such")
+    desktop.press(ok)
+    answer_alert(args, desktop, save_log, None,
+                 ["Please check your file", "name for invalid characters.",
+                  tree + "/no/such.log"])
+    locked = tree + "/locked.log"
+    with open(locked, "w") as old:
+        old.write("kept")
+    os.chmod(locked, 0o444)
+    desktop.set_text(log_name, "locked")
+    desktop.press(ok)
+    answer_alert(args, desktop, save_log, None,
+                 ["Make sure Read-Only", "attributes are turned", "off.", locked])
+
+    print("step: a name set over the bus, then OK, writes the log and shows the Editor")
+    desktop.set_text(log_name, "set-over-the-bus")
+    desktop.press(ok)
     editor = desktop.wait_window("Brevlane")
     if desktop.place(editor) != place:
         raise Failed(f"Editor back at {desktop.place(editor)}, not {place}")
-    with open(os.path.join(tree, stamp + ".log"), "rb") as log:
+    with open(os.path.join(tree, "set-over-the-bus.log"), "rb") as log:
         saved = log.read()
     if saved != report_text.replace("\n", "\r\n").encode():
         raise Failed(f"the log holds {saved!r}, the report read {report_text!r}")
     return editor
+
+
+def keys(*names):
+    """Presses keys as a keyboard does, into the window that has the X focus."""
+    for name in names:
+        subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True,
+                       timeout=STEP_SECONDS)
+
+
+def keyboard_pass(processes, args, env, tree):
+    """The wizard by keyboard alone, with a window manager giving each window shown the focus,
+    as a desktop does: Editor, Advanced, Escape, Next, a run, Save Report, Enter, Exit."""
+    import pyatspi
+    print("step: keyboard only, under a window manager")
+    processes.start(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL, env=env)
+    # A window mapped before the window manager runs is never given the focus.
+    wait_for("the window manager", lambda: subprocess.run(
+        ["xdotool", "get_num_desktops"], capture_output=True, timeout=STEP_SECONDS,
+        env=env).returncode == 0)
+    brevlane = processes.start([args.brevlane], env=env, cwd=tree)
+    desktop = Desktop(pyatspi)
+    wait_for("brevlane on the accessibility bus again", desktop.find_app, START_SECONDS)
+
+    def active(caption):
+        """The window once shown and active: where the keys go."""
+        return wait_for(f'window "{caption}" active', lambda: (
+            lambda w: w if w is not None and w.getState().contains(pyatspi.STATE_ACTIVE)
+            else None)(desktop.window(caption)))
+
+    active("Brevlane")
+    keys("alt+a")
+    active("Advanced")
+    keys("Escape")
+    active("Brevlane")
+    keys("alt+n")
+    active("Create File(s)")
+    keys("alt+r")
+    active("File Report")
+    if not os.path.isfile(os.path.join(tree, "b", "index.html")):
+        raise Failed("the run started by Alt+R wrote no page into b/")
+    keys("alt+s")
+    save_log = active("Save Log File")
+    name_box = desktop.named(save_log, "Log file name", (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY))
+    stamp = desktop.text_of(name_box)
+    # Tab, as a user does, until the name has the keyboard; then Enter presses OK.
+    for _ in range(12):
+        if name_box.getState().contains(pyatspi.STATE_FOCUSED):
+            break
+        keys("Tab")
+        time.sleep(0.2)
+        pump_events()
+    else:
+        raise Failed("Tab never reached the log name")
+    keys("Return")
+    active("Brevlane")
+    wait_for(f"{stamp}.log written", lambda: os.path.isfile(os.path.join(tree, stamp + ".log")))
+    keys("alt+x")
+    try:
+        status = brevlane.wait(STEP_SECONDS)
+    except subprocess.TimeoutExpired:
+        raise Failed("brevlane still runs after Alt+X")
+    if status != 0:
+        raise Failed(f"brevlane ended with status {status} after Alt+X")
+    print("keyboard pass done: the log was written and Alt+X ended the program")
 
 
 def drive(args, processes, display, xvfb):
@@ -398,8 +547,23 @@ def drive(args, processes, display, xvfb):
         for caption in ["Add", "Remove Selected", "Cancel"]:
             desktop.named(advanced, caption, (pyatspi.ROLE_PUSH_BUTTON,))
         grab(args, desktop, advanced, "advanced.png")
+
+        print("step: texts set through the accessibility bus count: .tar.gz, then Add")
+        file_add = desktop.named(advanced, "File type to add", text)
+        desktop.set_text(file_add, ".tar.gz")
+        desktop.press(desktop.control(advanced, pyatspi.ROLE_PUSH_BUTTON, "Add"))
+        types = desktop.named(advanced, "File types to list",
+                              (pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX))
+        wait_for("targz in the list of file types", lambda: [
+            a.name for a in pyatspi.findAllDescendants(
+                types, lambda a: a.getRole() == pyatspi.ROLE_LIST_ITEM)] == ["targz"])
+        if desktop.text_of(file_add) != "":
+            raise Failed(f"Add left {desktop.text_of(file_add)!r} in the box")
+        desktop.set_text(desktop.named(advanced, "Folder row attributes", text), FOLDER_ROW)
         desktop.press(desktop.control(advanced, pyatspi.ROLE_PUSH_BUTTON, "Ok"))
         editor = desktop.wait_window("Brevlane")
+        desktop.set_text(desktop.control(editor, pyatspi.ROLE_TEXT, "Page end template"),
+                         END_TEMPLATE)
 
         print("step: Info, About shows \"Brevlane 1.4.0\"")
         desktop.press(desktop.menu_item(editor, "Info", "About"))
@@ -435,6 +599,10 @@ def drive(args, processes, display, xvfb):
         if status != 0:
             raise Failed(f"brevlane ended with status {status}")
         print("brevlane ended with status 0")
+        wait_for("brevlane gone from the accessibility bus",
+                 lambda: "brevlane" not in desktop.names_on_desktop())
+
+        keyboard_pass(processes, args, env, tree)
     finally:
         shutil.rmtree(home, ignore_errors=True)
 

@@ -88,24 +88,54 @@ TEST_F(BrowseWindowTest, TheRepeatSwitchEnablesTheIntervalAndShowsTheTimerPanel)
     EXPECT_EQ(windows.run().RunTimeSec, "5");
 }
 
-TEST_F(BrowseWindowTest, APressInTheListSetsAddressToTheFolderOpenBeforeIt) {
+TEST_F(BrowseWindowTest, AddressShowsTheFolderTheRunWillStartInAtEveryMoment) {
     dir.makeFolder("site/docs");
     reachCreateWindow();
-    openFolder("site");
-    EXPECT_EQ(control<QLineEdit>(browse(), "Address")->text().toStdString(), top());
     auto& list = browse().directoryList();
-    const auto docs = list.findItems("docs", Qt::MatchExactly | Qt::MatchRecursive);
-    ASSERT_EQ(docs.size(), 1);
-    const QPoint at = list.visualItemRect(docs.front()).center();
-    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, at);
-    EXPECT_EQ(list.path(), dir / "site/docs");
-    EXPECT_EQ(control<QLineEdit>(browse(), "Address")->text().toStdString(), dir / "site");
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
-                      list.visualItemRect(list.currentItem()).center());
-    EXPECT_EQ(control<QLineEdit>(browse(), "Address")->text().toStdString(), dir / "site/docs");
+    const auto address = [&] {
+        return control<QLineEdit>(browse(), "Address")->text().toStdString();
+    };
+    const auto item = [&](const char* name) {
+        const auto found = list.findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        EXPECT_EQ(found.size(), 1) << name;
+        return found.value(0);
+    };
+    const std::string homeDrive = list.root();
+    const struct {
+        const char* how;
+        std::function<void()> open;
+        std::string opened;
+    } moves[] = {
+        {"a double click",
+         [&] {
+             const QPoint at = list.visualItemRect(item("site")).center();
+             QTest::mousePress(list.viewport(), Qt::LeftButton, {}, at);
+             QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, at);
+             QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
+         },
+         dir / "site"},
+        {"Enter on a folder",
+         [&] {
+             list.setCurrentItem(item("docs"));
+             QTest::keyClick(&list, Qt::Key_Return);
+         },
+         dir / "site/docs"},
+        // A drive opens at the folder last open on it: this tree, when it lies on the root.
+        {"the root's drive", [&] { list.setDrive("/"); },
+         homeDrive == "/" ? dir / "site/docs" : "/"},
+        {"the tree's drive", [&] { list.setDrive(homeDrive); }, dir / "site/docs"},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.how);
+        move.open();
+        EXPECT_EQ(list.path(), move.opened);
+        EXPECT_EQ(address(), move.opened);
+        EXPECT_EQ(windows.run().Address, list.path());
+    }
+    list.open(top(), dir / "site/docs");
+    click(browse(), "Create");
+    EXPECT_TRUE(std::filesystem::exists(dir / "site/docs/index.html"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "site/index.html"));
 }
 
 TEST_F(BrowseWindowTest, LettersInTheMinutesStopTheRunAndReachThePanel) {

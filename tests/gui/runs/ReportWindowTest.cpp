@@ -53,7 +53,7 @@ TEST_F(ReportWindowTest, ARepeatingRunLeavesTheCountdownCountingInTheCountingLoo
     EXPECT_TRUE(control(report(), "TimerFrame")->isVisible());
     EXPECT_EQ(text("MinText"), "0");
     EXPECT_EQ(text("SecText"), "3");
-    EXPECT_EQ(control<QPushButton>(report(), "TimerButton")->text(), "Stop");
+    EXPECT_EQ(control<QPushButton>(report(), "TimerButton")->text(), "S&top");
     for (const char* name : {"SaveRpt", "RptClose", "SetMin", "SetSec", "MinText", "SecText"})
         EXPECT_FALSE(enabled(name)) << name;
     EXPECT_FALSE(control(report(), "Text1")->isVisible());
@@ -85,7 +85,7 @@ TEST_F(ReportWindowTest, StopAndStartFromTheTimerButton) {
 
     click(report(), "TimerButton");
     EXPECT_FALSE(windows.menuCode().Timer1().isActive());
-    EXPECT_EQ(control<QPushButton>(report(), "TimerButton")->text(), "Start");
+    EXPECT_EQ(control<QPushButton>(report(), "TimerButton")->text(), "S&tart");
     for (const char* name : {"SaveRpt", "RptClose", "SetMin", "SetSec"})
         EXPECT_TRUE(enabled(name)) << name;
     EXPECT_EQ(text("SecText"), "60");
@@ -105,7 +105,7 @@ TEST_F(ReportWindowTest, LettersInSetNewTimeAreRefusedAndReachTheCreateWindow) {
     click(report(), "TimerButton");
     EXPECT_EQ(prompter.shown, Names{"Only numbers are allowed in the timer text box."});
     EXPECT_FALSE(windows.menuCode().Timer1().isActive());
-    EXPECT_EQ(control<QPushButton>(report(), "TimerButton")->text(), "Start");
+    EXPECT_EQ(control<QPushButton>(report(), "TimerButton")->text(), "S&tart");
     EXPECT_EQ(control<QLineEdit>(windows.browseWindow(), "RunTimeSec")->text(), "soon");
 }
 
@@ -120,13 +120,13 @@ TEST_F(ReportWindowTest, AFailedCountdownRunHaltsUntilStartIsPressed) {
     EXPECT_FALSE(windows.menuCode().Timer1().isActive());
     // The alert waits in the hidden Create window.
     EXPECT_FALSE(control(windows.browseWindow(), "Alert2")->isHidden());
-    EXPECT_EQ(control<QPushButton>(report(), "TimerButton")->text(), "Stop");
+    EXPECT_EQ(control<QPushButton>(report(), "TimerButton")->text(), "S&top");
     EXPECT_EQ(text("SecText"), "1");
 
     ASSERT_EQ(::chmod((dir / "site/sub/index.html").c_str(), 0644), 0);
     click(report(), "TimerButton");
     EXPECT_TRUE(windows.menuCode().Timer1().isActive());
-    EXPECT_EQ(control<QPushButton>(report(), "TimerButton")->text(), "Stop");
+    EXPECT_EQ(control<QPushButton>(report(), "TimerButton")->text(), "S&top");
 }
 
 TEST_F(ReportWindowTest, ARunDueWhileAModalBoxIsOpenWaitsForItToClose) {
@@ -159,7 +159,7 @@ TEST_F(ReportWindowTest, CloseGoesToTheEditorAndResetsTheReportAndThePanel) {
     EXPECT_EQ(text("SetMin"), "0");
     EXPECT_EQ(text("SetSec"), "0");
     EXPECT_FALSE(windows.menuCode().Timer1().isActive());
-    EXPECT_EQ(control<QPushButton>(report(), "TimerButton")->text(), "Start");
+    EXPECT_EQ(control<QPushButton>(report(), "TimerButton")->text(), "S&tart");
     EXPECT_TRUE(control<QCheckBox>(windows.browseWindow(), "CreateCodeCheck")->isChecked());
     EXPECT_EQ(control<QLineEdit>(windows.browseWindow(), "RunTimeSec")->text(), "9");
 }

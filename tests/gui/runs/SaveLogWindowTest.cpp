@@ -58,11 +58,14 @@ TEST_F(SaveLogWindowTest, OkWritesTheReportBytesAndShowsTheEditorThere) {
 TEST_F(SaveLogWindowTest, TheLogGoesWhereAddressPointsAndReplacesAFile) {
     reachSaveLog();
     auto& list = saveLog().directoryList();
-    list.open(top(), dir / "logs");
-    // Only a press in the list moves Address; a folder opened without one does not.
-    EXPECT_EQ(control<QLineEdit>(saveLog(), "Address")->text().toStdString(), top());
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
-                      list.visualItemRect(list.currentItem()).center());
+    const auto logs = list.findItems("logs", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(logs.size(), 1);
+    // A double click opens the folder, and Address shows it at once: the log goes there.
+    const QPoint at = list.visualItemRect(logs.front()).center();
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(list.path(), dir / "logs");
     EXPECT_EQ(control<QLineEdit>(saveLog(), "Address")->text().toStdString(), dir / "logs");
     dir.writeFile("logs/run.log", "an older log that is longer than the new one");
     type(saveLog(), "FileName", "run");
