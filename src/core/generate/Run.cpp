@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -40,13 +41,17 @@ std::uint64_t freshSeed() {
     return (static_cast<std::uint64_t>(source()) << 32) ^ source();
 }
 
-// What building a folder's page left for its turn in the walk.
+// What building a folder's page left for its turn in the walk; most folders of a settled
+// tree need nothing more than the state.
 struct Built {
     enum class State : std::uint8_t { ListAgain, Unchanged, Text, Compact, Failed };
+    struct Held {
+        std::string text;
+        std::optional<CompactListing> compact;
+        std::optional<Failure> failure;
+    };
     State state = State::ListAgain;
-    std::string text;
-    std::optional<CompactListing> compact;
-    std::optional<Failure> failure;
+    std::unique_ptr<Held> held;
 };
 
 // Built pages by the folder's place in the scan, held up to a budget of bytes: past it only
@@ -62,14 +67,17 @@ public:
             built.state = Built::State::Unchanged;
         } else if (!page.text) {
             built.state = Built::State::Failed;
-            built.failure = page.text.error();
+            built.held = std::make_unique<Built::Held>();
+            built.held->failure = page.text.error();
         } else if (reserve(page.text->size())) {
             built.state = Built::State::Text;
-            built.text = std::move(*page.text);
+            built.held = std::make_unique<Built::Held>();
+            built.held->text = std::move(*page.text);
         } else if (auto compact = CompactListing::of(entries, seed_);
                    compact && reserve(compact->bytes())) {
             built.state = Built::State::Compact;
-            built.compact = std::move(compact);
+            built.held = std::make_unique<Built::Held>();
+            built.held->compact = std::move(compact);
         }
         const std::lock_guard lock(mutex_);
         if (built_.size() <= folder) built_.resize(folder + 1);
@@ -81,7 +89,9 @@ public:
         if (folder >= built_.size()) return {};
         Built taken = std::move(built_[folder]);
         built_[folder] = Built{};
-        used_ -= taken.text.size() + (taken.compact ? taken.compact->bytes() : 0);
+        if (taken.held)
+            used_ -= taken.held->text.size() +
+                     (taken.held->compact ? taken.held->compact->bytes() : 0);
         return taken;
     }
 
@@ -257,14 +267,16 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
             case Built::State::Unchanged:
                 break;
             case Built::State::Text:
-                page = std::move(kept.text);
+                page = std::move(kept.held->text);
                 break;
             case Built::State::Failed:
-                page = std::unexpected(*kept.failure);
+                page = std::unexpected(*kept.held->failure);
                 break;
             case Built::State::Compact:
+                page = buildAgain(turn.folder, turn.path, kept.held->compact);
+                break;
             case Built::State::ListAgain:
-                page = buildAgain(turn.folder, turn.path, kept.compact);
+                page = buildAgain(turn.folder, turn.path, std::nullopt);
                 break;
             }
         }

@@ -1,5 +1,6 @@
 #include "RecordingRunView.h"
 #include "TempDir.h"
+#include "core/generate/Run.h"
 #include "core/generate/RunDriver.h"
 #include "core/platform/PosixFileSystem.h"
 
@@ -49,6 +50,11 @@ protected:
         RunDriver driver(files, clock, view, view, timer, page, settings, report);
         driver.setJobs(GetParam());
         return driver.CreateFiles();
+    }
+
+    void no_pages() const {
+        for (const auto& [folder, stamp] : pages())
+            fs::remove(dir / (folder + "index.html"));
     }
 
     // Every page, by folder relative to the tree.
@@ -142,6 +148,32 @@ TEST_P(SettledRunTest, APageEditedByHandIsPutBackAndNothingElseChanges) {
     const auto after = pages();
     EXPECT_EQ(changed(before, after), std::set<std::string>{"a/only/x/"});
     EXPECT_EQ(after.at("a/only/x/").text, settled.at("a/only/x/").text);
+}
+
+TEST_P(SettledRunTest, PagesNotHeldUntilTheirTurnAreBuiltAgainTheSame) {
+    // Past the budget a page is built again at its turn, from kept metadata or a new listing.
+    const auto runWithBudget = [&](std::size_t budget) {
+        no_pages();
+        events.clear();
+        RecordingRunView view(events, dir.path());
+        RunSettings settings;
+        settings.Address = dir.path();
+        brevlane::Run walk(files, clock, page, settings, GetParam());
+        walk.storeBudget = budget;
+        EXPECT_EQ(walk.execute(view), RunOutcome::Done) << budget;
+        std::map<std::string, std::string> texts;
+        for (const auto& [folder, stamp] : pages())
+            texts[folder] = stamp.text;
+        return texts;
+    };
+    const auto held = runWithBudget(std::size_t{32} << 20);
+    // 200 bytes: compact metadata of the small folders only; 0: nothing held at all.
+    for (const std::size_t budget : {std::size_t{200}, std::size_t{0}}) {
+        EXPECT_EQ(runWithBudget(budget), held) << budget;
+        const auto before = pages();
+        ASSERT_EQ(run(), RunOutcome::Done);
+        EXPECT_EQ(changed(before, pages()), std::set<std::string>{}) << budget;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, SettledRunTest, ::testing::Values(1u, 2u, 4u, 7u));
