@@ -4,6 +4,9 @@
 #include "core/generate/ScriptPage.h"
 #include "core/generate/StaticPage.h"
 #include "core/platform/TreeScope.h"
+#include "core/rules/TreeRulesScan.h"
+
+#include <algorithm>
 
 namespace brevlane {
 
@@ -12,6 +15,11 @@ namespace {
 constexpr std::int32_t goOn = 0;
 constexpr std::int32_t stop = 1;
 constexpr std::int32_t cancelled = 2;
+
+std::string folderPath(std::string path) {
+    if (!path.ends_with('/')) path += '/';
+    return path;
+}
 
 RunOutcome outcomeOf(std::int32_t status) {
     switch (status) {
@@ -28,7 +36,13 @@ RunOutcome outcomeOf(std::int32_t status) {
 
 Run::Run(FileSystem& fs, PageSettings page, RunSettings run, unsigned jobs)
     : fs_(fs), page_(std::move(page)), run_(std::move(run)), jobs_(jobs == 0 ? 1 : jobs),
-      leaf_(run_.FileName + "." + run_.CodeSelect.text()), listings_(fs) {}
+      leaf_(run_.FileName + "." + run_.CodeSelect.text()),
+      rules_(fs, run_.rules, folderPath(run_.Address)), listings_(fs) {
+    listings_.setFilter([this](const std::string& folder, FolderEntries& entries) {
+        if (auto learnt = rules_.learn(folder, entries); !learnt) rules_.noteFailure(learnt.error());
+        rules_.rulesFor(folder).filter(entries);
+    });
+}
 
 RunOutcome Run::execute(RunEvents& events, const std::atomic<bool>* cancel) {
     std::string start = run_.Address;
@@ -39,6 +53,13 @@ RunOutcome Run::execute(RunEvents& events, const std::atomic<bool>* cancel) {
     if (run_.CodeSelect.isStatic() && page_.cFileSize) {
         listings_.scanTree(start, jobs_, cancel);
         if (cancel != nullptr && cancel->load()) return RunOutcome::Cancelled;
+    } else {
+        learnTreeRules(fs_, rules_, start);
+    }
+    // Before any page: listing a folder without its ignore file could publish what it hides.
+    if (const auto failure = rules_.failure()) {
+        events.runRefused(ignoreFileMessage(*failure));
+        return RunOutcome::Refused;
     }
     OrderedWalk walk(
         jobs_, [this](const std::string& folder) { return prepare(folder); },
@@ -50,6 +71,16 @@ RunOutcome Run::execute(RunEvents& events, const std::atomic<bool>* cancel) {
 }
 
 RunOutcome Run::writeOne(const std::string& folder, RunEvents& events) {
+    // The ignore files of the folder and of those above it apply.
+    const std::string start = folderPath(run_.Address);
+    for (std::size_t end = folder.find('/', start.size() - 1); end != std::string::npos;
+         end = folder.find('/', end + 1)) {
+        const std::string above = folder.substr(0, end + 1);
+        auto present = fs_.readEntry(above, std::string(ignoreFileName));
+        if (!present || !*present) continue;
+        if (auto learnt = rules_.learn(above, FolderEntries{**present}); !learnt)
+            return outcomeOf(failed(learnt.error(), events));
+    }
     return outcomeOf(commit(folder, prepare(folder), events));
 }
 
@@ -58,15 +89,24 @@ PreparedFolder Run::prepare(const std::string& folder) {
     const bool showDate = page_.cDateFileCreated;
     const std::string& base = run_.FileName;
     const std::string& kind = run_.CodeSelect.text();
-    if (!run_.CodeSelect.isStatic())
-        return {fs_.listSubfolders(folder),
-                scriptPageText(page_, folder, base, kind, showSize, showDate)};
+    if (!run_.CodeSelect.isStatic()) {
+        const FolderRules rules = rules_.rulesFor(folder);
+        auto subfolders = fs_.listSubfolders(folder);
+        if (subfolders)
+            std::erase_if(*subfolders,
+                          [&](const std::string& name) { return rules.excluded(name, true); });
+        return {std::move(subfolders),
+                scriptPageText(page_, folder, base, kind, showSize, showDate, &rules)};
+    }
     // A folder that cannot be listed gets no subfolders; its page meets the same failure.
     auto entries = listings_.takeEntries(folder);
     if (!entries) {
         const Failure failure = duringStep(FailedStep::ReadFolder, entries.error());
         return {std::unexpected(failure), std::unexpected(failure)};
     }
+    if (auto learnt = rules_.learn(folder, *entries); !learnt)
+        return {std::unexpected(learnt.error()), std::unexpected(learnt.error())};
+    rules_.rulesFor(folder).filter(*entries);
     std::vector<std::string> subfolders;
     for (const Entry& entry : *entries)
         if (entry.isRealFolder()) subfolders.push_back(entry.name);

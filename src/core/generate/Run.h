@@ -4,6 +4,7 @@
 #include "core/generate/RunEvents.h"
 #include "core/generate/RunListings.h"
 #include "core/platform/FileSystem.h"
+#include "core/rules/TreeRules.h"
 #include "core/settings/PageSettings.h"
 #include "core/settings/RunSettings.h"
 
@@ -43,6 +44,7 @@ private:
     const RunSettings run_;
     const unsigned jobs_;
     const std::string leaf_;
+    TreeRules rules_;
     RunListings listings_;
 };
 

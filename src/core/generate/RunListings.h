@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/generate/CompactListing.h"
+#include "core/generate/TreeScan.h"
 #include "core/platform/FileSystem.h"
 
 #include <atomic>
@@ -39,6 +40,10 @@ public:
     static constexpr std::size_t defaultStoreBudget = std::size_t{48} << 20;
 
     explicit RunListings(FileSystem& fs, std::size_t storeBudget = defaultStoreBudget);
+
+    // Leaves out of every size what `filter` drops from a folder's entries; the entries handed
+    // out are the folder's whole listing, for the page to filter alike.
+    void setFilter(TreeScan::Filter filter) { filter_ = std::move(filter); }
 
     // Reads `root` (a path ending with "/") and every folder below it, `jobs` folders at a
     // time, so that every size and every folder's metadata is at hand before the first page.
@@ -86,6 +91,7 @@ private:
     std::optional<CompactListing> takeKept(const std::string& folder);
 
     FileSystem& fs_;
+    TreeScan::Filter filter_;
     std::size_t storeBudget_;
     std::uint64_t seed_;
     mutable std::mutex mutex_;

@@ -33,8 +33,8 @@ struct Node {
 class Scan {
 public:
     Scan(FileSystem& fs, const std::string& root, const TreeScan::OnRead& onRead,
-         const std::atomic<bool>* cancel)
-        : fs_(fs), onRead_(onRead), cancel_(cancel) {
+         const std::atomic<bool>* cancel, const TreeScan::Filter& filter)
+        : fs_(fs), onRead_(onRead), filter_(filter), cancel_(cancel) {
         nodes_.push_back(Node{noFolder, root, noFailure, 0, {}});
         pending_.push_back(0);
     }
@@ -143,6 +143,7 @@ private:
             return result;
         }
         if (onRead_) onRead_(index, path, *entries);
+        if (filter_) filter_(path, *entries);
         for (const Entry& entry : *entries) {
             if (entry.unreadable) {
                 result.node.steps.push_back(
@@ -188,6 +189,7 @@ private:
 
     FileSystem& fs_;
     const TreeScan::OnRead& onRead_;
+    const TreeScan::Filter& filter_;
     const std::atomic<bool>* cancel_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -201,8 +203,9 @@ private:
 } // namespace
 
 TreeScan::Result TreeScan::run(FileSystem& fs, const std::string& root, unsigned jobs,
-                               const OnRead& onRead, const std::atomic<bool>* cancel) {
-    Scan scan(fs, root, onRead, cancel);
+                               const OnRead& onRead, const std::atomic<bool>* cancel,
+                               const Filter& filter) {
+    Scan scan(fs, root, onRead, cancel, filter);
     HelperThreads helpers(
         jobs > 1 ? jobs - 1 : 0, [&scan] { scan.work(); }, [&scan] { scan.stop(); });
     scan.work();

@@ -44,9 +44,13 @@ public:
     using OnRead = std::function<void(std::uint32_t folder, const std::string& path,
                                       const FolderEntries& entries)>;
 
+    // Called for each folder read, after `OnRead`: drops the entries that neither count nor
+    // are entered (the publishing rules).
+    using Filter = std::function<void(const std::string& path, FolderEntries& entries)>;
+
     // When `cancel` turns true, the scan ends early; its totals are then not whole.
     static Result run(FileSystem& fs, const std::string& root, unsigned jobs, const OnRead& onRead,
-                      const std::atomic<bool>* cancel = nullptr);
+                      const std::atomic<bool>* cancel = nullptr, const Filter& filter = {});
 };
 
 } // namespace brevlane
