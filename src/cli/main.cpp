@@ -136,12 +136,15 @@ int runCommand(int argc, char** argv) {
     const bool pagesWritten = result == RunOutcome::Done;
 
     int status = exitSuccess;
-    if (!pagesWritten)
+    if (result == RunOutcome::Refused)
+        status = exitUsage; // an ignore file could not be read: nothing was written
+    else if (!pagesWritten)
         status = exitRunFailed;
     else if (!view.unwrittenPages().empty())
         status = exitPagesMissing;
     const RunSummary outcome(report, view.unwrittenPages());
-    if (status != exitSuccess || !options->quiet) printLines(out, outcome.lines());
+    if (result != RunOutcome::Refused && (status != exitSuccess || !options->quiet))
+        printLines(out, outcome.lines());
     if (view.stopReason()) err.writeLine("brevlane-cli: " + *view.stopReason());
 
     if (options->logFile) {
@@ -161,7 +164,7 @@ int runCommand(int argc, char** argv) {
     }
     status = checkOutput(out, err, status, pagesWritten);
     // A first run that stopped ends here; pages it could not write are tried again.
-    if (options->watch && status != exitRunFailed) {
+    if (options->watch && status != exitRunFailed && result != RunOutcome::Refused) {
         std::string folder = absolutePath(options->folder);
         if (!folder.ends_with('/')) folder += '/';
         return watchTree(fs, clock, *options, folder, out, err);

@@ -39,7 +39,8 @@ Run::Run(FileSystem& fs, PageSettings page, RunSettings run, unsigned jobs)
       leaf_(run_.FileName + "." + run_.CodeSelect.text()),
       rules_(fs, run_.rules, folderPath(run_.Address)), listings_(fs) {
     listings_.setFilter([this](const std::string& folder, FolderEntries& entries) {
-        if (auto learnt = rules_.learn(folder, entries); !learnt) rules_.noteFailure(learnt.error());
+        if (auto learnt = rules_.learn(folder, entries); !learnt)
+            rules_.noteFailure(learnt.error());
         rules_.rulesFor(folder).filter(entries);
     });
 }

@@ -36,8 +36,7 @@ void RunListings::scanTree(const std::string& root, unsigned jobs,
         if (kept.size() <= folder) kept.resize(folder + 1);
         kept[folder] = std::move(compact);
     };
-    TreeScan::Result scan =
-        TreeScan::run(fs_, root, jobs == 0 ? 1 : jobs, keep, cancel, filter_);
+    TreeScan::Result scan = TreeScan::run(fs_, root, jobs == 0 ? 1 : jobs, keep, cancel, filter_);
 
     const std::lock_guard lock(mutex_);
     const std::size_t base = nodes_.size();

@@ -19,8 +19,8 @@ struct IgnorePattern {
         NameGlob glob{""};
     };
 
-    std::string text; // the line as written, for messages
-    bool negated = false;    // "!": re-includes what an earlier rule left out
+    std::string text;         // the line as written, for messages
+    bool negated = false;     // "!": re-includes what an earlier rule left out
     bool foldersOnly = false; // a trailing "/"
     bool anchored = false;
     std::vector<Segment> segments; // one, the name pattern, when not anchored

@@ -13,6 +13,8 @@ FolderRules::Patterns patternsOf(const std::vector<std::string>& lines) {
     return patterns;
 }
 
+} // namespace
+
 bool samePatterns(const FolderRules::Patterns& a, const FolderRules::Patterns& b) {
     const auto texts = [](const FolderRules::Patterns& p) {
         std::vector<std::string> out;
@@ -24,11 +26,8 @@ bool samePatterns(const FolderRules::Patterns& a, const FolderRules::Patterns& b
     return texts(a) == texts(b);
 }
 
-} // namespace
-
 TreeRules::TreeRules(FileSystem& fs, const PublishingRules& rules, std::string start)
-    : fs_(fs), start_(std::move(start)),
-      hidden_(rules.showHidden ? nullptr : patternsOf({".*"})),
+    : fs_(fs), start_(std::move(start)), hidden_(rules.showHidden ? nullptr : patternsOf({".*"})),
       excludes_(patternsOf(rules.excludes)) {}
 
 std::expected<FolderRules::Patterns, Failure> TreeRules::read(const std::string& folder,
@@ -76,23 +75,26 @@ std::expected<void, Failure> TreeRules::learn(const std::string& folder, bool li
     return learn(folder, FolderEntries{**entry});
 }
 
-std::expected<bool, Failure> TreeRules::relearn(const std::string& folder,
-                                                const FolderEntries& entries) {
+FolderRules TreeRules::rulesWith(const std::vector<Layer>& files,
+                                 std::string_view belowStart) const {
+    FolderRules rules;
+    rules.add(hidden_, belowStart);
+    for (const Layer& layer : files)
+        rules.add(layer.patterns, layer.below);
+    rules.add(excludes_, belowStart);
+    return rules;
+}
+
+bool TreeRules::anchoredExcludes() const {
+    return std::ranges::any_of(*excludes_,
+                               [](const IgnorePattern& pattern) { return pattern.anchored; });
+}
+
+std::expected<FolderRules::Patterns, Failure> TreeRules::readFor(const std::string& folder,
+                                                                 const FolderEntries& entries) {
     const auto found = std::ranges::find(entries, ignoreFileName, &Entry::name);
-    FolderRules::Patterns patterns;
-    if (found != entries.end()) {
-        auto read = this->read(folder, &*found);
-        if (!read) return std::unexpected(read.error());
-        patterns = std::move(*read);
-    }
-    const std::lock_guard lock(mutex_);
-    const auto known = files_.find(folder);
-    const FolderRules::Patterns before = known == files_.end() ? nullptr : known->second;
-    if (patterns)
-        files_.insert_or_assign(folder, patterns);
-    else if (known != files_.end())
-        files_.erase(known);
-    return !samePatterns(before, patterns);
+    if (found == entries.end()) return nullptr;
+    return read(folder, &*found);
 }
 
 FolderRules TreeRules::rulesFor(const std::string& folder) const {

@@ -26,12 +26,26 @@ public:
     std::expected<void, Failure> learn(const std::string& folder, const FolderEntries& entries);
     // The same from a listing of names only.
     std::expected<void, Failure> learn(const std::string& folder, bool listed);
-    // Reads the ignore file of `folder` again, or forgets it when `entries` show none; true when
-    // the folder's rules changed. On a failure the rules known before stay.
-    std::expected<bool, Failure> relearn(const std::string& folder, const FolderEntries& entries);
 
     // The rules in force in `folder` (a path in the tree ending with "/").
     FolderRules rulesFor(const std::string& folder) const;
+
+    // An ignore file with the folder it applies from, at `below` under it ("" for that folder
+    // itself, else names each ending with "/").
+    struct Layer {
+        FolderRules::Patterns patterns;
+        std::string below;
+    };
+    // The rules in force in a folder at `belowStart` under the start folder, given the ignore
+    // files of it and the folders above it, from the top down: for holders of their own map.
+    FolderRules rulesWith(const std::vector<Layer>& files, std::string_view belowStart) const;
+    // Whether an exclude is anchored, so that it depends on where in the tree a folder is.
+    bool anchoredExcludes() const;
+
+    // The patterns of the ignore file of `folder` when its listing `entries` shows one, else
+    // none; a failure names the file.
+    std::expected<FolderRules::Patterns, Failure> readFor(const std::string& folder,
+                                                          const FolderEntries& entries);
 
     // Keeps the failure with the first path, so the one told of does not depend on threads.
     void noteFailure(const Failure& failure);
@@ -49,6 +63,9 @@ private:
     std::map<std::string, FolderRules::Patterns, std::less<>> files_;
     std::optional<Failure> failure_;
 };
+
+// Whether two ignore files hold the same patterns (none counting as an empty file).
+bool samePatterns(const FolderRules::Patterns& a, const FolderRules::Patterns& b);
 
 // The failure of an ignore file for messages: "cannot read the ignore file PATH: REASON".
 std::string ignoreFileMessage(const Failure& failure);

@@ -37,10 +37,12 @@ public:
         failed.push_back(path + ": " + failure.reason());
     }
     void folderUnwatched(const std::string& folder, int) override { unwatched.push_back(folder); }
+    void ignoreFileFailed(const Failure& failure) override { ignoreFailed.push_back(failure.path); }
 
     std::vector<std::string> updated;
     std::vector<std::string> failed;
     std::vector<std::string> unwatched;
+    std::vector<std::string> ignoreFailed;
 };
 
 // Where a page file is on disk: a page written anew is a new file.
