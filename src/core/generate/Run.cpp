@@ -48,14 +48,18 @@ Run::Run(FileSystem& fs, PageSettings page, RunSettings run, unsigned jobs)
 RunOutcome Run::execute(RunEvents& events, const std::atomic<bool>* cancel) {
     std::string start = run_.Address;
     if (!start.ends_with('/')) start += '/';
+    const bool sizes = run_.CodeSelect.isStatic() && page_.cFileSize;
+    if (!sizes) {
+        // A pass of its own: no folder it reached is held open for the walk.
+        const TreeScope rulesScope(fs_, start);
+        learnTreeRules(fs_, rules_, start);
+    }
     const TreeScope scope(fs_, start);
     // The first page needs the size of every folder below it: read the whole tree at once,
     // on every thread, and keep what the later pages need.
-    if (run_.CodeSelect.isStatic() && page_.cFileSize) {
+    if (sizes) {
         listings_.scanTree(start, jobs_, cancel);
         if (cancel != nullptr && cancel->load()) return RunOutcome::Cancelled;
-    } else {
-        learnTreeRules(fs_, rules_, start);
     }
     // Before any page: listing a folder without its ignore file could publish what it hides.
     if (const auto failure = rules_.failure()) {

@@ -760,6 +760,9 @@ protected:
         return found;
     }
 
+    // Random bursts of changes, then the bar of watch mode.
+    void churn();
+
     // One random change; says what it did, for the trace.
     std::string change(std::mt19937& random, int& made) {
         const Listing now = listing();
@@ -819,6 +822,31 @@ protected:
 };
 
 TEST_P(WatchChurnTest, OnceQuietThePagesAreWhatAFullRunWrites) {
+    churn();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, WatchChurnTest, ::testing::Range(1u, 81u));
+
+// The same churn under publishing rules that it keeps meeting: excluded names and folders come
+// and go, and the ignore files themselves are appended to, moved and removed with the rest.
+class WatchChurnRulesTest : public WatchChurnTest {
+protected:
+    void SetUp() override {
+        WatchChurnTest::SetUp();
+        run.rules.excludes = {"*.dat", "n1*/"};
+        site.writeFile(".brevlaneignore", "n2*\n!n2*.txt\n");
+        site.writeFile("a/.brevlaneignore", "/b/sib/\n");
+        site.writeFile("a/x/.hidden.txt", "dot");
+    }
+};
+
+TEST_P(WatchChurnRulesTest, OnceQuietThePagesAreWhatAFullRunWrites) {
+    churn();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, WatchChurnRulesTest, ::testing::Range(1u, 41u));
+
+void WatchChurnTest::churn() {
     const unsigned seed = GetParam();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -835,8 +863,6 @@ TEST_P(WatchChurnTest, OnceQuietThePagesAreWhatAFullRunWrites) {
     EXPECT_EQ(view.failed, std::vector<std::string>{});
     expectFullRunRewritesNothing();
 }
-
-INSTANTIATE_TEST_SUITE_P(Seeds, WatchChurnTest, ::testing::Range(1u, 81u));
 
 } // namespace
 } // namespace brevlane
