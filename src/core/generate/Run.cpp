@@ -1,10 +1,10 @@
 #include "core/generate/Run.h"
 
 #include "core/generate/OrderedWalk.h"
+#include "core/generate/RulesScan.h"
 #include "core/generate/ScriptPage.h"
 #include "core/generate/StaticPage.h"
 #include "core/platform/TreeScope.h"
-#include "core/rules/TreeRulesScan.h"
 
 #include <algorithm>
 
@@ -52,7 +52,7 @@ RunOutcome Run::execute(RunEvents& events, const std::atomic<bool>* cancel) {
     if (!sizes) {
         // A pass of its own: no folder it reached is held open for the walk.
         const TreeScope rulesScope(fs_, start);
-        learnTreeRules(fs_, rules_, start);
+        scanRules(fs_, rules_, start, jobs_);
     }
     const TreeScope scope(fs_, start);
     // The first page needs the size of every folder below it: read the whole tree at once,
