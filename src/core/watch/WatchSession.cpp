@@ -6,10 +6,10 @@
 #include "core/platform/TreeScope.h"
 
 #include <algorithm>
+#include <tuple>
 #include <cerrno>
 #include <ctime>
 #include <sys/inotify.h>
-#include <tuple>
 #include <unistd.h>
 
 namespace brevlane {
@@ -323,8 +323,8 @@ bool WatchSession::take(const WatchEvent& event) {
 
     if (event.name == leaf_) folder->pageTouched = true;
     // A file written to or with new metadata changes its own entry only, unless it is another
-    // run's temporary, which listings leave out.
-    // An ignore file is no entry of the page: its folder is listed again, reading it anew.
+    // run's temporary, which listings leave out, or an ignore file, which is read anew with its
+    // folder's listing.
     const bool entryOnly = (event.mask & (IN_MODIFY | IN_ATTRIB)) &&
                            !(event.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) &&
                            !isTemporaryName(event.name) && event.name != ignoreFileName;
