@@ -1,5 +1,6 @@
 #include "cli/CliOptions.h"
 
+#include "core/rules/IgnorePattern.h"
 #include "core/settings/FileTypeList.h"
 
 #include <algorithm>
@@ -68,6 +69,9 @@ Writes a directory-listing page into FOLDER and into every folder below it.
   -t, --types LIST      comma-separated file types to list (the text after a name's last
                         dot, any case); default: all files, or the project set's types
       --all-types       list all files, whatever types a project set names
+      --hidden          list and walk names that start with "." too (hidden by default)
+      --exclude PATTERN leave out what PATTERN matches (gitignore syntax, from FOLDER;
+                        repeatable; applies over the .brevlaneignore files of the tree)
   -l, --log FILE        also save the run report to FILE, byte for byte as the log file
                         holds it (CR LF, no final line end)
   -p, --project FILE    take the page settings from the project set FILE (FILE.blp with
@@ -91,7 +95,8 @@ were written whole; 1 when a page failed and the run stopped (the path and the r
 stderr, and no log is saved), or the project set could not be saved; 2 for bad usage, a
 missing FOLDER or a project set that cannot be read; 3 when the run went through but some
 pages, the report or the log could not be written (each page is named on stderr and after
-the report, under "Pages not written:").
+the report, under "Pages not written:"). A .brevlaneignore file that cannot be read
+stops the run before any page is written, with status 2.
 With --watch: 0 when stopped by SIGINT or SIGTERM; 1 when the first run failed, the
 folder was removed or renamed, or the system's limit of inotify watches was reached.
 )";
@@ -172,6 +177,15 @@ std::expected<CliOptions, std::string> parseCliOptions(std::span<const std::stri
                 return std::unexpected("--all-types and --types exclude each other");
             handled = flag(allTypes);
             options.pageOptions.fileList.emplace();
+        } else if (name == "--hidden") {
+            handled = flag(options.run.rules.showHidden);
+        } else if (name == "--exclude") {
+            auto pattern = value();
+            if (!pattern) return std::unexpected(pattern.error());
+            if (!IgnorePattern::parse(*pattern))
+                return std::unexpected("--exclude '" + std::string(*pattern) +
+                                       "' holds no pattern");
+            options.run.rules.excludes.emplace_back(*pattern);
         } else if (name == "-p" || name == "--project" || name == "--save-project") {
             auto file = value();
             if (!file) return std::unexpected(file.error());

@@ -35,6 +35,11 @@ void CliWatchView::folderUnwatched(const std::string& folder, int error) {
          "; its changes go unseen");
 }
 
+void CliWatchView::ignoreFileFailed(const Failure& failure) {
+    tell("cannot read the ignore file " + failure.path + ": " + failure.reason() +
+         "; its folder keeps the rules it had until it can be read");
+}
+
 void CliWatchView::tell(const std::string& sentence) {
     err_.writeLine("brevlane-cli: " + sentence);
     err_.flush();

@@ -17,6 +17,7 @@ public:
     void pageUpdated(const std::string& path) override;
     void pageFailed(const std::string& path, const Failure& failure) override;
     void folderUnwatched(const std::string& folder, int error) override;
+    void ignoreFileFailed(const Failure& failure) override;
 
     // A message of watch mode itself on `err`, after "brevlane-cli: ".
     void tell(const std::string& sentence);

@@ -19,7 +19,8 @@ namespace {
 
 constexpr int exitStopped = 0;
 constexpr int exitFailed = 1;
-constexpr int firstRunClean = 0; // every page written
+constexpr int firstRunClean = 0;   // every page written
+constexpr int firstRunRefused = 2; // nothing written: an ignore file could not be read
 
 // SIGINT, SIGTERM and SIGHUP (a closed terminal) as a descriptor, so a stop is noticed between
 // two pages and never interrupts one.
@@ -68,7 +69,7 @@ int watchTree(FileSystem& fs, const Clock& clock, const CliOptions& options,
     // Watching cannot start: the run is still made, and the reason told after it.
     const auto cannotWatch = [&](const std::string& reason) {
         const int status = firstRun(nullptr);
-        if (status == exitFailed) return status;
+        if (status == exitFailed || status == firstRunRefused) return status;
         view.tell(reason);
         return exitFailed;
     };
@@ -88,7 +89,7 @@ int watchTree(FileSystem& fs, const Clock& clock, const CliOptions& options,
     // starts from what it read. A script run reads folders' names only.
     const bool fromRun = options.run.CodeSelect.isStatic();
     const int status = firstRun(fromRun ? &session.runObserver() : nullptr);
-    if (status == exitFailed) return status;
+    if (status == exitFailed || status == firstRunRefused) return status;
     // Where pages could not be written, the tree is read again rather than taken as the run
     // meant to leave it.
     auto started = fromRun && status == firstRunClean ? session.adoptRun() : session.start(stopAsked);

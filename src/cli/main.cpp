@@ -139,12 +139,15 @@ int runCommand(int argc, char** argv) {
         const bool pagesWritten = result == RunOutcome::Done;
 
         int status = exitSuccess;
-        if (!pagesWritten)
+        if (result == RunOutcome::Refused)
+            status = exitUsage; // an ignore file could not be read: nothing was written
+        else if (!pagesWritten)
             status = exitRunFailed;
         else if (!view.unwrittenPages().empty())
             status = exitPagesMissing;
         const RunSummary outcome(report, view.unwrittenPages());
-        if (status != exitSuccess || !options->quiet) printLines(out, outcome.lines());
+        if (result != RunOutcome::Refused && (status != exitSuccess || !options->quiet))
+            printLines(out, outcome.lines());
         if (view.stopReason()) err.writeLine("brevlane-cli: " + *view.stopReason());
 
         if (options->logFile) {

@@ -41,17 +41,37 @@ export function setDatesInFile(path, datesByName) {
   writeFileSync(path, text);
 }
 
+// The page's BrevlaneListed(name, isFolder) when it has one: its rules, each a RegExp pattern
+// written as a VBScript string, run by JavaScript's RegExp as the server's RegExp runs them.
+function scriptRules(asp) {
+  if (!asp.includes('Function BrevlaneListed(')) return () => true;
+  const table = asp.slice(asp.indexOf('aRules = Array('), asp.indexOf('Set oPattern = New RegExp'));
+  const rules = [...table.matchAll(/Array\("((?:[^"]|"")*)", (True|False), (True|False)\)/g)]
+    .map(([, pattern, listed, foldersOnly]) => ({
+      pattern: new RegExp(pattern.replaceAll('""', '"')), listed: listed === 'True', foldersOnly: foldersOnly === 'True',
+    }));
+  return (name, folder) => {
+    if (name === '.brevlaneignore') return false;
+    for (const rule of rules.toReversed()) {
+      if ((folder || !rule.foldersOnly) && rule.pattern.test(name)) return rule.listed;
+    }
+    return true;
+  };
+}
+
 // What a web server sends for the server-script page `asp` (its text), given the folder's
 // `folders` and `files` as [name, bytes, "mm/dd/yyyy"]: the markup of each loop once per
-// entry, with the script's outputs in place, as Active Server Pages would run it. Only the
-// few expressions this page holds are known; anything else fails the test.
+// entry the page's rules list, with the script's outputs in place, as Active Server Pages would
+// run it. Only the few expressions this page holds are known; anything else fails the test.
 export function servedScriptPage(asp, folders, files) {
   const between = (start, end) => {
-    const from = asp.indexOf(start);
-    const to = asp.indexOf(end, from + start.length);
+    const from = asp.search(start);
+    const length = asp.slice(from).match(start)?.[0].length ?? 0;
+    const to = asp.indexOf(end, from + length);
     if (from < 0 || to < 0) throw new Error(`no "${start}" ... "${end}" in the page`);
-    return asp.slice(from + start.length, to);
+    return asp.slice(from + length, to);
   };
+  const listed = scriptRules(asp);
   const html = (text) => text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
   const row = (markup, [name, bytes, date]) => {
     const served = markup
@@ -63,9 +83,11 @@ export function servedScriptPage(asp, folders, files) {
     return served;
   };
   const start = asp.slice(0, asp.indexOf('\r\n<%\r\nDim objFSO'));
-  const folderRow = between('For Each objItem In objRootFolder.SubFolders%>', '<%Next');
-  const fileRow = between(' Then %>', '<%End If');
+  const guarded = asp.includes('If BrevlaneListed(objItem.Name, True) Then%>');
+  const folderRow = between(/For Each objItem In objRootFolder\.SubFolders(\r\nIf BrevlaneListed\(objItem\.Name, True\) Then)?%>/,
+    guarded ? '<%End If\r\nNext' : '<%Next');
+  const fileRow = between(/ Then %>/, '<%End If');
   const end = asp.slice(asp.indexOf('Set objItem = nothing%>') + 'Set objItem = nothing%>'.length);
-  return start + folders.map((entry) => row(folderRow, entry)).join('') +
-    files.map((entry) => row(fileRow, entry)).join('') + end;
+  return start + folders.filter(([name]) => listed(name, true)).map((entry) => row(folderRow, entry)).join('') +
+    files.filter(([name]) => listed(name, false)).map((entry) => row(fileRow, entry)).join('') + end;
 }

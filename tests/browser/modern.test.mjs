@@ -133,9 +133,11 @@ describe('the server-script page', () => {
   test('with its rows as a server writes them, sorts and filters the same', async () => {
     const root = tree({ 'sub/': null });
     runCli('-p', modernSet, '-k', 'asp', root);
+    // Hidden names are among what the server finds; the page's own rules leave them out.
     const served = servedScriptPage(readFileSync(join(root, 'index.asp'), 'utf8'),
-      [['Zeta', 5000, '02/01/2020'], ['alpha', 20, '03/01/2021']],
-      [['b.txt', 1536, '01/01/2022'], ['A & B.txt', 3000000, '12/31/2019'], ['c.txt', 7, '06/15/2021']]);
+      [['Zeta', 5000, '02/01/2020'], ['.git', 9, '02/01/2020'], ['alpha', 20, '03/01/2021']],
+      [['b.txt', 1536, '01/01/2022'], ['.env', 99, '01/01/2022'], ['A & B.txt', 3000000, '12/31/2019'],
+        ['.brevlaneignore', 1, '01/01/2022'], ['c.txt', 7, '06/15/2021']]);
     // The served cells carry the line ends around the script's output.
     assert.match(served, /<TD {2}class="t" >03\/01\/2021\r\n<\/TD>/);
     writeFileSync(join(root, 'served.html'), served);

@@ -163,5 +163,20 @@ TEST(CliOptions, UsageErrors) {
         EXPECT_FALSE(parse(args)) << args.size();
 }
 
+TEST(CliOptions, HiddenAndExcludesAreRunRulesInTheOrderGiven) {
+    EXPECT_EQ(parse({"site"})->run.rules, PublishingRules{});
+    auto options = parse(
+        {"--exclude", "*.bak", "--hidden", "--exclude=!keep.bak", "--exclude", "/b/", "site"});
+    ASSERT_TRUE(options) << options.error();
+    EXPECT_TRUE(options->run.rules.showHidden);
+    EXPECT_EQ(options->run.rules.excludes, (std::vector<std::string>{"*.bak", "!keep.bak", "/b/"}));
+    // The rules are run inputs: the page settings a project set would store stay as they were.
+    EXPECT_EQ(options->page, PageSettings{});
+    for (const char* none : {"", "#comment", "!", "/"})
+        EXPECT_FALSE(parse({"--exclude", none, "site"})) << '"' << none << '"';
+    EXPECT_FALSE(parse({"--hidden=yes", "site"}));
+    EXPECT_FALSE(parse({"site", "--exclude"}));
+}
+
 } // namespace
 } // namespace brevlane

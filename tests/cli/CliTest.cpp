@@ -663,5 +663,51 @@ TEST_F(CliTest, RepeatRunsOverAnUnchangedTreeRewriteNothingFromTheSecond) {
     EXPECT_EQ(after[2], after[0]);
 }
 
+// Listing a folder without its ignore file could publish what it hides: the run writes nothing.
+TEST_F(CliTest, AnIgnoreFileThatCannotBeReadExitsTwoNamingItAndWritesNothing) {
+    site.makeFolder("a/b");
+    site.writeFile("a/secret.txt", "s");
+    std::filesystem::create_directory(site / "a/.brevlaneignore");
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, {"--no-size"}, {"-k", "asp"}, {"--watch"}}) {
+        std::vector<std::string> args = options;
+        args.push_back(site.path());
+        const Outcome run = runCli(scratch, args);
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find("cannot read the ignore file " + site.path() +
+                               "a/.brevlaneignore: not a regular file"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.out, "");
+        for (const auto& item : std::filesystem::recursive_directory_iterator(site.path()))
+            EXPECT_NE(item.path().stem(), "index") << item.path();
+    }
+}
+
+TEST_F(CliTest, HiddenAndExcludedEntriesStayOffThePages) {
+    site.makeFolder(".git");
+    site.makeFolder("build");
+    site.writeFile(".env", "secret");
+    site.writeFile("a.txt", "a");
+    site.writeFile("a.bak", "b");
+    site.writeFile(".brevlaneignore", "*.bak\n");
+    const Outcome run = runCli(scratch, {"-q", "--exclude", "build/", site.path()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string page = readFile(site / "index.html");
+    EXPECT_NE(page.find(R"(HREF="a.txt")"), std::string::npos);
+    for (const char* gone : {".git", "build", ".env", "a.bak", ".brevlaneignore"})
+        EXPECT_EQ(page.find(std::string("HREF=\"") + gone), std::string::npos) << gone;
+    EXPECT_FALSE(std::filesystem::exists(site / ".git/index.html"));
+    EXPECT_FALSE(std::filesystem::exists(site / "build/index.html"));
+
+    const Outcome hidden = runCli(scratch, {"-q", "--hidden", site.path()});
+    EXPECT_EQ(hidden.exitCode, 0) << hidden.err;
+    const std::string shown = readFile(site / "index.html");
+    EXPECT_NE(shown.find(R"(HREF=".env")"), std::string::npos);
+    EXPECT_NE(shown.find(R"(HREF=".git/index.html")"), std::string::npos);
+    EXPECT_EQ(shown.find(R"(HREF=".brevlaneignore")"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(site / ".git/index.html"));
+}
+
 } // namespace
 } // namespace brevlane

@@ -2,6 +2,7 @@
 
 #include "core/generate/CompactListing.h"
 #include "core/generate/OrderedWalk.h"
+#include "core/generate/RulesScan.h"
 #include "core/generate/ScriptPage.h"
 #include "core/generate/SettledPage.h"
 #include "core/generate/StaticPage.h"
@@ -23,6 +24,11 @@ namespace {
 constexpr std::int32_t goOn = 0;
 constexpr std::int32_t stop = 1;
 constexpr std::int32_t cancelled = 2;
+
+std::string folderPath(std::string path) {
+    if (!path.ends_with('/')) path += '/';
+    return path;
+}
 
 RunOutcome outcomeOf(std::int32_t status) {
     switch (status) {
@@ -114,22 +120,56 @@ private:
 
 Run::Run(FileSystem& fs, const Clock& clock, PageSettings page, RunSettings run, unsigned jobs)
     : fs_(fs), clock_(clock), page_(std::move(page)), run_(std::move(run)),
-      jobs_(jobs == 0 ? 1 : jobs), leaf_(run_.FileName + "." + run_.CodeSelect.text()) {}
+      jobs_(jobs == 0 ? 1 : jobs), leaf_(run_.FileName + "." + run_.CodeSelect.text()),
+      rules_(fs, run_.rules, folderPath(run_.Address)) {}
 
 RunOutcome Run::execute(RunEvents& events, const std::atomic<bool>* cancel) {
     std::string start = run_.Address;
     if (!start.ends_with('/')) start += '/';
+    if (run_.CodeSelect.isStatic()) {
+        const TreeScope scope(fs_, start);
+        return walkStatic(start, false, events, cancel);
+    }
+    {
+        // A pass of its own: no folder it reached is held open for the walk.
+        const TreeScope rulesScope(fs_, start);
+        scanRules(fs_, rules_, start, jobs_);
+    }
+    // Before any page: listing a folder without its ignore file could publish what it hides.
+    if (const auto failure = rules_.failure()) {
+        events.runRefused(ignoreFileMessage(*failure));
+        return RunOutcome::Refused;
+    }
     const TreeScope scope(fs_, start);
-    if (run_.CodeSelect.isStatic()) return walkStatic(start, false, events, cancel);
     return walkScripts(start, events, cancel);
 }
 
 RunOutcome Run::writeOne(const std::string& folder, RunEvents& events) {
+    // The ignore files of the folders above it apply.
+    const std::string start = folderPath(run_.Address);
+    for (std::size_t end = folder.find('/', start.size() - 1); end != std::string::npos;
+         end = folder.find('/', end + 1)) {
+        const std::string above = folder.substr(0, end + 1);
+        if (above == folder) break; // its own is learnt as it is read
+        auto present = fs_.readEntry(above, std::string(ignoreFileName));
+        if (!present || !*present) continue;
+        if (auto learnt = rules_.learn(above, FolderEntries{**present}); !learnt)
+            return outcomeOf(failed(learnt.error(), events));
+    }
     if (run_.CodeSelect.isStatic()) return walkStatic(folder, true, events, nullptr);
+    if (auto listed = fs_.readFolder(folder)) {
+        if (auto learnt = rules_.learn(folder, *listed); !learnt)
+            return outcomeOf(failed(learnt.error(), events));
+    }
+    const FolderRules rules = rules_.rulesFor(folder);
     return outcomeOf(commit(folder,
                             scriptPageText(page_, folder, run_.FileName, run_.CodeSelect.text(),
-                                           page_.cFileSize, page_.cDateFileCreated),
+                                           page_.cFileSize, page_.cDateFileCreated, &rules),
                             ReplaceMode::KeepIfSame, events));
+}
+
+bool Run::listsItself(const std::string& folder) const {
+    return !rules_.rulesFor(folder).excluded(leaf_, false);
 }
 
 RunOutcome Run::walkScripts(const std::string& start, RunEvents& events,
@@ -138,10 +178,15 @@ RunOutcome Run::walkScripts(const std::string& start, RunEvents& events,
     OrderedWalk walk(
         jobs_,
         [this](const std::string& folder) {
-            return PreparedFolder{fs_.listSubfolders(folder),
+            const FolderRules rules = rules_.rulesFor(folder);
+            auto subfolders = fs_.listSubfolders(folder);
+            if (subfolders)
+                std::erase_if(*subfolders,
+                              [&](const std::string& name) { return rules.excluded(name, true); });
+            return PreparedFolder{std::move(subfolders),
                                   scriptPageText(page_, folder, run_.FileName,
                                                  run_.CodeSelect.text(), page_.cFileSize,
-                                                 page_.cDateFileCreated)};
+                                                 page_.cDateFileCreated, &rules)};
         },
         [&](const std::string& folder, PreparedFolder& prepared) {
             if (cancel != nullptr && cancel->load()) return cancelled;
@@ -172,6 +217,21 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
             if (!same) return std::unexpected(duringStep(FailedStep::WriteFile, same.error()));
             return *same;
         };
+        if (!listsItself(folder)) {
+            // Left out by the rules: the page is neither listed nor counted, so it is simply
+            // built from the listing.
+            SettledPage page;
+            page.text = build(entries);
+            if (!page.text) return page;
+            const auto same = holds(*page.text);
+            if (!same) {
+                page.text = std::unexpected(same.error());
+            } else if (*same) {
+                page.unchanged = true;
+                page.text->clear();
+            }
+            return page;
+        }
         return settlePage(entries, leaf_, toSeconds(clock_.now()), build, holds);
     };
 
@@ -188,7 +248,7 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
         built.put(folder.folder, page, folder.entries);
         const bool writes = page.text && !page.unchanged;
         if (observer_ != nullptr) {
-            if (writes) {
+            if (writes && listsItself(folder.path)) {
                 // The folder as it stands once its page is written.
                 Entry written;
                 written.name = leaf_;
@@ -210,9 +270,19 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
     TreeScan::BeforeRead beforeRead;
     if (observer_ != nullptr)
         beforeRead = [this](const std::string& path) { observer_->beforeRead(path); };
+    // Hidden and ignored entries are not listed, entered or counted.
+    const auto publishable = [this](const std::string& path, FolderEntries& entries) {
+        if (auto learnt = rules_.learn(path, entries); !learnt) rules_.noteFailure(learnt.error());
+        rules_.rulesFor(path).filter(entries);
+    };
     TreeScan::Result scan =
-        TreeScan::run(fs_, start, jobs_, nullptr, cancel, onFinished, beforeRead);
+        TreeScan::run(fs_, start, jobs_, nullptr, cancel, onFinished, beforeRead, publishable);
     if (cancel != nullptr && cancel->load()) return RunOutcome::Cancelled;
+    // Before any page: listing a folder without its ignore file could publish what it hides.
+    if (const auto failure = rules_.failure()) {
+        events.runRefused(ignoreFileMessage(*failure));
+        return RunOutcome::Refused;
+    }
 
     // A folder's subfolders follow one another in the scan, in listing order.
     const std::size_t count = scan.folders.size();
@@ -235,12 +305,21 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
     const auto buildAgain = [&](std::uint32_t folder, const std::string& path,
                                 const std::optional<CompactListing>& compact)
         -> std::optional<std::expected<std::string, Failure>> {
+        const FolderRules rules = rules_.rulesFor(path);
         std::optional<FolderEntries> entries;
-        if (compact)
-            if (auto names = fs_.listNames(path)) entries = compact->restore(std::move(*names));
+        if (compact) {
+            if (auto names = fs_.listNames(path)) {
+                // A link's target is not known from its name; such a folder is read again.
+                std::erase_if(*names, [&](const ListedName& name) {
+                    return rules.excluded(name.name, name.type == ListedType::Folder);
+                });
+                entries = compact->restore(std::move(*names));
+            }
+        }
         if (!entries) {
             auto read = fs_.readFolder(path);
             if (!read) return std::unexpected(duringStep(FailedStep::ReadFolder, read.error()));
+            rules.filter(*read);
             entries = std::move(*read);
         }
         SettledPage page = settle(path, *entries, sizesOf(folder));

@@ -5,6 +5,7 @@
 #include "core/generate/ScanObserver.h"
 #include "core/platform/Clock.h"
 #include "core/platform/FileSystem.h"
+#include "core/rules/TreeRules.h"
 #include "core/settings/PageSettings.h"
 #include "core/settings/RunSettings.h"
 
@@ -52,6 +53,8 @@ private:
     std::int32_t commit(const std::string& folder, const std::expected<std::string, Failure>& page,
                         ReplaceMode mode, RunEvents& events);
     std::int32_t failed(const Failure& failure, RunEvents& events);
+    // Whether the page of `folder` is among the entries its rules list.
+    bool listsItself(const std::string& folder) const;
 
     FileSystem& fs_;
     const Clock& clock_;
@@ -59,6 +62,7 @@ private:
     const RunSettings run_;
     const unsigned jobs_;
     const std::string leaf_;
+    TreeRules rules_;
     ScanObserver* observer_ = nullptr;
 };
 

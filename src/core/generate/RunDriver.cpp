@@ -58,6 +58,10 @@ RunOutcome RunDriver::finish(RunOutcome outcome) {
     return outcome;
 }
 
+void RunDriver::runRefused(const std::string& message) {
+    events_.runRefused(message);
+}
+
 void RunDriver::folderVisited(const std::string& folder) {
     report_.addFolder(folder);
     events_.folderVisited(folder);

@@ -35,6 +35,7 @@ public:
     // After the walk: the report, the log name and the countdown, as the outcome asks.
     RunOutcome finish(RunOutcome outcome);
 
+    void runRefused(const std::string& message) override;
     void folderVisited(const std::string& folder) override;
     void pageNotWritten(const Failure& failure) override;
     void runStopped(RunAlert alert, const Failure& failure) override;

@@ -1,6 +1,7 @@
 #include "core/generate/ScriptPage.h"
 
 #include "core/generate/PageEscape.h"
+#include "core/generate/ScriptRules.h"
 
 #include <string_view>
 
@@ -104,7 +105,17 @@ std::string scriptFileTypeCondition(const std::vector<std::string>& fileList) {
 
 std::string scriptPageText(const PageSettings& page, const std::string& folder,
                            const std::string& base, const std::string& kind, bool showSize,
-                           bool showDate) {
+                           bool showDate, const FolderRules* rules) {
+    // The rules' test wraps each row: the function once, a condition at each loop.
+    const std::string listed = rules ? std::string(scriptListedFunction) : std::string();
+    const std::string rulesFunction = rules ? "\r\n" + scriptRulesFunction(*rules) : "";
+    const std::string folderTest = rules ? "\r\nIf " + listed + "(objItem.Name, True) Then" : "";
+    const std::string folderTestEnd = rules ? "End If\r\n" : "";
+    // "Or" binds looser than "And": the type test goes in brackets.
+    const std::string typeTest =
+        std::string(extensionOfItem) + " = " + scriptFileTypeCondition(page.FileList);
+    const std::string fileTest =
+        rules ? listed + "(objItem.Name, False) And (" + typeTest + ")" : typeTest;
     const std::string lines[] = {
         page.htmlStart,
         "<%",
@@ -113,22 +124,21 @@ std::string scriptPageText(const PageSettings& page, const std::string& folder,
         "Dim objItem",
         "Dim i",
         "Dim fName",
-        "Dim sLoc",
+        "Dim sLoc" + rulesFunction,
         R"(Set objFSO = Server.CreateObject("Scripting.FileSystemObject"))",
         "Set objRootFolder = objFSO.GetFolder(Server.Mappath(\"" +
             vbStringContent(scriptRelativePath(folder)) + "\"))",
-        "For Each objItem In objRootFolder.SubFolders%>",
+        "For Each objItem In objRootFolder.SubFolders" + folderTest + "%>",
         "<TR " + page.FolderRow + " ><TD " + page.td1 + " ><A HREF=\"" + std::string(itemLink) +
             folderLinkTail(base, kind) + "\">" + std::string(itemName) + "</A></TD>",
         sizeCell(showSize, page.td2),
         dateCell(showDate, page.td3, "1"),
         "</TR>",
-        "<%Next",
+        "<%" + folderTestEnd + "Next",
         page.splitText,
         "",
         "For Each objItem In objRootFolder.Files ",
-        "If " + std::string(extensionOfItem) + " = " + scriptFileTypeCondition(page.FileList) +
-            " Then %>",
+        "If " + fileTest + " Then %>",
         "<TR " + page.FileRow + " ><TD " + page.td4 + " ><A HREF=\"" + std::string(itemLink) +
             "\">" + std::string(itemName) + "</A></TD>",
         sizeCell(showSize, page.td5),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/rules/FolderRules.h"
 #include "core/settings/PageSettings.h"
 
 #include <cstdint>
@@ -21,9 +22,9 @@ std::string vbStringContent(const std::string& text);
 // The right-hand side of the page's file-type test for `fileList`.
 std::string scriptFileTypeCondition(const std::vector<std::string>& fileList);
 
-// The whole page text.
+// The whole page text. With `rules`, the page lists only the entries they leave in.
 std::string scriptPageText(const PageSettings& page, const std::string& folder,
                            const std::string& base, const std::string& kind, bool showSize,
-                           bool showDate);
+                           bool showDate, const FolderRules* rules = nullptr);
 
 } // namespace brevlane

@@ -39,9 +39,9 @@ class Scan {
 public:
     Scan(FileSystem& fs, const std::string& root, const TreeScan::OnRead& onRead,
          const TreeScan::OnFinished& onFinished, const TreeScan::BeforeRead& beforeRead,
-         const std::atomic<bool>* cancel)
+         const TreeScan::Filter& filter, const std::atomic<bool>* cancel)
         : fs_(fs), onRead_(onRead), onFinished_(onFinished), beforeRead_(beforeRead),
-          cancel_(cancel) {
+          filter_(filter), cancel_(cancel) {
         Node top;
         top.name = root;
         nodes_.push_back(std::move(top));
@@ -137,6 +137,7 @@ private:
             return result;
         }
         if (onRead_) onRead_(index, path, *entries);
+        if (filter_) filter_(path, *entries);
         for (const Entry& entry : *entries) {
             if (entry.unreadable) {
                 result.node.steps.push_back(
@@ -236,6 +237,7 @@ private:
     const TreeScan::OnRead& onRead_;
     const TreeScan::OnFinished& onFinished_;
     const TreeScan::BeforeRead& beforeRead_;
+    const TreeScan::Filter& filter_;
     const std::atomic<bool>* cancel_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -250,8 +252,9 @@ private:
 
 TreeScan::Result TreeScan::run(FileSystem& fs, const std::string& root, unsigned jobs,
                                const OnRead& onRead, const std::atomic<bool>* cancel,
-                               const OnFinished& onFinished, const BeforeRead& beforeRead) {
-    Scan scan(fs, root, onRead, onFinished, beforeRead, cancel);
+                               const OnFinished& onFinished, const BeforeRead& beforeRead,
+                               const Filter& filter) {
+    Scan scan(fs, root, onRead, onFinished, beforeRead, filter, cancel);
     HelperThreads helpers(
         jobs > 1 ? jobs - 1 : 0, [&scan] { scan.work(); }, [&scan] { scan.stop(); });
     scan.work();

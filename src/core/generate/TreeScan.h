@@ -63,11 +63,15 @@ public:
     // Called just before a folder is read, with its path, on the thread that reads it.
     using BeforeRead = std::function<void(const std::string& path)>;
 
+    // Called for each folder read, after `OnRead`: drops the entries that neither count nor
+    // are entered (the publishing rules).
+    using Filter = std::function<void(const std::string& path, FolderEntries& entries)>;
+
     // When `cancel` turns true, the scan ends early; its totals are then not whole.
     static Result run(FileSystem& fs, const std::string& root, unsigned jobs, const OnRead& onRead,
                       const std::atomic<bool>* cancel = nullptr,
                       const OnFinished& onFinished = nullptr,
-                      const BeforeRead& beforeRead = nullptr);
+                      const BeforeRead& beforeRead = nullptr, const Filter& filter = nullptr);
 };
 
 } // namespace brevlane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/settings/ListingKind.h"
+#include "core/settings/PublishingRules.h"
 
 #include <string>
 
@@ -14,6 +15,7 @@ struct RunSettings {
     bool CreateCodeCheck = false; // repeat the run on a countdown
     std::string RunTime = "0";    // repeat interval, minutes, as typed
     std::string RunTimeSec = "0"; // repeat interval, seconds, as typed
+    PublishingRules rules;        // hidden and excluded entries
 
     friend bool operator==(const RunSettings&, const RunSettings&) = default;
 };

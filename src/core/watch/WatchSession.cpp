@@ -72,7 +72,8 @@ WatchSession::WatchSession(FileSystem& fs, FolderWatcher& watcher, const Clock& 
                            std::string start)
     : fs_(fs), watcher_(watcher), clock_(clock), view_(view), page_(page), base_(run.FileName),
       kind_(run.CodeSelect.text()), static_(run.CodeSelect.isStatic()), leaf_(base_ + "." + kind_),
-      tree_(std::move(start)), forgetting_([this](WatchedFolder& folder) { forget(folder); }),
+      rules_(fs, run.rules, start), tree_(std::move(start)),
+      forgetting_([this](WatchedFolder& folder) { forget(folder); }),
       totalChanged_([this](WatchedFolder& folder) { totalChanged(folder); }) {}
 
 std::int64_t WatchSession::nowSeconds() const {
@@ -142,6 +143,17 @@ std::expected<UpdateResult, WatchFailure> WatchSession::adoptRun() {
                 view_.folderUnwatched(path, watch->second.error());
             }
         }
+        // Its ignore file, which the run's listing leaves out.
+        FolderEntries ignoreFile;
+        if (auto present = fs_.readEntry(path, std::string(ignoreFileName)); present && *present)
+            ignoreFile.push_back(std::move(**present));
+        if (auto ignore = rules_.readFor(path, ignoreFile); !ignore) {
+            view_.ignoreFileFailed(ignore.error());
+        } else {
+            folder.ignore = std::move(*ignore);
+            folder.ignoreRead = true;
+            if (folder.ignore) ignoreFilesSeen_ = true;
+        }
         folder.entries = std::move(read->second);
         folder.listed = true;
         setOwnTotals(folder, path);
@@ -210,10 +222,54 @@ void WatchSession::setOwnTotals(WatchedFolder& folder, const std::string& path) 
     tree_.setOwn(folder, own, std::move(problem), totalChanged_);
 }
 
+FolderRules WatchSession::rulesOf(const WatchedFolder& folder) const {
+    std::vector<TreeRules::Layer> files;
+    std::string below;
+    for (const WatchedFolder* at = &folder; at != nullptr; at = at->parent) {
+        if (at->ignore) files.push_back({at->ignore, below});
+        if (at->parent != nullptr) below.insert(0, at->name + "/");
+    }
+    std::ranges::reverse(files);
+    return rules_.rulesWith(files, below);
+}
+
+void WatchSession::relistBelow(WatchedFolder& top, std::vector<WatchedFolder*>& added) {
+    std::vector<WatchedFolder*> pending;
+    const auto queueChildren = [&](WatchedFolder& folder, std::size_t firstNew) {
+        for (auto& [name, child] : folder.children)
+            if (std::find(added.begin() + static_cast<std::ptrdiff_t>(firstNew), added.end(),
+                          child.get()) == added.end())
+                pending.push_back(child.get());
+    };
+    queueChildren(top, 0);
+    while (!pending.empty()) {
+        WatchedFolder& folder = *pending.back();
+        pending.pop_back();
+        const std::size_t firstNew = added.size();
+        refresh(folder, added);
+        queueChildren(folder, firstNew);
+    }
+}
+
 void WatchSession::refresh(WatchedFolder& folder, std::vector<WatchedFolder*>& added) {
     const std::string path = tree_.pathOf(folder);
     pageDirty_.insert(&folder);
     auto entries = fs_.readFolder(path);
+    bool rulesChanged = false;
+    if (entries) {
+        auto ignore = rules_.readFor(path, *entries);
+        if (!ignore) {
+            view_.ignoreFileFailed(ignore.error());
+            // Listed without its rules, a folder could show what they keep private.
+            if (!folder.ignoreRead) entries = std::unexpected(ignore.error());
+        } else {
+            rulesChanged = folder.ignoreRead && !samePatterns(folder.ignore, *ignore);
+            folder.ignore = std::move(*ignore);
+            folder.ignoreRead = true;
+            if (folder.ignore) ignoreFilesSeen_ = true;
+        }
+        if (entries) rulesOf(folder).filter(*entries);
+    }
     folder.listed = entries.has_value();
     if (!entries) {
         folder.entries.clear();
@@ -235,6 +291,7 @@ void WatchSession::refresh(WatchedFolder& folder, std::vector<WatchedFolder*>& a
         if (!present.contains(name)) gone.push_back(name);
     for (const std::string& name : gone)
         tree_.removeChild(folder, name, forgetting_, totalChanged_);
+    if (rulesChanged) relistBelow(folder, added);
 }
 
 void WatchSession::refreshEntries(WatchedFolder& folder, const std::set<std::string>& names) {
@@ -329,10 +386,11 @@ bool WatchSession::take(const WatchEvent& event) {
 
     if (event.name == leaf_) folder->pageTouched = true;
     // A file written to or with new metadata changes its own entry only, unless it is another
-    // run's temporary, which listings leave out.
+    // run's temporary, which listings leave out, or an ignore file, which is read anew with its
+    // folder's listing.
     const bool entryOnly = (event.mask & (IN_MODIFY | IN_ATTRIB)) &&
                            !(event.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) &&
-                           !isTemporaryName(event.name);
+                           !isTemporaryName(event.name) && event.name != ignoreFileName;
     if (entryOnly && !listingDirty_.contains(folder)) {
         entriesDirty_[folder].insert(event.name);
         return true;
@@ -361,6 +419,18 @@ bool WatchSession::take(const WatchEvent& event) {
                     // The server-script page holds its folder's own name.
                     pageDirty_.insert(moved->second.get());
                     rewatchUnwatched(*moved->second);
+                    // Rules that depend on the place apply anew to all that moved.
+                    if (ignoreFilesSeen_ || rules_.anchoredExcludes()) {
+                        std::vector<WatchedFolder*> pending{moved->second.get()};
+                        while (!pending.empty()) {
+                            WatchedFolder* below = pending.back();
+                            pending.pop_back();
+                            listingDirty_.insert(below);
+                            entriesDirty_.erase(below);
+                            for (auto& [childName, child] : below->children)
+                                pending.push_back(child.get());
+                        }
+                    }
                 }
             }
         }
@@ -424,8 +494,11 @@ std::expected<UpdateResult, WatchFailure> WatchSession::writePages(const StopAsk
 
 std::expected<std::string, Failure> WatchSession::pageText(WatchedFolder& folder,
                                                            const std::string& path) {
-    if (!static_)
-        return scriptPageText(page_, path, base_, kind_, page_.cFileSize, page_.cDateFileCreated);
+    if (!static_) {
+        const FolderRules rules = rulesOf(folder);
+        return scriptPageText(page_, path, base_, kind_, page_.cFileSize, page_.cDateFileCreated,
+                              &rules);
+    }
     if (!folder.listed) return std::unexpected(folder.problem.value_or(Failure{}));
     return staticPageText(page_, folder.entries, path, base_, kind_, page_.cFileSize,
                           page_.cDateFileCreated,
@@ -464,6 +537,8 @@ void WatchSession::writePage(WatchedFolder& folder) {
     const std::optional<Entry> listed =
         before == folder.entries.end() ? std::nullopt : std::optional<Entry>(*before);
     const bool known = folder.pageHash.has_value() && !folder.pageTouched;
+    // A page the rules leave out does not list itself.
+    const bool listsItself = !rulesOf(folder).excluded(leaf_, false);
     const auto restore = [&] {
         if (listed) {
             notePageEntry(folder, *listed);
@@ -498,6 +573,7 @@ void WatchSession::writePage(WatchedFolder& folder) {
         }
         hash = std::hash<std::string_view>{}(*text);
         if (known && hash == *folder.pageHash) return; // on disk as it is
+        if (!listsItself) break;
         // The page as its own folder will list it once written.
         Entry written;
         written.name = leaf_;
@@ -531,7 +607,7 @@ void WatchSession::writePage(WatchedFolder& folder) {
         const Entry& now = **actual;
         // The file system dates new files by its own clock, which may not be ours.
         if (rewritten) fileClockOffset_ = now.created - nowSeconds();
-        if (notePageEntry(folder, now)) pageDirty_.insert(&folder);
+        if (listsItself && notePageEntry(folder, now)) pageDirty_.insert(&folder);
         if (rewritten && telling_) view_.pageUpdated(path + leaf_);
     }
 }

@@ -3,6 +3,7 @@
 #include "core/generate/ScanObserver.h"
 #include "core/platform/Clock.h"
 #include "core/platform/FileSystem.h"
+#include "core/rules/TreeRules.h"
 #include "core/settings/PageSettings.h"
 #include "core/settings/RunSettings.h"
 #include "core/watch/FolderWatcher.h"
@@ -84,6 +85,10 @@ private:
     // The folder's watch id, or the system's error number.
     std::expected<int, int> addWatch(const std::string& path);
     void refresh(WatchedFolder& folder, std::vector<WatchedFolder*>& added);
+    // Lists the subtree below `top` again under new rules; folders new to it go to `added`.
+    void relistBelow(WatchedFolder& top, std::vector<WatchedFolder*>& added);
+    // The rules in force in the folder, from the ignore files kept along its path.
+    FolderRules rulesOf(const WatchedFolder& folder) const;
     // Reads the named entries of the folder again, or the whole folder when one came or went.
     void refreshEntries(WatchedFolder& folder, const std::set<std::string>& names);
     std::expected<UpdateResult, WatchFailure> writePages(const StopAsked& stopAsked);
@@ -127,6 +132,8 @@ private:
     std::string kind_;
     bool static_;
     std::string leaf_;
+    TreeRules rules_;
+    bool ignoreFilesSeen_ = false; // once one is, a folder's rules depend on its place
     WatchTree tree_;
     WatchTree::Forgetting forgetting_;
     WatchTree::TotalChanged totalChanged_;

@@ -19,6 +19,9 @@ public:
     // A folder of the tree cannot be watched (other than for the watch limit), so changes in it
     // go unseen until a change next to it has it listed again.
     virtual void folderUnwatched(const std::string& folder, int error) = 0;
+    // An ignore file (named by the failure) could not be read: its folder keeps the rules it
+    // had, and a folder new to the watch is not listed, until it can be read.
+    virtual void ignoreFileFailed(const Failure& failure) = 0;
 };
 
 } // namespace brevlane

@@ -2,6 +2,7 @@
 
 #include "core/platform/Entry.h"
 #include "core/platform/Failure.h"
+#include "core/rules/FolderRules.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,9 @@ struct WatchedFolder {
     std::uint64_t ownBytes = 0;     // regular files directly inside it
     std::uint64_t subtreeBytes = 0; // regular files inside it at any depth
     std::size_t problemsBelow = 0;  // folders of its subtree, itself included, with a problem
+
+    FolderRules::Patterns ignore; // its ignore file's patterns; none when it has none
+    bool ignoreRead = false;      // whether its ignore file has been read (or found absent)
 
     std::optional<std::size_t> pageHash; // hash of the page text on disk, when known
     bool pageTouched = false;            // someone else changed its page since we wrote it

@@ -33,6 +33,9 @@ public:
     void runStopped(RunAlert alert, const Failure& failure) override {
         post([alert, failure](RunDriver& driver) { driver.runStopped(alert, failure); });
     }
+    void runRefused(const std::string& message) override {
+        post([message](RunDriver& driver) { driver.runRefused(message); });
+    }
 
 private:
     template <typename Call> void post(Call call) {
@@ -136,6 +139,8 @@ void WindowRun::showRunNote(bool running) {
 }
 
 void WindowRun::runRefused(const std::string& message) {
+    // A walk refused before its first page (an unreadable ignore file) had its note shown.
+    showRunNote(false);
     windows_.prompter().showMessage(message);
 }
 

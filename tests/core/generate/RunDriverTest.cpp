@@ -61,6 +61,7 @@ protected:
 TEST_F(RunDriverTest, WalksDepthFirstEachFolderBeforeItsSubfolders) {
     for (const char* folder : {"b/y", "a/x/deep", "a/W", ".hidden"})
         dir.makeFolder(folder);
+    settings.rules.showHidden = true; // a dot name sorts first
     ASSERT_EQ(run(), RunOutcome::Done);
     EXPECT_EQ(visited(), (std::vector<std::string>{"", ".hidden/", "a/", "a/W/", "a/x/",
                                                    "a/x/deep/", "b/", "b/y/"}));

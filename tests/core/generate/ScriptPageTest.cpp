@@ -6,6 +6,7 @@
 #include "TempDir.h"
 #include "core/generate/RunDriver.h"
 #include "core/platform/PosixFileSystem.h"
+#include "core/rules/TreeRules.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -232,7 +233,10 @@ TEST_F(ScriptPageOnDisk, RunWritesAPagePerFolderReplacingOldOnes) {
     ASSERT_EQ(run(), RunOutcome::Done);
     for (const char* folder : {"", "a/", "a/b/"}) {
         const std::string text = testing::readFile(dir / (std::string(folder) + "start.asp"));
-        EXPECT_EQ(text, scriptPageText(page, dir / folder, "start", "asp", true, true)) << folder;
+        // Every run's page carries the rules in force: by default, the one for hidden names.
+        const FolderRules rules = TreeRules(fs, settings.rules, dir.path()).rulesFor(dir / folder);
+        EXPECT_EQ(text, scriptPageText(page, dir / folder, "start", "asp", true, true, &rules))
+            << folder;
     }
     EXPECT_NE(testing::readFile(dir / "a/start.asp").find("Server.Mappath(\"../a\")"),
               std::string::npos);

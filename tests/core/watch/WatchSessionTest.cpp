@@ -37,10 +37,12 @@ public:
         failed.push_back(path + ": " + failure.reason());
     }
     void folderUnwatched(const std::string& folder, int) override { unwatched.push_back(folder); }
+    void ignoreFileFailed(const Failure& failure) override { ignoreFailed.push_back(failure.path); }
 
     std::vector<std::string> updated;
     std::vector<std::string> failed;
     std::vector<std::string> unwatched;
+    std::vector<std::string> ignoreFailed;
 };
 
 // Where a page file is on disk: a page written anew is a new file.
@@ -764,6 +766,9 @@ protected:
         return found;
     }
 
+    // Random bursts of changes, then the bar of watch mode.
+    void churn();
+
     // One random change; says what it did, for the trace.
     std::string change(std::mt19937& random, int& made) {
         const Listing now = listing();
@@ -823,6 +828,31 @@ protected:
 };
 
 TEST_P(WatchChurnTest, OnceQuietThePagesAreWhatAFullRunWrites) {
+    churn();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, WatchChurnTest, ::testing::Range(1u, 81u));
+
+// The same churn under publishing rules that it keeps meeting: excluded names and folders come
+// and go, and the ignore files themselves are appended to, moved and removed with the rest.
+class WatchChurnRulesTest : public WatchChurnTest {
+protected:
+    void SetUp() override {
+        WatchChurnTest::SetUp();
+        run.rules.excludes = {"*.dat", "n1*/"};
+        site.writeFile(".brevlaneignore", "n2*\n!n2*.txt\n");
+        site.writeFile("a/.brevlaneignore", "/b/sib/\n");
+        site.writeFile("a/x/.hidden.txt", "dot");
+    }
+};
+
+TEST_P(WatchChurnRulesTest, OnceQuietThePagesAreWhatAFullRunWrites) {
+    churn();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, WatchChurnRulesTest, ::testing::Range(1u, 41u));
+
+void WatchChurnTest::churn() {
     const unsigned seed = GetParam();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -841,8 +871,6 @@ TEST_P(WatchChurnTest, OnceQuietThePagesAreWhatAFullRunWrites) {
     EXPECT_EQ(view.failed, std::vector<std::string>{});
     expectFullRunRewritesNothing();
 }
-
-INSTANTIATE_TEST_SUITE_P(Seeds, WatchChurnTest, ::testing::Range(1u, 81u));
 
 } // namespace
 } // namespace brevlane

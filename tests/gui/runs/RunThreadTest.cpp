@@ -122,5 +122,30 @@ TEST_F(RunThreadTest, ClosingDuringARunEndsItAfterTheCurrentPageWithOnlyWholePag
         EXPECT_TRUE(readFile(dir / page).ends_with(end)) << page;
 }
 
+// The windows run the same rules as the command line: dot entries stay off the pages, and an
+// ignore file that cannot be read stops the run before its first page, saying which.
+TEST_F(RunThreadTest, TheWindowsApplyThePublishingRules) {
+    dir.makeFolder("site/.git");
+    windows.start();
+    windows.editorNext();
+    windows.browseWindow().directoryList().open(top(), dir / "site");
+    QTest::mouseClick(control<QAbstractButton>(windows.browseWindow(), "Create"), Qt::LeftButton);
+    waitForRun();
+    EXPECT_EQ(filesBelowSite(), (std::vector<std::string>{"site/a/index.html", "site/b/index.html",
+                                                          "site/c/index.html", "site/index.html"}));
+    EXPECT_EQ(readFile(dir / "site/index.html").find(".git"), std::string::npos);
+
+    std::filesystem::remove_all(dir / "site/a/index.html");
+    std::filesystem::create_directory(dir / "site/b/.brevlaneignore");
+    windows.browseWindow().show();
+    QTest::mouseClick(control<QAbstractButton>(windows.browseWindow(), "Create"), Qt::LeftButton);
+    waitForRun();
+    EXPECT_FALSE(std::filesystem::exists(dir / "site/a/index.html"));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(prompter.shown[0].starts_with("cannot read the ignore file " + dir.path() +
+                                              "site/b/.brevlaneignore: "))
+        << prompter.shown[0];
+}
+
 } // namespace
 } // namespace brevlane
