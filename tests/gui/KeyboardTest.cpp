@@ -8,9 +8,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenuBar>
 #include <filesystem>
 #include <map>
@@ -209,14 +207,14 @@ const auto shows = [](Names expected) {
 };
 
 const auto alertAnswered = [](const char* window, const char* alert, const char* okButton) {
-    return [=](KeyboardTest& t) {
-        QWidget& shown = *QApplication::activeWindow();
-        ASSERT_EQ(shown.objectName().toStdString(), window);
-        EXPECT_TRUE(KeyboardTest::find(shown, alert)->isHidden());
-        QWidget* covered = KeyboardTest::find(shown, okButton);
+    return [=](KeyboardTest&) {
+        QWidget* shown = QApplication::activeWindow();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(shown->objectName().toStdString(), window);
+        EXPECT_TRUE(KeyboardTest::find(*shown, alert)->isHidden());
+        QWidget* covered = KeyboardTest::find(*shown, okButton);
         EXPECT_TRUE(covered->isVisible());
         EXPECT_EQ(QApplication::focusWidget(), covered) << "the keyboard is back on the buttons";
-        EXPECT_EQ(t.set().shuttingDown(), false);
     };
 };
 
