@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/settings/PageSettings.h"
+#include "core/settings/PublishOptions.h"
 
 #include <cstdint>
 #include <string>
@@ -25,5 +26,9 @@ std::string scriptFileTypeCondition(const std::vector<std::string>& fileList);
 std::string scriptPageText(const PageSettings& page, const std::string& folder,
                            const std::string& base, const std::string& kind, bool showSize,
                            bool showDate);
+// The same, with date cells that show the time `date` chooses.
+std::string scriptPageText(const PageSettings& page, const std::string& folder,
+                           const std::string& base, const std::string& kind, bool showSize,
+                           bool showDate, DateShown date);
 
 } // namespace brevlane

@@ -3,6 +3,7 @@
 #include "core/platform/Entry.h"
 #include "core/platform/Failure.h"
 #include "core/settings/PageSettings.h"
+#include "core/settings/PublishOptions.h"
 
 #include <cstdint>
 #include <expected>
@@ -20,5 +21,17 @@ std::expected<std::string, Failure>
 staticPageText(const PageSettings& page, const FolderEntries& entries, const std::string& folder,
                const std::string& base, const std::string& kind, bool showSize, bool showDate,
                const SubfolderSize& sizeOf);
+
+// What date cells hold: the page date of the time `date` chooses, and with `times` that date
+// inside a <time> element whose datetime is the UTC time to the minute, for a page script.
+struct DateCells {
+    DateShown date = DateShown::Created;
+    bool times = false;
+};
+
+std::expected<std::string, Failure>
+staticPageText(const PageSettings& page, const FolderEntries& entries, const std::string& folder,
+               const std::string& base, const std::string& kind, bool showSize, bool showDate,
+               const SubfolderSize& sizeOf, DateCells dates);
 
 } // namespace brevlane
