@@ -5,6 +5,7 @@
 #include "core/generate/RunListings.h"
 #include "core/platform/FileSystem.h"
 #include "core/settings/PageSettings.h"
+#include "core/settings/PublishOptions.h"
 #include "core/settings/RunSettings.h"
 
 #include <atomic>
@@ -19,7 +20,8 @@ namespace brevlane {
 class Run {
 public:
     // `run.Address` is the start folder.
-    Run(FileSystem& fs, PageSettings page, RunSettings run, unsigned jobs);
+    Run(FileSystem& fs, PageSettings page, RunSettings run, unsigned jobs,
+        PublishOptions publish = {});
 
     // Walks the tree; `events` hears of each folder on the calling thread, in walk order. When
     // `cancel` turns true, the walk ends before the next page.
@@ -37,12 +39,19 @@ private:
     std::int32_t commit(const std::string& folder, const PreparedFolder& prepared,
                         RunEvents& events);
     std::int32_t failed(const Failure& failure, RunEvents& events);
+    // The page and listing texts of a folder whose entries were read.
+    void build(PreparedFolder& prepared, const PageSettings& page, const FolderEntries& entries,
+               const std::string& folder);
 
     FileSystem& fs_;
     const PageSettings page_;
     const RunSettings run_;
     const unsigned jobs_;
     const std::string leaf_;
+    const PublishOptions publish_;
+    const std::string start_;
+    const std::string jsonLeaf_;
+    const bool times_; // the templates ask for machine-readable times
     RunListings listings_;
 };
 

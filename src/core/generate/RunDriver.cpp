@@ -19,7 +19,7 @@ RunDriver::RunDriver(FileSystem& fs, const Clock& clock, RunInputs& inputs, RunE
 RunOutcome RunDriver::CreateFiles() {
     const auto settings = begin();
     if (!settings) return RunOutcome::Refused;
-    return finish(Run(fs_, page_, *settings, jobs_).execute(*this));
+    return finish(Run(fs_, page_, *settings, jobs_, publish_).execute(*this));
 }
 
 std::optional<RunSettings> RunDriver::begin() {

@@ -7,6 +7,7 @@
 #include "core/platform/FileSystem.h"
 #include "core/runs/Timer.h"
 #include "core/settings/PageSettings.h"
+#include "core/settings/PublishOptions.h"
 #include "core/settings/RunSettings.h"
 
 #include <optional>
@@ -44,6 +45,9 @@ public:
     unsigned jobs() const { return jobs_; }
     static unsigned defaultJobs();
 
+    // What the walk writes besides the pages: dates, parent rows, JSON listings.
+    void setPublish(const PublishOptions& publish) { publish_ = publish; }
+
 private:
     FileSystem& fs_;
     const Clock& clock_;
@@ -54,6 +58,7 @@ private:
     RunSettings& run_;
     RunReport& report_;
     unsigned jobs_ = defaultJobs();
+    PublishOptions publish_;
     bool resume_ = false;
 };
 
