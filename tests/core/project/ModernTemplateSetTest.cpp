@@ -9,6 +9,7 @@
 #include "core/generate/RunDriver.h"
 #include "core/generate/ScriptPage.h"
 #include "core/generate/StaticPage.h"
+#include "core/generate/WaysUp.h"
 #include "core/platform/PosixFileSystem.h"
 #include "core/project/ProjectSet.h"
 
@@ -108,13 +109,22 @@ TEST_F(ModernTemplateSetTest, StaticPageIsTheTemplatesAroundClassedRows) {
     const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
     RunDriver driver(fs, clock, view, view, timer, settings, run, report);
     ASSERT_EQ(brevlane::Run(fs, settings, run, 1).writeOne("/site/", driver), RunOutcome::Done);
+    // The set asks for the way up and for times: its marks give way to this folder's.
+    const auto marked = withWaysUp(page, "/", "/site/", "index", "html", {});
+    ASSERT_TRUE(marked);
     EXPECT_EQ(fs.content("/site/index.html"),
-              page.htmlStart +
+              marked->htmlStart +
                   R"(<TR  class="d" ><TD  class="n" ><A HREF="docs/index.html">docs</A></TD>)"
-                  R"(<TD  class="s" >1234</TD><TD  class="t" >03/05/2021</TD></TR>)"
+                  R"(<TD  class="s" >1234</TD><TD  class="t" >)"
+                  R"(<time datetime="2021-03-05T00:00Z">03/05/2021</time></TD></TR>)"
                   R"(<TR  class="f" ><TD  class="n" ><A HREF="%3Cb%3E.txt">&lt;b&gt;.txt</A></TD>)"
-                  R"(<TD  class="s" >42</TD><TD  class="t" >01/02/2020</TD></TR>)" +
-                  page.htmlEnd);
+                  R"(<TD  class="s" >42</TD><TD  class="t" >)"
+                  R"(<time datetime="2020-01-02T00:00Z">01/02/2020</time></TD></TR>)" +
+                  marked->htmlEnd);
+    EXPECT_NE(marked->htmlStart.find(trailText("/", "/site/", "index", "html")),
+              std::string::npos);
+    EXPECT_NE(marked->htmlStart.find(R"(<meta name="brevlane-dates" content="created">)"),
+              std::string::npos);
     EXPECT_TRUE(events.empty());
 }
 
