@@ -75,7 +75,8 @@ int watchTree(FileSystem& fs, const Clock& clock, const CliOptions& options,
             (inotify.error() == EMFILE ? " (see the sysctl fs.inotify.max_user_instances)" : ""));
         return exitFailed;
     }
-    WatchSession session(fs, *inotify, clock, view, options.page, options.run, folder);
+    WatchSession session(fs, *inotify, clock, view, options.page, options.run, folder,
+                         options.publish);
     const auto stopAsked = [&] { return readable(signals.get()); };
 
     auto started = session.start(stopAsked);
