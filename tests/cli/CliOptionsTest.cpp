@@ -158,9 +158,28 @@ TEST(CliOptions, UsageErrors) {
         {"--jobs", "", "site"},
         {"--jobs=4294967297", "site"},
         {"site", "--jobs"},
+        {"--date", "birth", "site"},
+        {"--date", "", "site"},
+        {"--date"},
+        {"--json=yes", "site"},
+        {"--parent-link=no", "site"},
     };
     for (const auto& args : cases)
         EXPECT_FALSE(parse(args)) << args.size();
+}
+
+TEST(CliOptions, PublishOptionsAreRunInputsOffByDefault) {
+    const auto plain = parse({"site"});
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->publish, PublishOptions{});
+    const auto all = parse({"--date", "modified", "--parent-link", "--json", "site"});
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->publish, (PublishOptions{DateShown::Modified, true, true}));
+    const auto inline_ = parse({"--date=created", "site"});
+    ASSERT_TRUE(inline_);
+    EXPECT_EQ(inline_->publish.date, DateShown::Created);
+    // Never part of the page settings a project set stores.
+    EXPECT_EQ(all->page, plain->page);
 }
 
 } // namespace
