@@ -503,5 +503,36 @@ TEST_F(WatchCliTest, JsonListingsStayCurrentAndAsAFullRunWritesThem) {
     EXPECT_TRUE(lists(site / "c/index.html", R"(<A HREF="../index.html">..</A>)"));
 }
 
+// The modern set's pages hold the path from the top: a folder renamed while watching changes
+// the pages of every folder below it, as a full run would write them.
+TEST_F(WatchCliTest, ARenamedFolderRenamesTheTrailOfEveryPageBelowIt) {
+    const std::string modern = std::string(BREVLANE_TEMPLATES_DIR) + "modern.blp";
+    auto cli = watch({"-p", modern, "--settle", "20"});
+    ASSERT_TRUE(Background::waitFor([&] { return ready(*cli); }, 10s)) << cli->err();
+    EXPECT_TRUE(lists(site / "a/b/index.html", ">a</a>"));
+    fs::rename(site / "a", site / "renamed");
+    ASSERT_TRUE(Background::waitFor(
+        [&] {
+            return fs::exists(site / "renamed/b/index.html") &&
+                   lists(site / "renamed/b/index.html", ">renamed</a>");
+        },
+        10s))
+        << readFile(site / "renamed/b/index.html");
+    auto last = outputTexts(site.path());
+    ASSERT_TRUE(Background::waitFor(
+        [&] {
+            std::this_thread::sleep_for(300ms);
+            auto now = outputTexts(site.path());
+            return std::exchange(last, now) == now;
+        },
+        10s));
+    cli->signal(SIGTERM);
+    ASSERT_EQ(cli->exitCode(10s), 0);
+    const auto watched = outputTexts(site.path());
+    Background full(scratch, {BREVLANE_CLI_PATH, "-q", "-p", modern, site.path()});
+    ASSERT_EQ(full.exitCode(10s), 0);
+    EXPECT_EQ(differingPages(watched, outputTexts(site.path())), std::vector<std::string>{});
+}
+
 } // namespace
 } // namespace brevlane

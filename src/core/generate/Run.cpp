@@ -109,9 +109,10 @@ void Run::build(PreparedFolder& prepared, const PageSettings& page, const Folder
     const bool showDate = page_.cDateFileCreated;
     const std::string& base = run_.FileName;
     const std::string& kind = run_.CodeSelect.text();
-    // A size is handed out once; the page and the listing both show it.
+    // A size is handed out once; with a listing, the page and the listing both show it.
     std::unordered_map<std::string, std::expected<std::uint64_t, Failure>> sizes;
     const SubfolderSize sizeOf = [&](const Entry& subfolder) {
+        if (!publish_.json) return listings_.takeSize(folder + subfolder.name + "/");
         auto known = sizes.find(subfolder.name);
         if (known == sizes.end())
             known = sizes.emplace(subfolder.name, listings_.takeSize(folder + subfolder.name + "/"))

@@ -93,6 +93,26 @@ TEST(WaysUp, MarksAreReplacedWhereverTheTemplatesHoldThem) {
     EXPECT_FALSE(wantsTimes(PageSettings{}));
 }
 
+// A folder name is outside input; in a server-script page it must not open or close a script
+// block, nor become markup.
+TEST(WaysUp, HostileFolderNamesStayTextInServerScriptPages) {
+    PageSettings page;
+    page.htmlStart = "<body>" + std::string(trailMark);
+    const std::string folder = "/s/<%=Now%>/a\"><script>x</script>/";
+    const auto made = withWaysUp(page, "/s/", folder, "index", "asp", {.parentLink = true});
+    ASSERT_TRUE(made);
+    const std::string text = scriptPageText(*made, folder, "index", "asp", true, true);
+    const std::string plain = scriptPageText(page, folder, "index", "asp", true, true);
+    // The way up adds text only before the first script block, and none of it is script.
+    const std::string added = made->htmlStart.substr(page.htmlStart.size() - trailMark.size());
+    EXPECT_EQ(text.find("<%"), made->htmlStart.size() + 2);
+    EXPECT_EQ(added.find('<' + std::string("%")), std::string::npos);
+    EXPECT_EQ(added.find("%>"), std::string::npos);
+    EXPECT_EQ(added.find("<script"), std::string::npos);
+    EXPECT_NE(added.find("&lt;%=Now%&gt;"), std::string::npos);
+    EXPECT_EQ(text.substr(made->htmlStart.size()), plain.substr(page.htmlStart.size()));
+}
+
 // Every link of a run's pages, followed from the page that holds it, leads to a page the run
 // wrote, inside the start folder: for the trail and for the parent row, html and asp.
 TEST(WaysUp, EveryLinkUpOfARunLeadsToAPageOfTheRun) {
