@@ -126,6 +126,8 @@ describe('times of day in the modern set', () => {
     utimesSync(join(root, 'late.txt'), new Date('2021-03-05T20:45:00Z'), new Date('2021-03-05T20:45:00Z'));
     utimesSync(join(root, 'early.txt'), new Date('2021-03-05T20:44:00Z'), new Date('2021-03-05T20:44:00Z'));
     utimesSync(join(root, 'plain.txt'), new Date('2020-01-01T00:00:00Z'), new Date('2020-01-01T00:00:00Z'));
+    // Twice, so that the page lists itself.
+    runCli('-p', modernSet, '--date', 'modified', root);
     runCli('-p', modernSet, '--date', 'modified', root);
   });
 
@@ -135,14 +137,17 @@ describe('times of day in the modern set', () => {
     assert.equal(cells['late.txt'], '03/06/2021 02:15');
     assert.equal(cells['early.txt'], '03/06/2021 02:14');
     assert.equal(cells['plain.txt'], '01/01/2020 05:30');
+    // The page's own row keeps the date alone: its time changes with every write.
+    assert.match(cells['index.html'], /^\d\d\/\d\d\/\d{4}$/);
     const tooltip = await page.getAttribute('#List tr:has(a:text-is("late.txt")) .t', 'title');
     assert.match(tooltip, /2021/);
     assert.match(tooltip, /Saturday/);
     assert.match(tooltip, /2:15/);
     assert.equal((await page.textContent('[data-sort="date"]')).trim(), 'Modified');
     await page.click('[data-sort="date"]');
-    const order = (await shownRows(page)).map((row) => row.name).filter((name) => name.endsWith('.txt'));
-    assert.deepEqual(order, ['late.txt', 'early.txt', 'plain.txt']);
+    // The page, written today, is the latest; its date alone counts from midnight.
+    const order = (await shownRows(page)).map((row) => row.name);
+    assert.deepEqual(order, ['index.html', 'late.txt', 'early.txt', 'plain.txt']);
     assert.deepEqual(problems, []);
     await page.close();
   });

@@ -694,10 +694,11 @@ TEST_F(CliTest, DateChoosesTheBirthOrTheModificationTime) {
 // listing is read back with Python's json module; each name must come back byte for byte
 // through os.fsencode, and each link must name the entry it belongs to.
 TEST_F(CliTest, JsonListingGivesBackEveryNameAndLink) {
-    const std::vector<std::string> names{
-        "quote\"d", "<img src=x onerror=alert(1)>", "ctl\x01\x1f\x7f", "bad\xff\xfe",
-        "cut\xe2\x82", "tab\tand\nline", "100% & more", "caf\xc3\xa9 \xf0\x9f\x93\x81",
-        "back\\slash", "plus+sign"};
+    const std::vector<std::string> names{"quote\"d",        "<img src=x onerror=alert(1)>",
+                                         "ctl\x01\x1f\x7f", "bad\xff\xfe",
+                                         "cut\xe2\x82",     "tab\tand\nline",
+                                         "100% & more",     "caf\xc3\xa9 \xf0\x9f\x93\x81",
+                                         "back\\slash",     "plus+sign"};
     for (const std::string& name : names)
         site.writeFile(name, "x");
     site.makeFolder("dir \xff");
@@ -716,8 +717,8 @@ for entry in listing["entries"]:
 )";
     }
     const std::string output = scratch / "read.out";
-    const std::string command = "/usr/bin/python3 '" + script + "' '" + (site / "index.json") +
-                                "' > '" + output + "' 2>&1";
+    const std::string command =
+        "/usr/bin/python3 '" + script + "' '" + (site / "index.json") + "' > '" + output + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << readFile(output);
 
     const auto hex = [](const std::string& bytes) {
@@ -742,6 +743,31 @@ for entry in listing["entries"]:
     std::sort(want.begin() + 1, want.end());
     std::sort(got.begin() + std::min<std::size_t>(1, got.size()), got.end());
     EXPECT_EQ(got, want);
+}
+
+// The modern set shows times of day, but not in the page's own row: a run an hour after the
+// last one, over an unchanged tree, must not write the page again.
+TEST_F(CliTest, ModernPagesSettleWhateverTheTimeOfTheirLastWrite) {
+    site.writeFile("a.txt", "data");
+    const std::string modern = std::string(BREVLANE_TEMPLATES_DIR) + "modern.blp";
+    const std::vector<std::string> args{"-q", "-p", modern, "--date", "modified", site.path()};
+    const auto page = site / "index.html";
+    const auto inode = [&] {
+        struct stat info {};
+        ::stat(page.c_str(), &info);
+        return info.st_ino;
+    };
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(runCli(scratch, args).exitCode, 0);
+    // As if written at the start of today (TZ is UTC here): another minute, the same day.
+    const timespec today{::time(nullptr) / 86400 * 86400, 0};
+    const timespec times[2] = {today, today};
+    ASSERT_EQ(::utimensat(AT_FDCWD, page.c_str(), times, 0), 0);
+    const auto before = inode();
+    ASSERT_EQ(runCli(scratch, args).exitCode, 0);
+    EXPECT_EQ(inode(), before);
+    EXPECT_NE(readFile(page).find("a.txt</A></TD><TD  class=\"s\" >4</TD><TD  class=\"t\" ><time "),
+              std::string::npos);
 }
 
 } // namespace

@@ -51,8 +51,8 @@ void appendEntry(std::string& out, const Entry& entry, const std::optional<std::
 
 std::expected<std::string, Failure>
 jsonListingText(const PageSettings& page, const FolderEntries& entries, const std::string& folder,
-                const std::string& relativeFolder, const std::string& base,
-                const std::string& kind, const std::string& ownName, const SubfolderSize& sizeOf) {
+                const std::string& relativeFolder, const std::string& base, const std::string& kind,
+                const std::string& ownName, const SubfolderSize& sizeOf) {
     std::string text = "{\"folder\": "s;
     appendJsonString(text, relativeFolder);
     text += ", \"entries\": ["sv;

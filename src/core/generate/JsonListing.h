@@ -28,7 +28,7 @@ namespace brevlane {
 // times change each time it is written, so a listing that held them would never be current.
 std::expected<std::string, Failure>
 jsonListingText(const PageSettings& page, const FolderEntries& entries, const std::string& folder,
-                const std::string& relativeFolder, const std::string& base,
-                const std::string& kind, const std::string& ownName, const SubfolderSize& sizeOf);
+                const std::string& relativeFolder, const std::string& base, const std::string& kind,
+                const std::string& ownName, const SubfolderSize& sizeOf);
 
 } // namespace brevlane

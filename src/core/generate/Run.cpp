@@ -35,12 +35,11 @@ std::string asFolder(std::string path) {
 
 } // namespace
 
-Run::Run(FileSystem& fs, PageSettings page, RunSettings run, unsigned jobs,
-         PublishOptions publish)
+Run::Run(FileSystem& fs, PageSettings page, RunSettings run, unsigned jobs, PublishOptions publish)
     : fs_(fs), page_(std::move(page)), run_(std::move(run)), jobs_(jobs == 0 ? 1 : jobs),
       leaf_(run_.FileName + "." + run_.CodeSelect.text()), publish_(publish),
-      start_(asFolder(run_.Address)), jsonLeaf_(run_.FileName + ".json"),
-      times_(wantsTimes(page_)), listings_(fs) {}
+      start_(asFolder(run_.Address)), jsonLeaf_(run_.FileName + ".json"), times_(wantsTimes(page_)),
+      listings_(fs) {}
 
 RunOutcome Run::execute(RunEvents& events, const std::atomic<bool>* cancel) {
     std::string start = run_.Address;
@@ -73,10 +72,10 @@ PreparedFolder Run::prepare(const std::string& folder) {
     const auto adjusted = withWaysUp(page_, start_, folder, base, kind, publish_);
     const PageSettings& page = adjusted ? *adjusted : page_;
     if (!run_.CodeSelect.isStatic()) {
-        PreparedFolder prepared{fs_.listSubfolders(folder),
-                                scriptPageText(page, folder, base, kind, showSize, showDate,
-                                               publish_.date),
-                                std::nullopt};
+        PreparedFolder prepared{
+            fs_.listSubfolders(folder),
+            scriptPageText(page, folder, base, kind, showSize, showDate, publish_.date),
+            std::nullopt};
         if (publish_.json) {
             // The server lists the folder when the page is asked for; the listing is what the
             // run found, like a static page.
@@ -120,10 +119,12 @@ void Run::build(PreparedFolder& prepared, const PageSettings& page, const Folder
         return known->second;
     };
     if (run_.CodeSelect.isStatic())
-        prepared.page = staticPageText(page, entries, folder, base, kind, showSize, showDate, sizeOf,
-                                       DateCells{publish_.date, times_});
+        prepared.page =
+            staticPageText(page, entries, folder, base, kind, showSize, showDate, sizeOf,
+                           DateCells{publish_.date, times_, {leaf_, jsonLeaf_}});
     if (publish_.json)
-        prepared.listing = jsonListingText(page_, entries, folder, folder.substr(std::min(folder.size(), start_.size())),
+        prepared.listing = jsonListingText(page_, entries, folder,
+                                           folder.substr(std::min(folder.size(), start_.size())),
                                            base, kind, jsonLeaf_, sizeOf);
 }
 

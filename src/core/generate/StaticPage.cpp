@@ -6,6 +6,7 @@
 #include "core/platform/DateFormats.h"
 #include "core/settings/FileTypeList.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace brevlane {
@@ -53,7 +54,9 @@ void appendSizeAndDate(std::string& out, RowColumns columns, const std::string& 
             // A file whose metadata could not be read still gets its row, without a date.
             if (entry.unreadable) return;
             const std::int64_t time = shownTime(entry, columns.dates.date);
-            if (!columns.dates.times) {
+            const auto& own = columns.dates.ownFiles;
+            if (!columns.dates.times ||
+                std::ranges::find(own, std::string_view(entry.name)) != std::end(own)) {
                 out += pageDate(toLocal(time));
                 return;
             }

@@ -42,11 +42,11 @@ std::string format(std::int64_t seconds, bool withSeconds) {
     char text[64];
     const char* sign = t.year < 0 ? "-" : (t.year > 9999 ? "+" : "");
     const long long year = t.year < 0 ? -t.year : t.year;
-    const int length =
-        withSeconds ? std::snprintf(text, sizeof text, "%s%04lld-%02u-%02uT%02u:%02u:%02uZ", sign,
-                                    year, t.month, t.day, t.hour, t.minute, t.second)
-                    : std::snprintf(text, sizeof text, "%s%04lld-%02u-%02uT%02u:%02uZ", sign, year,
-                                    t.month, t.day, t.hour, t.minute);
+    const int length = withSeconds
+                           ? std::snprintf(text, sizeof text, "%s%04lld-%02u-%02uT%02u:%02u:%02uZ",
+                                           sign, year, t.month, t.day, t.hour, t.minute, t.second)
+                           : std::snprintf(text, sizeof text, "%s%04lld-%02u-%02uT%02u:%02uZ", sign,
+                                           year, t.month, t.day, t.hour, t.minute);
     return std::string(text, static_cast<std::size_t>(length));
 }
 

@@ -27,8 +27,7 @@ std::vector<std::string_view> namesDown(const std::string& start, const std::str
     std::vector<std::string_view> names;
     std::string_view top = std::string_view(start).substr(0, start.size() - 1);
     const auto slash = top.rfind('/');
-    names.push_back(slash == std::string_view::npos || top.empty() ? "/"sv
-                                                                  : top.substr(slash + 1));
+    names.push_back(slash == std::string_view::npos || top.empty() ? "/"sv : top.substr(slash + 1));
     std::string_view below =
         folder.size() > start.size() ? std::string_view(folder).substr(start.size()) : ""sv;
     while (!below.empty()) {
@@ -51,8 +50,8 @@ std::string upLink(std::size_t levels, const std::string& base, const std::strin
     return link;
 }
 
-std::string trailText(const std::string& start, const std::string& folder,
-                      const std::string& base, const std::string& kind) {
+std::string trailText(const std::string& start, const std::string& folder, const std::string& base,
+                      const std::string& kind) {
     const std::vector<std::string_view> names = namesDown(start, folder);
     const std::size_t depth = names.size() - 1;
     std::string text = "<nav class=\"trail\" aria-label=\"Folders from the top\">"s;

@@ -25,8 +25,8 @@ std::string upLink(std::size_t levels, const std::string& base, const std::strin
 
 // The breadcrumbs and parent link that stand for `trailMark` on the page of `folder`, a
 // folder of the tree below `start` (both paths ending with "/").
-std::string trailText(const std::string& start, const std::string& folder,
-                      const std::string& base, const std::string& kind);
+std::string trailText(const std::string& start, const std::string& folder, const std::string& base,
+                      const std::string& kind);
 
 // The row that leads to the folder above: a folder row named "..", with empty size and date
 // cells where the page has those columns.

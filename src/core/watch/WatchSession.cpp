@@ -80,7 +80,8 @@ WatchSession::WatchSession(FileSystem& fs, FolderWatcher& watcher, const Clock& 
       publish_(publish), jsonLeaf_(base_ + ".json"),
       trail_(page.htmlStart.find(trailMark) != std::string::npos ||
              page.htmlEnd.find(trailMark) != std::string::npos),
-      times_(wantsTimes(page)), tree_(std::move(start)), forgetting_([this](WatchedFolder& folder) { forget(folder); }),
+      times_(wantsTimes(page)), tree_(std::move(start)),
+      forgetting_([this](WatchedFolder& folder) { forget(folder); }),
       totalChanged_([this](WatchedFolder& folder) { totalChanged(folder); }) {}
 
 std::int64_t WatchSession::nowSeconds() const {
@@ -281,7 +282,8 @@ bool WatchSession::take(const WatchEvent& event) {
         if (event.mask & IN_MOVED_FROM) ownRenames_.insert(event.cookie);
         return false;
     }
-    if ((event.mask & IN_MOVED_TO) && (event.name == leaf_ || (publish_.json && event.name == jsonLeaf_)) &&
+    if ((event.mask & IN_MOVED_TO) &&
+        (event.name == leaf_ || (publish_.json && event.name == jsonLeaf_)) &&
         ownRenames_.erase(event.cookie) > 0)
         return false;
 
@@ -393,20 +395,19 @@ std::expected<std::string, Failure> WatchSession::pageText(WatchedFolder& folder
     if (!folder.listed) return std::unexpected(folder.problem.value_or(Failure{}));
     return staticPageText(page, folder.entries, path, base_, kind_, page_.cFileSize,
                           page_.cDateFileCreated, subfolderSize(folder, path),
-                          DateCells{publish_.date, times_});
+                          DateCells{publish_.date, times_, {leaf_, jsonLeaf_}});
 }
 
 SubfolderSize WatchSession::subfolderSize(WatchedFolder& folder, const std::string& path) {
     return [this, &folder, path](const Entry& entry) -> std::expected<std::uint64_t, Failure> {
-                              const auto child = folder.children.find(entry.name);
-                              if (child == folder.children.end())
-                                  return std::unexpected(Failure{FailureKind::PathNotFound,
-                                                                 path + entry.name + "/", ENOENT});
-                              if (child->second->problemsBelow > 0)
-                                  if (auto problem = tree_.firstProblem(*child->second))
-                                      return std::unexpected(*problem);
-                              return child->second->subtreeBytes;
-                          };
+        const auto child = folder.children.find(entry.name);
+        if (child == folder.children.end())
+            return std::unexpected(
+                Failure{FailureKind::PathNotFound, path + entry.name + "/", ENOENT});
+        if (child->second->problemsBelow > 0)
+            if (auto problem = tree_.firstProblem(*child->second)) return std::unexpected(*problem);
+        return child->second->subtreeBytes;
+    };
 }
 
 void WatchSession::trailChanged(WatchedFolder& top) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/generate/StaticPage.h"
 #include "core/platform/Clock.h"
 #include "core/platform/FileSystem.h"
-#include "core/generate/StaticPage.h"
 #include "core/settings/PageSettings.h"
 #include "core/settings/PublishOptions.h"
 #include "core/settings/RunSettings.h"

@@ -24,8 +24,9 @@ std::string dateCell(DateCells dates) {
     page.htmlStart = page.htmlEnd = page.splitText = "";
     page.FileRow = page.td4 = page.td5 = page.td6 = "";
     page.cFileSize = false;
-    auto text = staticPageText(page, copiedFile(), "/s/", "index", "html", false, true,
-                               [](const Entry&) { return std::uint64_t{0}; }, dates);
+    auto text = staticPageText(
+        page, copiedFile(), "/s/", "index", "html", false, true,
+        [](const Entry&) { return std::uint64_t{0}; }, dates);
     EXPECT_TRUE(text);
     const auto from = text->find("<TD  >", text->find("</A></TD>"));
     return text->substr(from, text->rfind("</TR>") - from);
@@ -48,11 +49,36 @@ TEST(DateShown, ChoosesTheTimeOfTheDateCell) {
         EXPECT_EQ(dateCell(c.dates), c.want);
 }
 
+// The page and its listing are new at every write: a time of day in their own rows would make
+// every run over an unchanged tree write them again.
+TEST(DateShown, TheRunsOwnFilesKeepTheDateAlone) {
+    FolderEntries entries = copiedFile();
+    for (const char* own : {"index.html", "index.json"}) {
+        Entry file = entries.front();
+        file.name = own;
+        entries.push_back(file);
+    }
+    PageSettings page;
+    page.htmlStart = page.htmlEnd = page.splitText = "";
+    page.FileRow = page.td4 = page.td5 = page.td6 = "";
+    const DateCells dates{
+        .date = DateShown::Created, .times = true, .ownFiles = {"index.html", "index.json"}};
+    auto text = staticPageText(
+        page, entries, "/s/", "index", "html", false, true,
+        [](const Entry&) { return std::uint64_t{0}; }, dates);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text,
+              R"(<TR  ><TD  ><A HREF="copied.txt">copied.txt</A></TD><TD  >)"
+              R"(<time datetime="2021-03-05T00:00Z">03/05/2021</time></TD></TR>)"
+              R"(<TR  ><TD  ><A HREF="index.html">index.html</A></TD><TD  >03/05/2021</TD></TR>)"
+              R"(<TR  ><TD  ><A HREF="index.json">index.json</A></TD><TD  >03/05/2021</TD></TR>)");
+}
+
 TEST(DateShown, ServerScriptPagesReadTheChosenTime) {
     const PageSettings page;
     const std::string created = scriptPageText(page, "/s/a/", "index", "asp", true, true);
-    EXPECT_EQ(created, scriptPageText(page, "/s/a/", "index", "asp", true, true,
-                                      DateShown::Created));
+    EXPECT_EQ(created,
+              scriptPageText(page, "/s/a/", "index", "asp", true, true, DateShown::Created));
     const std::string modified =
         scriptPageText(page, "/s/a/", "index", "asp", true, true, DateShown::Modified);
     std::string expected = created;

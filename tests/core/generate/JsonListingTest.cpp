@@ -73,11 +73,12 @@ TEST_F(JsonListingTest, ListsThePageRowsInPageOrderWithBothTimesAndTheirLinks) {
         "\n]}\n");
     // The top's folder is empty, and an empty folder has no entries but its page.
     EXPECT_TRUE(fs.content("/site/index.json").starts_with("{\"folder\": \"\", \"entries\": [\n"));
-    EXPECT_EQ(fs.content("/site/docs/sub dir/index.json"),
-              "{\"folder\": \"docs/sub dir/\", \"entries\": [\n"
-              R"({"name": "a.pdf", "type": "file", "size": 1000, "created": "1970-01-01T00:00:00Z", )"
-              R"("modified": "1970-01-01T00:00:00Z", "href": "a.pdf"})"
-              "\n]}\n");
+    EXPECT_EQ(
+        fs.content("/site/docs/sub dir/index.json"),
+        "{\"folder\": \"docs/sub dir/\", \"entries\": [\n"
+        R"({"name": "a.pdf", "type": "file", "size": 1000, "created": "1970-01-01T00:00:00Z", )"
+        R"("modified": "1970-01-01T00:00:00Z", "href": "a.pdf"})"
+        "\n]}\n");
 }
 
 TEST_F(JsonListingTest, FollowsTheFileTypesAndColumnsOfThePage) {

@@ -21,9 +21,12 @@ TEST(JsonString, EscapesWhatJsonAndMarkupNeedAndKeepsValidUtf8) {
         {"plain.txt", R"("plain.txt")"},
         {"", R"("")"},
         {"a\"b\\c", R"("a\"b\\c")"},
-        {std::string_view("nul\0tab\tnl\ncr\r\x1f\x7f", 16), R"("nul\u0000tab\u0009nl\u000acr\u000d\u001f\u007f")"},
-        {"<img src=x onerror=alert(1)>&amp;", R"("\u003cimg src=x onerror=alert(1)\u003e\u0026amp;")"},
-        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\x81", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\x81\""},
+        {std::string_view("nul\0tab\tnl\ncr\r\x1f\x7f", 16),
+         R"("nul\u0000tab\u0009nl\u000acr\u000d\u001f\u007f")"},
+        {"<img src=x onerror=alert(1)>&amp;",
+         R"("\u003cimg src=x onerror=alert(1)\u003e\u0026amp;")"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\x81",
+         "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\x81\""},
         {"\xef\xbf\xbf\xf4\x8f\xbf\xbf", "\"\xef\xbf\xbf\xf4\x8f\xbf\xbf\""}, // U+FFFF, U+10FFFF
     };
     for (const auto& c : cases)
@@ -36,14 +39,18 @@ TEST(JsonString, WritesEachByteOutsideValidUtf8AsASurrogateEscape) {
         std::string_view want;
         const char* why;
     } cases[] = {
-        {"a\xff" "b", R"("a\udcffb")", "a byte that never starts UTF-8"},
+        {"a\xff"
+         "b",
+         R"("a\udcffb")", "a byte that never starts UTF-8"},
         {"\x80", R"("\udc80")", "a continuation byte on its own"},
         {"\xc0\xaf", R"("\udcc0\udcaf")", "an overlong slash"},
         {"\xe0\x80\xaf", R"("\udce0\udc80\udcaf")", "an overlong three-byte form"},
         {"\xed\xa0\x80", R"("\udced\udca0\udc80")", "an encoded surrogate"},
         {"\xf4\x90\x80\x80", R"("\udcf4\udc90\udc80\udc80")", "above U+10FFFF"},
         {"x\xe2\x82", R"("x\udce2\udc82")", "cut short at the end"},
-        {"\xe2\x82" "A\xc3\xa9", "\"\\udce2\\udc82A\xc3\xa9\"", "cut short before valid text"},
+        {"\xe2\x82"
+         "A\xc3\xa9",
+         "\"\\udce2\\udc82A\xc3\xa9\"", "cut short before valid text"},
         {"\xc3\xa9\xc3", "\"\xc3\xa9\\udcc3\"", "a valid character, then a lone lead byte"},
     };
     for (const auto& c : cases)
@@ -68,8 +75,8 @@ TEST(UtcTime, WritesIso8601ForAnyTime) {
         EXPECT_EQ(utcMinutes(c.seconds), c.minutes) << c.seconds;
     }
     // The far ends of what a file system could report still give a date, not garbage.
-    for (const std::int64_t extreme : {std::numeric_limits<std::int64_t>::min(),
-                                       std::numeric_limits<std::int64_t>::max()})
+    for (const std::int64_t extreme :
+         {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()})
         EXPECT_TRUE(utcSeconds(extreme).ends_with("Z")) << extreme;
 }
 

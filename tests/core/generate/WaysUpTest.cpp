@@ -79,8 +79,8 @@ TEST(WaysUp, TheDefaultTemplateIsLeftAsItIsUnlessAsked) {
 
 TEST(WaysUp, MarksAreReplacedWhereverTheTemplatesHoldThem) {
     PageSettings page;
-    page.htmlStart = std::string("<head>") + std::string(datesMark) + "</head>" +
-                     std::string(trailMark);
+    page.htmlStart =
+        std::string("<head>") + std::string(datesMark) + "</head>" + std::string(trailMark);
     page.htmlEnd = std::string(trailMark) + "end";
     const auto made =
         withWaysUp(page, "/s/", "/s/a/", "index", "html", {.date = DateShown::Modified});
@@ -136,7 +136,8 @@ TEST(WaysUp, EveryLinkUpOfARunLeadsToAPageOfTheRun) {
         RunReport report;
         const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
         RunDriver driver(fs, clock, view, view, timer, page, run, report);
-        ASSERT_EQ(brevlane::Run(fs, page, run, 2, {.parentLink = true}).execute(driver), RunOutcome::Done);
+        ASSERT_EQ(brevlane::Run(fs, page, run, 2, {.parentLink = true}).execute(driver),
+                  RunOutcome::Done);
 
         const std::string leaf = "start here." + kind;
         int followed = 0;

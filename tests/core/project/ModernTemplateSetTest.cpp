@@ -121,8 +121,7 @@ TEST_F(ModernTemplateSetTest, StaticPageIsTheTemplatesAroundClassedRows) {
                   R"(<TD  class="s" >42</TD><TD  class="t" >)"
                   R"(<time datetime="2020-01-02T00:00Z">01/02/2020</time></TD></TR>)" +
                   marked->htmlEnd);
-    EXPECT_NE(marked->htmlStart.find(trailText("/", "/site/", "index", "html")),
-              std::string::npos);
+    EXPECT_NE(marked->htmlStart.find(trailText("/", "/site/", "index", "html")), std::string::npos);
     EXPECT_NE(marked->htmlStart.find(R"(<meta name="brevlane-dates" content="created">)"),
               std::string::npos);
     EXPECT_TRUE(events.empty());
