@@ -79,6 +79,13 @@ Writes a directory-listing page into FOLDER and into every folder below it.
                         (a modern set ships as share/brevlane/templates/modern.blp)
       --save-project FILE
                         write the page settings as the project set FILE and exit; no FOLDER
+      --date created|modified
+                        the time shown and sorted on: the birth time (the modification
+                        time where none is recorded; the default) or the modification time
+      --parent-link     start each page below the top with a row leading to the folder
+                        above (pages of the modern set always lead up)
+      --json            also write NAME.json beside each page: the folder's entries as
+                        JSON, for scripts
   -j, --jobs N          read folders and build pages on N threads (default: one for
                         each core); the report and the pages are the same for any N
   -w, --watch           after the run, stay and keep every page current as the tree
@@ -224,6 +231,20 @@ std::expected<CliOptions, std::string> parseCliOptions(std::span<const std::stri
                                        std::to_string(maxJobs) + ", not '" + std::string(*text) +
                                        "'");
             options.jobs = jobs;
+        } else if (name == "--date") {
+            auto choice = value();
+            if (!choice) return std::unexpected(choice.error());
+            if (*choice == "created")
+                options.publish.date = DateShown::Created;
+            else if (*choice == "modified")
+                options.publish.date = DateShown::Modified;
+            else
+                return std::unexpected("unknown date '" + std::string(*choice) +
+                                       "' (use created or modified)");
+        } else if (name == "--parent-link") {
+            handled = flag(options.publish.parentLink);
+        } else if (name == "--json") {
+            handled = flag(options.publish.json);
         } else if (name == "-q" || name == "--quiet") {
             handled = flag(options.quiet);
         } else if (name == "-h" || name == "--help") {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/settings/PageSettings.h"
+#include "core/settings/PublishOptions.h"
 #include "core/settings/RunSettings.h"
 
 #include <chrono>
@@ -25,6 +26,7 @@ struct CliOptions {
     PageOptions pageOptions;
     PageSettings page; // the start values with `pageOptions` applied
     RunSettings run;
+    PublishOptions publish; // --date, --parent-link, --json
     std::optional<std::string> projectFile;
     std::optional<std::string> saveProjectFile;
     std::optional<std::string> logFile;

@@ -82,7 +82,8 @@ int watchTree(FileSystem& fs, const Clock& clock, const CliOptions& options,
         return cannotWatch(
             std::string("cannot start inotify: ") + std::strerror(inotify.error()) +
             (inotify.error() == EMFILE ? " (see the sysctl fs.inotify.max_user_instances)" : ""));
-    WatchSession session(fs, *inotify, clock, view, options.page, options.run, folder);
+    WatchSession session(fs, *inotify, clock, view, options.page, options.run, folder,
+                         options.publish);
     const auto stopAsked = [&] { return readable(signals.get()); };
 
     // A static run reads every folder: the watches go on as it reads them, and the watch

@@ -134,6 +134,7 @@ int runCommand(int argc, char** argv) {
                         !options->quiet && err.isTerminal());
         RunDriver driver(fs, clock, view, view, timer, options->page, options->run, report);
         if (options->jobs) driver.setJobs(*options->jobs);
+        driver.setPublish(options->publish);
         driver.observeScan(observer);
         const RunOutcome result = driver.CreateFiles();
         const bool pagesWritten = result == RunOutcome::Done;

@@ -33,10 +33,17 @@ export async function sortState(page) {
 
 // The disk cannot be given creation dates, so the page file gets chosen date texts, by the
 // name in each row, before it is opened; the script reads the cells as the page holds them.
+// A cell's machine-readable time, where it has one, becomes noon UTC of that day.
 export function setDatesInFile(path, datesByName) {
   const text = readFileSync(path, 'utf8').replace(
-    /(<A HREF="[^"]*">([^<]*)<\/A><\/TD>.*?<TD  class="t" >)\d\d\/\d\d\/\d{4}/g,
-    (whole, head, name) => (name in datesByName ? head + datesByName[name] : whole),
+    /(<A HREF="[^"]*">([^<]*)<\/A><\/TD>.*?<TD  class="t" >)(<time datetime="[^"]*">)?\d\d\/\d\d\/\d{4}/g,
+    (whole, head, name, time) => {
+      if (!(name in datesByName)) return whole;
+      const date = datesByName[name];
+      if (!time) return head + date;
+      const [month, day, year] = date.split('/');
+      return `${head}<time datetime="${year}-${month}-${day}T12:00Z">${date}`;
+    },
   );
   writeFileSync(path, text);
 }

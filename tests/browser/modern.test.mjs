@@ -351,7 +351,8 @@ describe('with many rows', () => {
     const { page, problems } = await openPage(context(), join(root, 'index.html'));
     const asCame = await shownRows(page);
     assert.equal(asCame.length, Object.keys(dates).length);
-    const day = (text) => text.replace(/^(\d\d)\/(\d\d)\/(\d{4})$/, '$3$1$2');
+    // The date leads the cell; the time of day after it is the same noon for every row.
+    const day = (text) => text.replace(/^(\d\d)\/(\d\d)\/(\d{4})/, '$3$1$2');
     const keyOf = {
       Name: (row) => row.name.toLowerCase(),
       Size: (row) => Number.parseInt(row.bytes, 10),

@@ -158,6 +158,11 @@ TEST(CliOptions, UsageErrors) {
         {"--jobs", "", "site"},
         {"--jobs=4294967297", "site"},
         {"site", "--jobs"},
+        {"--date", "birth", "site"},
+        {"--date", "", "site"},
+        {"--date"},
+        {"--json=yes", "site"},
+        {"--parent-link=no", "site"},
     };
     for (const auto& args : cases)
         EXPECT_FALSE(parse(args)) << args.size();
@@ -176,6 +181,20 @@ TEST(CliOptions, HiddenAndExcludesAreRunRulesInTheOrderGiven) {
         EXPECT_FALSE(parse({"--exclude", none, "site"})) << '"' << none << '"';
     EXPECT_FALSE(parse({"--hidden=yes", "site"}));
     EXPECT_FALSE(parse({"site", "--exclude"}));
+}
+
+TEST(CliOptions, PublishOptionsAreRunInputsOffByDefault) {
+    const auto plain = parse({"site"});
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->publish, PublishOptions{});
+    const auto all = parse({"--date", "modified", "--parent-link", "--json", "site"});
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->publish, (PublishOptions{DateShown::Modified, true, true}));
+    const auto inline_ = parse({"--date=created", "site"});
+    ASSERT_TRUE(inline_);
+    EXPECT_EQ(inline_->publish.date, DateShown::Created);
+    // Never part of the page settings a project set stores.
+    EXPECT_EQ(all->page, plain->page);
 }
 
 } // namespace

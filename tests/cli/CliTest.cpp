@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
@@ -707,6 +708,115 @@ TEST_F(CliTest, HiddenAndExcludedEntriesStayOffThePages) {
     EXPECT_NE(shown.find(R"(HREF=".git/index.html")"), std::string::npos);
     EXPECT_EQ(shown.find(R"(HREF=".brevlaneignore")"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(site / ".git/index.html"));
+}
+
+// A file made now but last changed in 2001: each choice of date shows its own day.
+TEST_F(CliTest, DateChoosesTheBirthOrTheModificationTime) {
+    site.writeFile("copied.txt", "old");
+    const timespec times[2] = {{981'158'400, 0}, {981'158'400, 0}}; // 2001-02-03T00:00:00Z
+    ASSERT_EQ(::utimensat(AT_FDCWD, (site / "copied.txt").c_str(), times, 0), 0);
+    struct statx info {};
+    ASSERT_EQ(::statx(AT_FDCWD, (site / "copied.txt").c_str(), 0, STATX_BTIME, &info), 0);
+    const bool birthRecorded = (info.stx_mask & STATX_BTIME) != 0 && info.stx_btime.tv_sec != 0;
+    const struct {
+        std::vector<std::string> options;
+        bool showsOldDay;
+    } cases[] = {
+        {{}, !birthRecorded},
+        {{"--date", "created"}, !birthRecorded},
+        {{"--date=modified"}, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"-q"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(site.path());
+        ASSERT_EQ(runCli(scratch, args).exitCode, 0);
+        const std::string page = readFile(site / "index.html");
+        const auto row = page.find(">copied.txt</A>");
+        ASSERT_NE(row, std::string::npos);
+        EXPECT_EQ(page.find("02/03/2001", row) != std::string::npos, c.showsOldDay)
+            << (c.options.empty() ? "default" : c.options.back());
+    }
+}
+
+// Names a visitor chooses: quotes, markup, control characters, bytes that are not UTF-8. The
+// listing is read back with Python's json module; each name must come back byte for byte
+// through os.fsencode, and each link must name the entry it belongs to.
+TEST_F(CliTest, JsonListingGivesBackEveryNameAndLink) {
+    const std::vector<std::string> names{"quote\"d",        "<img src=x onerror=alert(1)>",
+                                         "ctl\x01\x1f\x7f", "bad\xff\xfe",
+                                         "cut\xe2\x82",     "tab\tand\nline",
+                                         "100% & more",     "caf\xc3\xa9 \xf0\x9f\x93\x81",
+                                         "back\\slash",     "plus+sign"};
+    for (const std::string& name : names)
+        site.writeFile(name, "x");
+    site.makeFolder("dir \xff");
+    ASSERT_EQ(runCli(scratch, {"-q", "--json", site.path()}).exitCode, 0);
+
+    const std::string script = scratch / "read.py";
+    {
+        std::ofstream(script) << R"(import json, os, sys, urllib.parse
+with open(sys.argv[1], encoding="utf-8") as f:
+    listing = json.load(f)
+assert listing["folder"] == "", listing["folder"]
+for entry in listing["entries"]:
+    name = os.fsencode(entry["name"])
+    href = urllib.parse.unquote_to_bytes(entry["href"])
+    sys.stdout.write(name.hex() + " " + href.hex() + " " + entry["type"] + "\n")
+)";
+    }
+    const std::string output = scratch / "read.out";
+    const std::string command =
+        "/usr/bin/python3 '" + script + "' '" + (site / "index.json") + "' > '" + output + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(output);
+
+    const auto hex = [](const std::string& bytes) {
+        std::string out;
+        for (const unsigned char c : bytes) {
+            out += "0123456789abcdef"[c >> 4];
+            out += "0123456789abcdef"[c & 15];
+        }
+        return out;
+    };
+    std::vector<std::string> want{hex("dir \xff") + " " + hex("dir \xff/index.html") + " folder"};
+    // The page is not there yet when its folder is read, and the listing leaves itself out.
+    for (const std::string& name : names)
+        want.push_back(hex(name) + " " + hex(name) + " file");
+    std::vector<std::string> got;
+    std::string lines = readFile(output);
+    for (std::size_t at = 0; at < lines.size();) {
+        const std::size_t end = lines.find('\n', at);
+        got.push_back(lines.substr(at, end - at));
+        at = end + 1;
+    }
+    std::sort(want.begin() + 1, want.end());
+    std::sort(got.begin() + std::min<std::size_t>(1, got.size()), got.end());
+    EXPECT_EQ(got, want);
+}
+
+// The modern set shows times of day, but not in the page's own row: a run an hour after the
+// last one, over an unchanged tree, must not write the page again.
+TEST_F(CliTest, ModernPagesSettleWhateverTheTimeOfTheirLastWrite) {
+    site.writeFile("a.txt", "data");
+    const std::string modern = std::string(BREVLANE_TEMPLATES_DIR) + "modern.blp";
+    const std::vector<std::string> args{"-q", "-p", modern, "--date", "modified", site.path()};
+    const auto page = site / "index.html";
+    const auto inode = [&] {
+        struct stat info {};
+        ::stat(page.c_str(), &info);
+        return info.st_ino;
+    };
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(runCli(scratch, args).exitCode, 0);
+    // As if written at the start of today (TZ is UTC here): another minute, the same day.
+    const timespec today{::time(nullptr) / 86400 * 86400, 0};
+    const timespec times[2] = {today, today};
+    ASSERT_EQ(::utimensat(AT_FDCWD, page.c_str(), times, 0), 0);
+    const auto before = inode();
+    ASSERT_EQ(runCli(scratch, args).exitCode, 0);
+    EXPECT_EQ(inode(), before);
+    EXPECT_NE(readFile(page).find("a.txt</A></TD><TD  class=\"s\" >4</TD><TD  class=\"t\" ><time "),
+              std::string::npos);
 }
 
 } // namespace

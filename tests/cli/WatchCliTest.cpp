@@ -457,5 +457,82 @@ TEST_F(WatchCliTest, OnATerminalFolderNamesAreEscaped) {
     cli.signal(SIGTERM);
 }
 
+// Every page and listing under `folder` (not through links), by path, with its text.
+std::map<std::string, std::string> outputTexts(const std::string& folder) {
+    std::map<std::string, std::string> found;
+    for (const auto& item : fs::recursive_directory_iterator(folder)) {
+        const auto leaf = item.path().filename();
+        if (!item.is_symlink() && (leaf == "index.html" || leaf == "index.json"))
+            found[item.path()] = readFile(item.path());
+    }
+    return found;
+}
+
+TEST_F(WatchCliTest, JsonListingsStayCurrentAndAsAFullRunWritesThem) {
+    auto cli = watch({"--json", "--parent-link", "--date", "modified", "--settle", "20"});
+    ASSERT_TRUE(Background::waitFor([&] { return ready(*cli); }, 10s)) << cli->err();
+    EXPECT_TRUE(fs::exists(site / "a/b/index.json"));
+    site.writeFile("a/new \"one\".txt", "fresh");
+    fs::rename(site / "a/b", site / "c");
+    ASSERT_TRUE(Background::waitFor(
+        [&] {
+            return lists(site / "a/index.json", R"(new \"one\".txt)") &&
+                   lists(site / "index.json", R"("name": "c", "type": "folder")") &&
+                   !lists(site / "a/index.json", R"("name": "b")");
+        },
+        10s))
+        << readFile(site / "a/index.json");
+    // Quiet for a while: every page and listing has come to rest.
+    auto last = outputTexts(site.path());
+    ASSERT_TRUE(Background::waitFor(
+        [&] {
+            std::this_thread::sleep_for(300ms);
+            auto now = outputTexts(site.path());
+            return std::exchange(last, now) == now;
+        },
+        10s));
+    cli->signal(SIGTERM);
+    ASSERT_EQ(cli->exitCode(10s), 0);
+    // Its own listing writes are told like pages, and are not taken for changes of the tree.
+    EXPECT_NE(cli->out().find(site / "a/index.json"), std::string::npos) << cli->out();
+    const auto watched = outputTexts(site.path());
+    Background full(scratch, {BREVLANE_CLI_PATH, "-q", "--json", "--parent-link", "--date",
+                              "modified", site.path()});
+    ASSERT_EQ(full.exitCode(10s), 0);
+    EXPECT_EQ(differingPages(watched, outputTexts(site.path())), std::vector<std::string>{});
+    EXPECT_TRUE(lists(site / "c/index.html", R"(<A HREF="../index.html">..</A>)"));
+}
+
+// The modern set's pages hold the path from the top: a folder renamed while watching changes
+// the pages of every folder below it, as a full run would write them.
+TEST_F(WatchCliTest, ARenamedFolderRenamesTheTrailOfEveryPageBelowIt) {
+    const std::string modern = std::string(BREVLANE_TEMPLATES_DIR) + "modern.blp";
+    auto cli = watch({"-p", modern, "--settle", "20"});
+    ASSERT_TRUE(Background::waitFor([&] { return ready(*cli); }, 10s)) << cli->err();
+    EXPECT_TRUE(lists(site / "a/b/index.html", ">a</a>"));
+    fs::rename(site / "a", site / "renamed");
+    ASSERT_TRUE(Background::waitFor(
+        [&] {
+            return fs::exists(site / "renamed/b/index.html") &&
+                   lists(site / "renamed/b/index.html", ">renamed</a>");
+        },
+        10s))
+        << readFile(site / "renamed/b/index.html");
+    auto last = outputTexts(site.path());
+    ASSERT_TRUE(Background::waitFor(
+        [&] {
+            std::this_thread::sleep_for(300ms);
+            auto now = outputTexts(site.path());
+            return std::exchange(last, now) == now;
+        },
+        10s));
+    cli->signal(SIGTERM);
+    ASSERT_EQ(cli->exitCode(10s), 0);
+    const auto watched = outputTexts(site.path());
+    Background full(scratch, {BREVLANE_CLI_PATH, "-q", "-p", modern, site.path()});
+    ASSERT_EQ(full.exitCode(10s), 0);
+    EXPECT_EQ(differingPages(watched, outputTexts(site.path())), std::vector<std::string>{});
+}
+
 } // namespace
 } // namespace brevlane

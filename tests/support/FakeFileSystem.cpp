@@ -92,6 +92,7 @@ std::expected<FolderEntries, Failure> FakeFileSystem::entriesOf(const std::strin
         entry.kind = node.folder ? EntryKind::Folder : EntryKind::File;
         entry.size = node.size;
         entry.created = node.created;
+        entry.modified = node.modified.value_or(node.created);
         entry.isLink = node.link;
         if (node.denied && !node.folder)
             entry.unreadable = EntryProblem{FailureKind::PermissionDenied, 13};
@@ -152,6 +153,7 @@ std::expected<void, Failure> FakeFileSystem::replaceFiles(const std::vector<File
         node.content = std::string(file.bytes);
         node.size = file.bytes.size();
         node.created = 0;
+        node.modified.reset();
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace brevlane::testing {
 
@@ -16,6 +17,7 @@ public:
         bool folder = false;
         std::uint64_t size = 0;
         std::int64_t created = 0;
+        std::optional<std::int64_t> modified = std::nullopt; // the creation date when not set
         bool readOnly = false;
         bool denied = false; // a folder that cannot be read; a file whose metadata cannot be
         bool link = false;   // a symbolic link, to a folder when `folder` is set

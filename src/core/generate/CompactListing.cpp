@@ -83,6 +83,8 @@ std::optional<CompactListing> CompactListing::of(const FolderEntries& entries, s
         listing.data_.push_back(kindBits(entry));
         putNumber(listing.data_, entry.size);
         putNumber(listing.data_, zigzag(difference(entry.created, previous)));
+        // Most files are never changed after they are made: the difference is mostly 0.
+        putNumber(listing.data_, zigzag(difference(entry.modified, entry.created)));
         previous = entry.created;
     }
     listing.namesHash_ = hash.value();
@@ -106,7 +108,8 @@ std::optional<FolderEntries> CompactListing::restore(std::vector<ListedName>&& n
         const std::uint8_t bits = data_[at++];
         const auto size = takeNumber(data_, at);
         const auto step = takeNumber(data_, at);
-        if (!size || !step) return std::nullopt;
+        const auto changed = takeNumber(data_, at);
+        if (!size || !step || !changed) return std::nullopt;
         Entry& entry = entries.emplace_back();
         entry.name = std::move(listed.name);
         entry.kind = static_cast<EntryKind>(bits & 0x03);
@@ -114,6 +117,8 @@ std::optional<FolderEntries> CompactListing::restore(std::vector<ListedName>&& n
         entry.size = *size;
         entry.created = static_cast<std::int64_t>(static_cast<std::uint64_t>(previous) +
                                                   static_cast<std::uint64_t>(unzigzag(*step)));
+        entry.modified = static_cast<std::int64_t>(static_cast<std::uint64_t>(entry.created) +
+                                                   static_cast<std::uint64_t>(unzigzag(*changed)));
         previous = entry.created;
         if (listed.type != ListedType::Unknown && listed.type != listedTypeOf(entry))
             return std::nullopt;

@@ -3,6 +3,7 @@
 #include "core/platform/Failure.h"
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace brevlane {
 struct PreparedFolder {
     std::expected<std::vector<std::string>, Failure> subfolders;
     std::expected<std::string, Failure> page;
+    std::optional<std::expected<std::string, Failure>> listing = std::nullopt; // with --json
 };
 
 } // namespace brevlane

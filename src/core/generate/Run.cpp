@@ -1,6 +1,8 @@
 #include "core/generate/Run.h"
 
 #include "core/generate/CompactListing.h"
+#include "core/generate/JsonListing.h"
+#include "core/generate/WaysUp.h"
 #include "core/generate/OrderedWalk.h"
 #include "core/generate/RulesScan.h"
 #include "core/generate/ScriptPage.h"
@@ -55,6 +57,8 @@ struct Built {
         std::string text;
         std::optional<CompactListing> compact;
         std::optional<Failure> failure;
+        std::optional<std::string> listing; // a JSON listing to write
+        bool pageUnchanged = false;         // only the listing is written
     };
     State state = State::ListAgain;
     std::unique_ptr<Held> held;
@@ -67,18 +71,22 @@ class BuiltPages {
 public:
     explicit BuiltPages(std::size_t budget) : budget_(budget), seed_(freshSeed()) {}
 
-    void put(std::uint32_t folder, SettledPage& page, const FolderEntries& entries) {
+    void put(std::uint32_t folder, SettledPage& page, std::optional<std::string>& listing,
+             const FolderEntries& entries) {
         Built built;
-        if (page.unchanged) {
+        const std::size_t listingBytes = listing ? listing->size() : 0;
+        if (page.unchanged && !listing) {
             built.state = Built::State::Unchanged;
         } else if (!page.text) {
             built.state = Built::State::Failed;
             built.held = std::make_unique<Built::Held>();
             built.held->failure = page.text.error();
-        } else if (reserve(page.text->size())) {
+        } else if (reserve(page.text->size() + listingBytes)) {
             built.state = Built::State::Text;
             built.held = std::make_unique<Built::Held>();
             built.held->text = std::move(*page.text);
+            built.held->listing = std::move(listing);
+            built.held->pageUnchanged = page.unchanged;
         } else if (auto compact = CompactListing::of(entries, seed_);
                    compact && reserve(compact->bytes())) {
             built.state = Built::State::Compact;
@@ -97,7 +105,8 @@ public:
         built_[folder] = Built{};
         if (taken.held)
             used_ -= taken.held->text.size() +
-                     (taken.held->compact ? taken.held->compact->bytes() : 0);
+                     (taken.held->compact ? taken.held->compact->bytes() : 0) +
+                     (taken.held->listing ? taken.held->listing->size() : 0);
         return taken;
     }
 
@@ -118,10 +127,12 @@ private:
 
 } // namespace
 
-Run::Run(FileSystem& fs, const Clock& clock, PageSettings page, RunSettings run, unsigned jobs)
+Run::Run(FileSystem& fs, const Clock& clock, PageSettings page, RunSettings run, unsigned jobs,
+         PublishOptions publish)
     : fs_(fs), clock_(clock), page_(std::move(page)), run_(std::move(run)),
       jobs_(jobs == 0 ? 1 : jobs), leaf_(run_.FileName + "." + run_.CodeSelect.text()),
-      rules_(fs, run_.rules, folderPath(run_.Address)) {}
+      publish_(publish), start_(folderPath(run_.Address)), jsonLeaf_(run_.FileName + ".json"),
+      times_(wantsTimes(page_)), rules_(fs, run_.rules, start_) {}
 
 RunOutcome Run::execute(RunEvents& events, const std::atomic<bool>* cancel) {
     std::string start = run_.Address;
@@ -162,14 +173,25 @@ RunOutcome Run::writeOne(const std::string& folder, RunEvents& events) {
             return outcomeOf(failed(learnt.error(), events));
     }
     const FolderRules rules = rules_.rulesFor(folder);
+    const auto adjusted =
+        withWaysUp(page_, start_, folder, run_.FileName, run_.CodeSelect.text(), publish_);
     return outcomeOf(commit(folder,
-                            scriptPageText(page_, folder, run_.FileName, run_.CodeSelect.text(),
-                                           page_.cFileSize, page_.cDateFileCreated, &rules),
+                            scriptPageText(adjusted ? *adjusted : page_, folder, run_.FileName,
+                                           run_.CodeSelect.text(), page_.cFileSize,
+                                           page_.cDateFileCreated, publish_.date, &rules),
                             ReplaceMode::KeepIfSame, events));
 }
 
-bool Run::listsItself(const std::string& folder) const {
-    return !rules_.rulesFor(folder).excluded(leaf_, false);
+TreeScan::Filter Run::publishable() {
+    // Hidden and ignored entries are not listed, entered or counted.
+    return [this](const std::string& path, FolderEntries& entries) {
+        if (auto learnt = rules_.learn(path, entries); !learnt) rules_.noteFailure(learnt.error());
+        rules_.rulesFor(path).filter(entries);
+    };
+}
+
+bool Run::listed(const std::string& folder, const std::string& leaf) const {
+    return !rules_.rulesFor(folder).excluded(leaf, false);
 }
 
 RunOutcome Run::walkScripts(const std::string& start, RunEvents& events,
@@ -183,14 +205,41 @@ RunOutcome Run::walkScripts(const std::string& start, RunEvents& events,
             if (subfolders)
                 std::erase_if(*subfolders,
                               [&](const std::string& name) { return rules.excluded(name, true); });
-            return PreparedFolder{std::move(subfolders),
-                                  scriptPageText(page_, folder, run_.FileName,
-                                                 run_.CodeSelect.text(), page_.cFileSize,
-                                                 page_.cDateFileCreated, &rules)};
+            const auto adjusted =
+                withWaysUp(page_, start_, folder, run_.FileName, run_.CodeSelect.text(), publish_);
+            const PageSettings& page = adjusted ? *adjusted : page_;
+            PreparedFolder prepared{std::move(subfolders),
+                                    scriptPageText(page, folder, run_.FileName,
+                                                   run_.CodeSelect.text(), page_.cFileSize,
+                                                   page_.cDateFileCreated, publish_.date, &rules),
+                                    std::nullopt};
+            if (publish_.json) {
+                // The server lists the folder when the page is asked for; the listing is what
+                // the run found, as for a static page.
+                auto entries = fs_.readFolder(folder);
+                if (!entries) {
+                    prepared.listing =
+                        std::unexpected(duringStep(FailedStep::ReadFolder, entries.error()));
+                } else {
+                    rules.filter(*entries);
+                    prepared.listing = jsonListingText(
+                        page_, *entries, folder, folder.substr(std::min(folder.size(), start_.size())),
+                        run_.FileName, run_.CodeSelect.text(), jsonLeaf_,
+                        [&](const Entry& subfolder) {
+                            return TreeScan::run(fs_, folder + subfolder.name + "/", 1, nullptr,
+                                                 nullptr, nullptr, nullptr, publishable())
+                                .sizeOf(0);
+                        });
+                }
+            }
+            return prepared;
         },
         [&](const std::string& folder, PreparedFolder& prepared) {
             if (cancel != nullptr && cancel->load()) return cancelled;
-            return commit(folder, prepared.page, ReplaceMode::KeepIfSame, events);
+            const std::int32_t status =
+                commit(folder, prepared.page, ReplaceMode::KeepIfSame, events);
+            if (status != goOn || !prepared.listing) return status;
+            return commitListing(folder, *prepared.listing, ReplaceMode::KeepIfSame, events);
         });
     return outcomeOf(walk.run(start));
 }
@@ -199,40 +248,150 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
                            const std::atomic<bool>* cancel) {
     using Size = std::expected<std::uint64_t, Failure>;
     using Sizes = std::unordered_map<std::string, Size>;
+    // A file of the run (the page, its listing) as it stands once written: new, of now.
+    const auto newFile = [](const std::string& leaf, std::uint64_t size, std::int64_t now) {
+        Entry file;
+        file.name = leaf;
+        file.size = size;
+        file.created = now;
+        file.modified = now;
+        return file;
+    };
+    // Puts `entry` in place of the entry of its name; returns the one it replaced.
+    const auto swapIn = [](FolderEntries& entries, const Entry& entry) -> std::optional<Entry> {
+        const auto found = std::ranges::find_if(
+            entries, [&](const Entry& listed) { return listed.name == entry.name; });
+        if (found == entries.end()) {
+            entries.push_back(entry);
+            sortForListing(entries);
+            return std::nullopt;
+        }
+        return std::exchange(*found, entry);
+    };
+    const auto swapBack = [](FolderEntries& entries, const std::string& name,
+                             const std::optional<Entry>& before) {
+        const auto found = std::ranges::find_if(
+            entries, [&](const Entry& listed) { return listed.name == name; });
+        if (found == entries.end()) return;
+        if (before)
+            *found = *before;
+        else
+            entries.erase(found);
+    };
+    const auto listedFile = [](const FolderEntries& entries, const std::string& name) {
+        const auto found = std::ranges::find_if(
+            entries, [&](const Entry& listed) { return listed.name == name; });
+        return found != entries.end() && found->isRealFile() && !found->unreadable
+                   ? std::optional<std::uint64_t>(found->size)
+                   : std::nullopt;
+    };
+
+    // What building a folder's page (and listing) gave.
+    struct Settled {
+        SettledPage page;
+        std::optional<std::string> listing; // to write: new or changed
+        std::optional<Failure> listingFailure;
+        std::uint64_t added = 0; // what the folder's size changes by, modulo 2^64
+    };
     const auto settle = [&](const std::string& folder, FolderEntries& entries, const Sizes& sizes) {
-        const auto build = [&](const FolderEntries& listed) {
-            return staticPageText(page_, listed, folder, run_.FileName, run_.CodeSelect.text(),
-                                  page_.cFileSize, page_.cDateFileCreated,
-                                  [&](const Entry& subfolder) -> Size {
-                                      const auto found = sizes.find(subfolder.name);
-                                      if (found != sizes.end()) return found->second;
-                                      // Made since the scan: sized now.
-                                      return TreeScan::run(fs_, folder + subfolder.name + "/", 1,
-                                                           nullptr)
-                                          .sizeOf(0);
-                                  });
+        const auto adjusted =
+            withWaysUp(page_, start_, folder, run_.FileName, run_.CodeSelect.text(), publish_);
+        const PageSettings& page = adjusted ? *adjusted : page_;
+        const SubfolderSize sizeOf = [&](const Entry& subfolder) -> Size {
+            const auto found = sizes.find(subfolder.name);
+            if (found != sizes.end()) return found->second;
+            // Made since the scan: sized now.
+            return TreeScan::run(fs_, folder + subfolder.name + "/", 1, nullptr, nullptr, nullptr,
+                                 nullptr, publishable())
+                .sizeOf(0);
         };
-        const auto holds = [&](const std::string& text) -> std::expected<bool, Failure> {
-            auto same = fs_.holdsExactly(folder, leaf_, text);
+        const auto build = [&](const FolderEntries& listed) {
+            return staticPageText(page, listed, folder, run_.FileName, run_.CodeSelect.text(),
+                                  page_.cFileSize, page_.cDateFileCreated, sizeOf,
+                                  DateCells{publish_.date, times_, {leaf_, jsonLeaf_}});
+        };
+        const auto buildListing = [&] {
+            return jsonListingText(page_, entries, folder,
+                                   folder.substr(std::min(folder.size(), start_.size())),
+                                   run_.FileName, run_.CodeSelect.text(), jsonLeaf_, sizeOf);
+        };
+        const auto holdsFile = [&](const std::string& leaf,
+                                   const std::string& text) -> std::expected<bool, Failure> {
+            auto same = fs_.holdsExactly(folder, leaf, text);
             if (!same) return std::unexpected(duringStep(FailedStep::WriteFile, same.error()));
             return *same;
         };
-        if (!listsItself(folder)) {
-            // Left out by the rules: the page is neither listed nor counted, so it is simply
-            // built from the listing.
-            SettledPage page;
-            page.text = build(entries);
-            if (!page.text) return page;
-            const auto same = holds(*page.text);
-            if (!same) {
-                page.text = std::unexpected(same.error());
-            } else if (*same) {
-                page.unchanged = true;
-                page.text->clear();
-            }
-            return page;
+        const auto holdsPage = [&](const std::string& text) { return holdsFile(leaf_, text); };
+        const auto onDisk = [&](const std::string& leaf, const std::string& text) {
+            const auto size = listedFile(entries, leaf);
+            if (!size || *size != text.size()) return false;
+            const auto same = holdsFile(leaf, text);
+            return same && *same;
+        };
+        const std::int64_t now = toSeconds(clock_.now());
+        const bool pageListed = listed(folder, leaf_);
+        const bool listingListed = publish_.json && listed(folder, jsonLeaf_);
+
+        Settled result;
+        const std::uint64_t listingWas = listedFile(entries, jsonLeaf_).value_or(0);
+        if (publish_.json) {
+            auto text = buildListing();
+            if (!text)
+                result.listingFailure = text.error();
+            else if (!onDisk(jsonLeaf_, *text))
+                result.listing = std::move(*text);
         }
-        return settlePage(entries, leaf_, toSeconds(clock_.now()), build, holds);
+        // The page lists the listing, and the listing lists the page: a few rounds reach the
+        // point where neither changes the other.
+        for (int round = 0; round < 3; ++round) {
+            std::optional<Entry> listingBefore;
+            const bool listingIn = result.listing && listingListed;
+            if (listingIn)
+                listingBefore = swapIn(entries, newFile(jsonLeaf_, result.listing->size(), now));
+            if (pageListed) {
+                result.page = settlePage(entries, leaf_, now, build, holdsPage);
+            } else {
+                // Left out by the rules: the page is neither listed nor counted.
+                result.page = SettledPage{};
+                result.page.text = build(entries);
+                if (result.page.text) {
+                    const auto same = holdsPage(*result.page.text);
+                    if (!same) {
+                        result.page.text = std::unexpected(same.error());
+                    } else if (*same) {
+                        result.page.unchanged = true;
+                        result.page.text->clear();
+                    }
+                }
+            }
+            if (listingIn) swapBack(entries, jsonLeaf_, listingBefore);
+            if (!publish_.json || result.listingFailure || !result.page.text ||
+                result.page.unchanged || !pageListed)
+                break;
+            // The listing as it lists the page once written.
+            const auto pageBefore = swapIn(entries, newFile(leaf_, result.page.bytes, now));
+            auto text = buildListing();
+            swapBack(entries, leaf_, pageBefore);
+            if (!text) {
+                result.listingFailure = text.error();
+                result.listing.reset();
+                break;
+            }
+            if (result.listing ? *text == *result.listing : onDisk(jsonLeaf_, *text)) break;
+            result.listing = std::move(*text);
+        }
+        if (result.page.text && !result.page.unchanged && pageListed)
+            result.added += result.page.bytes - result.page.listed;
+        if (result.listing && listingListed) result.added += result.listing->size() - listingWas;
+
+        if (observer_ != nullptr) {
+            // The folder as it stands once its files are written, for watch mode.
+            if (result.page.text && !result.page.unchanged && pageListed)
+                swapIn(entries, newFile(leaf_, result.page.bytes, now));
+            if (listingListed && result.listing)
+                swapIn(entries, newFile(jsonLeaf_, result.listing->size(), now));
+        }
+        return result;
     };
 
     // Deepest first, on every thread: a page's size counts in the folders above it.
@@ -244,39 +403,17 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
         for (const Entry& entry : folder.entries)
             if (entry.isRealFolder() && !entry.unreadable && next < folder.subfolderSizes.size())
                 sizes.emplace(entry.name, folder.subfolderSizes[next++]);
-        SettledPage page = settle(folder.path, folder.entries, sizes);
-        built.put(folder.folder, page, folder.entries);
-        const bool writes = page.text && !page.unchanged;
-        if (observer_ != nullptr) {
-            if (writes && listsItself(folder.path)) {
-                // The folder as it stands once its page is written.
-                Entry written;
-                written.name = leaf_;
-                written.size = page.bytes;
-                written.created = toSeconds(clock_.now());
-                const auto listed = std::ranges::find_if(
-                    folder.entries, [&](const Entry& entry) { return entry.name == leaf_; });
-                if (listed != folder.entries.end()) {
-                    *listed = std::move(written);
-                } else {
-                    folder.entries.push_back(std::move(written));
-                    sortForListing(folder.entries);
-                }
-            }
-            observer_->folderRead({folder.folder, folder.path, folder.entries});
-        }
-        return writes ? page.bytes - page.listed : 0;
+        Settled settled = settle(folder.path, folder.entries, sizes);
+        if (settled.listingFailure) settled.page.text = std::unexpected(*settled.listingFailure);
+        built.put(folder.folder, settled.page, settled.listing, folder.entries);
+        if (observer_ != nullptr) observer_->folderRead({folder.folder, folder.path, folder.entries});
+        return settled.page.text ? settled.added : 0;
     };
     TreeScan::BeforeRead beforeRead;
     if (observer_ != nullptr)
         beforeRead = [this](const std::string& path) { observer_->beforeRead(path); };
-    // Hidden and ignored entries are not listed, entered or counted.
-    const auto publishable = [this](const std::string& path, FolderEntries& entries) {
-        if (auto learnt = rules_.learn(path, entries); !learnt) rules_.noteFailure(learnt.error());
-        rules_.rulesFor(path).filter(entries);
-    };
     TreeScan::Result scan =
-        TreeScan::run(fs_, start, jobs_, nullptr, cancel, onFinished, beforeRead, publishable);
+        TreeScan::run(fs_, start, jobs_, nullptr, cancel, onFinished, beforeRead, publishable());
     if (cancel != nullptr && cancel->load()) return RunOutcome::Cancelled;
     // Before any page: listing a folder without its ignore file could publish what it hides.
     if (const auto failure = rules_.failure()) {
@@ -301,10 +438,14 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
         }
         return sizes;
     };
+    // What a folder's turn writes: its page (none when unchanged) and its listing.
+    struct ToWrite {
+        std::optional<std::expected<std::string, Failure>> page;
+        std::optional<std::string> listing;
+    };
     // A page not kept whole is built again from a new listing of its folder.
     const auto buildAgain = [&](std::uint32_t folder, const std::string& path,
-                                const std::optional<CompactListing>& compact)
-        -> std::optional<std::expected<std::string, Failure>> {
+                                const std::optional<CompactListing>& compact) -> ToWrite {
         const FolderRules rules = rules_.rulesFor(path);
         std::optional<FolderEntries> entries;
         if (compact) {
@@ -318,13 +459,17 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
         }
         if (!entries) {
             auto read = fs_.readFolder(path);
-            if (!read) return std::unexpected(duringStep(FailedStep::ReadFolder, read.error()));
+            if (!read)
+                return {std::unexpected(duringStep(FailedStep::ReadFolder, read.error())), {}};
             rules.filter(*read);
             entries = std::move(*read);
         }
-        SettledPage page = settle(path, *entries, sizesOf(folder));
-        if (page.unchanged) return std::nullopt;
-        return std::move(page.text);
+        Settled settled = settle(path, *entries, sizesOf(folder));
+        if (settled.listingFailure) return {std::unexpected(*settled.listingFailure), {}};
+        ToWrite again;
+        if (!settled.page.unchanged) again.page = std::move(settled.page.text);
+        again.listing = std::move(settled.listing);
+        return again;
     };
 
     struct Turn {
@@ -337,37 +482,38 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
         Turn turn = std::move(pending.back());
         pending.pop_back();
         const TreeScan::Folder& folder = scan.folders[turn.folder];
-        std::optional<std::expected<std::string, Failure>> page;
+        ToWrite files;
         if (folder.readFailed) {
-            page = std::unexpected(scan.failures[folder.failure]);
+            files.page = std::unexpected(scan.failures[folder.failure]);
         } else {
             Built kept = built.take(turn.folder);
             switch (kept.state) {
             case Built::State::Unchanged:
                 break;
             case Built::State::Text:
-                page = std::move(kept.held->text);
+                if (!kept.held->pageUnchanged) files.page = std::move(kept.held->text);
+                files.listing = std::move(kept.held->listing);
                 break;
             case Built::State::Failed:
-                page = std::unexpected(*kept.held->failure);
+                files.page = std::unexpected(*kept.held->failure);
                 break;
             case Built::State::Compact:
-                page = buildAgain(turn.folder, turn.path, kept.held->compact);
+                files = buildAgain(turn.folder, turn.path, kept.held->compact);
                 break;
             case Built::State::ListAgain:
-                page = buildAgain(turn.folder, turn.path, std::nullopt);
+                files = buildAgain(turn.folder, turn.path, std::nullopt);
                 break;
             }
         }
-        if (page) {
-            // Built as it differs from the page on disk: no need to compare them again.
-            if (const std::int32_t status =
-                    commit(turn.path, *page, ReplaceMode::Replace, events);
-                status != goOn)
-                return outcomeOf(status);
-        } else {
+        // Built as they differ from the files on disk: no need to compare them again.
+        std::int32_t status = goOn;
+        if (files.page)
+            status = commit(turn.path, *files.page, ReplaceMode::Replace, events);
+        else
             events.folderVisited(turn.path);
-        }
+        if (status == goOn && files.listing)
+            status = commitListing(turn.path, *files.listing, ReplaceMode::Replace, events);
+        if (status != goOn) return outcomeOf(status);
         if (onlyStart) break;
         for (std::uint32_t c = children[turn.folder]; c-- > 0;) {
             const std::uint32_t child = firstChild[turn.folder] + c;
@@ -375,6 +521,15 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
         }
     }
     return RunOutcome::Done;
+}
+
+std::int32_t Run::commitListing(const std::string& folder,
+                                const std::expected<std::string, Failure>& listing,
+                                ReplaceMode mode, RunEvents& events) {
+    if (!listing) return failed(listing.error(), events);
+    auto written = fs_.replaceFile(folder, jsonLeaf_, *listing, mode);
+    if (!written) return failed(duringStep(FailedStep::WriteFile, written.error()), events);
+    return goOn;
 }
 
 std::int32_t Run::commit(const std::string& folder, const std::expected<std::string, Failure>& page,

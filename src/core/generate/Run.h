@@ -3,10 +3,12 @@
 #include "core/generate/PreparedFolder.h"
 #include "core/generate/RunEvents.h"
 #include "core/generate/ScanObserver.h"
+#include "core/generate/TreeScan.h"
 #include "core/platform/Clock.h"
 #include "core/platform/FileSystem.h"
 #include "core/rules/TreeRules.h"
 #include "core/settings/PageSettings.h"
+#include "core/settings/PublishOptions.h"
 #include "core/settings/RunSettings.h"
 
 #include <atomic>
@@ -27,7 +29,8 @@ namespace brevlane {
 class Run {
 public:
     // `run.Address` is the start folder.
-    Run(FileSystem& fs, const Clock& clock, PageSettings page, RunSettings run, unsigned jobs);
+    Run(FileSystem& fs, const Clock& clock, PageSettings page, RunSettings run, unsigned jobs,
+        PublishOptions publish = {});
 
     // Walks the tree; `events` hears of each folder on the calling thread, in walk order. When
     // `cancel` turns true, the walk ends before the next page.
@@ -52,9 +55,14 @@ private:
     // Tells of the folder and writes its page, or tells why it could not be built.
     std::int32_t commit(const std::string& folder, const std::expected<std::string, Failure>& page,
                         ReplaceMode mode, RunEvents& events);
+    std::int32_t commitListing(const std::string& folder,
+                               const std::expected<std::string, Failure>& listing, ReplaceMode mode,
+                               RunEvents& events);
     std::int32_t failed(const Failure& failure, RunEvents& events);
-    // Whether the page of `folder` is among the entries its rules list.
-    bool listsItself(const std::string& folder) const;
+    // Applies the publishing rules to a folder's entries as it is read.
+    TreeScan::Filter publishable();
+    // Whether the file `leaf` of `folder` is among the entries its rules list.
+    bool listed(const std::string& folder, const std::string& leaf) const;
 
     FileSystem& fs_;
     const Clock& clock_;
@@ -62,6 +70,10 @@ private:
     const RunSettings run_;
     const unsigned jobs_;
     const std::string leaf_;
+    const PublishOptions publish_;
+    const std::string start_;
+    const std::string jsonLeaf_;
+    const bool times_; // the templates ask for machine-readable times
     TreeRules rules_;
     ScanObserver* observer_ = nullptr;
 };

@@ -19,7 +19,7 @@ RunDriver::RunDriver(FileSystem& fs, const Clock& clock, RunInputs& inputs, RunE
 RunOutcome RunDriver::CreateFiles() {
     const auto settings = begin();
     if (!settings) return RunOutcome::Refused;
-    Run run(fs_, clock_, page_, *settings, jobs_);
+    Run run(fs_, clock_, page_, *settings, jobs_, publish_);
     run.observe(observer_);
     return finish(run.execute(*this));
 }

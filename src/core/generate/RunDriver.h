@@ -8,6 +8,7 @@
 #include "core/platform/FileSystem.h"
 #include "core/runs/Timer.h"
 #include "core/settings/PageSettings.h"
+#include "core/settings/PublishOptions.h"
 #include "core/settings/RunSettings.h"
 
 #include <optional>
@@ -48,6 +49,9 @@ public:
     unsigned jobs() const { return jobs_; }
     static unsigned defaultJobs();
 
+    // What the walk writes besides the pages: dates, parent rows, JSON listings.
+    void setPublish(const PublishOptions& publish) { publish_ = publish; }
+
 private:
     FileSystem& fs_;
     const Clock& clock_;
@@ -59,6 +63,7 @@ private:
     RunReport& report_;
     unsigned jobs_ = defaultJobs();
     ScanObserver* observer_ = nullptr;
+    PublishOptions publish_;
     bool resume_ = false;
 };
 

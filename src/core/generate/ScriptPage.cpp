@@ -21,7 +21,8 @@ std::string sizeCell(bool show, const std::string& attributes) {
 
 // Twelve lines; `set` names the variable set ("1" for folders, "2" for files), which the
 // page declares once each.
-std::string dateCell(bool show, const std::string& attributes, std::string_view set) {
+std::string dateCell(bool show, const std::string& attributes, std::string_view set,
+                     DateShown shown) {
     if (!show) return {};
     const std::string month = "sMonth" + std::string(set);
     const std::string day = "sDay" + std::string(set);
@@ -33,7 +34,8 @@ std::string dateCell(bool show, const std::string& attributes, std::string_view 
              "Dim " + day,
              "Dim " + year,
              "Dim " + date,
-             date + " = objItem.DateCreated",
+             date + (shown == DateShown::Modified ? " = objItem.DateLastModified"
+                                                  : " = objItem.DateCreated"),
              day + " = Left(" + date + ", 2)",
              month + " = Mid(" + date + ", 4, 2)",
              year + " = Mid(" + date + ", 7, 4)",
@@ -106,6 +108,12 @@ std::string scriptFileTypeCondition(const std::vector<std::string>& fileList) {
 std::string scriptPageText(const PageSettings& page, const std::string& folder,
                            const std::string& base, const std::string& kind, bool showSize,
                            bool showDate, const FolderRules* rules) {
+    return scriptPageText(page, folder, base, kind, showSize, showDate, DateShown::Created, rules);
+}
+
+std::string scriptPageText(const PageSettings& page, const std::string& folder,
+                           const std::string& base, const std::string& kind, bool showSize,
+                           bool showDate, DateShown date, const FolderRules* rules) {
     // The rules' test wraps each row: the function once, a condition at each loop.
     const std::string listed = rules ? std::string(scriptListedFunction) : std::string();
     const std::string rulesFunction = rules ? "\r\n" + scriptRulesFunction(*rules) : "";
@@ -132,7 +140,7 @@ std::string scriptPageText(const PageSettings& page, const std::string& folder,
         "<TR " + page.FolderRow + " ><TD " + page.td1 + " ><A HREF=\"" + std::string(itemLink) +
             folderLinkTail(base, kind) + "\">" + std::string(itemName) + "</A></TD>",
         sizeCell(showSize, page.td2),
-        dateCell(showDate, page.td3, "1"),
+        dateCell(showDate, page.td3, "1", date),
         "</TR>",
         "<%" + folderTestEnd + "Next",
         page.splitText,
@@ -142,7 +150,7 @@ std::string scriptPageText(const PageSettings& page, const std::string& folder,
         "<TR " + page.FileRow + " ><TD " + page.td4 + " ><A HREF=\"" + std::string(itemLink) +
             "\">" + std::string(itemName) + "</A></TD>",
         sizeCell(showSize, page.td5),
-        dateCell(showDate, page.td6, "2"),
+        dateCell(showDate, page.td6, "2", date),
         "</TR>",
         "<%End If",
         "Next",

@@ -2,6 +2,7 @@
 
 #include "core/rules/FolderRules.h"
 #include "core/settings/PageSettings.h"
+#include "core/settings/PublishOptions.h"
 
 #include <cstdint>
 #include <string>
@@ -26,5 +27,9 @@ std::string scriptFileTypeCondition(const std::vector<std::string>& fileList);
 std::string scriptPageText(const PageSettings& page, const std::string& folder,
                            const std::string& base, const std::string& kind, bool showSize,
                            bool showDate, const FolderRules* rules = nullptr);
+// The same, with date cells that show the time `date` chooses.
+std::string scriptPageText(const PageSettings& page, const std::string& folder,
+                           const std::string& base, const std::string& kind, bool showSize,
+                           bool showDate, DateShown date, const FolderRules* rules = nullptr);
 
 } // namespace brevlane

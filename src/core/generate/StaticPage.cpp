@@ -1,9 +1,12 @@
 #include "core/generate/StaticPage.h"
 
 #include "core/generate/PageEscape.h"
+#include "core/generate/ShownTime.h"
+#include "core/generate/UtcTime.h"
 #include "core/platform/DateFormats.h"
 #include "core/settings/FileTypeList.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace brevlane {
@@ -40,6 +43,7 @@ void appendLinkCell(std::string& out, const std::string& attributes, const std::
 struct RowColumns {
     bool showSize;
     bool showDate;
+    DateCells dates;
 };
 
 void appendSizeAndDate(std::string& out, RowColumns columns, const std::string& sizeAttributes,
@@ -48,7 +52,19 @@ void appendSizeAndDate(std::string& out, RowColumns columns, const std::string& 
     if (columns.showDate)
         appendCell(out, dateAttributes, [&] {
             // A file whose metadata could not be read still gets its row, without a date.
-            if (!entry.unreadable) out += pageDate(toLocal(entry.created));
+            if (entry.unreadable) return;
+            const std::int64_t time = shownTime(entry, columns.dates.date);
+            const auto& own = columns.dates.ownFiles;
+            if (!columns.dates.times ||
+                std::ranges::find(own, std::string_view(entry.name)) != std::end(own)) {
+                out += pageDate(toLocal(time));
+                return;
+            }
+            out += "<time datetime=\""sv;
+            out += utcMinutes(time);
+            out += "\">"sv;
+            out += pageDate(toLocal(time));
+            out += "</time>"sv;
         });
 }
 
@@ -72,7 +88,14 @@ std::expected<std::string, Failure>
 staticPageText(const PageSettings& page, const FolderEntries& entries, const std::string& folder,
                const std::string& base, const std::string& kind, bool showSize, bool showDate,
                const SubfolderSize& sizeOf) {
-    const RowColumns columns{showSize, showDate};
+    return staticPageText(page, entries, folder, base, kind, showSize, showDate, sizeOf, {});
+}
+
+std::expected<std::string, Failure>
+staticPageText(const PageSettings& page, const FolderEntries& entries, const std::string& folder,
+               const std::string& base, const std::string& kind, bool showSize, bool showDate,
+               const SubfolderSize& sizeOf, DateCells dates) {
+    const RowColumns columns{showSize, showDate, dates};
     std::string text;
     text.reserve(estimatedLength(page, entries, base.size() + kind.size()));
     text += page.htmlStart;

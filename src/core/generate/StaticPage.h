@@ -3,11 +3,13 @@
 #include "core/platform/Entry.h"
 #include "core/platform/Failure.h"
 #include "core/settings/PageSettings.h"
+#include "core/settings/PublishOptions.h"
 
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace brevlane {
 
@@ -20,5 +22,20 @@ std::expected<std::string, Failure>
 staticPageText(const PageSettings& page, const FolderEntries& entries, const std::string& folder,
                const std::string& base, const std::string& kind, bool showSize, bool showDate,
                const SubfolderSize& sizeOf);
+
+// What date cells hold: the page date of the time `date` chooses, and with `times` that date
+// inside a <time> element whose datetime is the UTC time to the minute, for a page script.
+// The run's own files (`ownFiles`: the page, its listing) keep the date alone: they are new
+// with every write, and a page that showed its own time would differ at every run.
+struct DateCells {
+    DateShown date = DateShown::Created;
+    bool times = false;
+    std::string_view ownFiles[2] = {};
+};
+
+std::expected<std::string, Failure>
+staticPageText(const PageSettings& page, const FolderEntries& entries, const std::string& folder,
+               const std::string& base, const std::string& kind, bool showSize, bool showDate,
+               const SubfolderSize& sizeOf, DateCells dates);
 
 } // namespace brevlane

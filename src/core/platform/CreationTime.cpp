@@ -8,4 +8,8 @@ std::int64_t creationTime(const struct statx& info) {
     return recorded ? info.stx_btime.tv_sec : info.stx_mtime.tv_sec;
 }
 
+std::int64_t modificationTime(const struct statx& info) {
+    return info.stx_mtime.tv_sec;
+}
+
 } // namespace brevlane

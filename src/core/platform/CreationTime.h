@@ -11,4 +11,7 @@ namespace brevlane {
 // which would show as 01/01/1970.
 std::int64_t creationTime(const struct statx& info);
 
+// The modification time, st_mtime.
+std::int64_t modificationTime(const struct statx& info);
+
 } // namespace brevlane

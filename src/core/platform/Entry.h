@@ -26,6 +26,7 @@ struct Entry {
     std::string name;         // leaf name, bytes as the file system holds them
     std::uint64_t size = 0;   // bytes; for a folder its own entry size, not its contents
     std::int64_t created = 0; // birth time, else modification time, seconds since epoch
+    std::int64_t modified = 0; // modification time (st_mtime), seconds since epoch
     EntryKind kind = EntryKind::File;
     bool isLink = false;                    // a symbolic link; kind and metadata are its target's
     std::optional<EntryProblem> unreadable; // set when the metadata could not be read

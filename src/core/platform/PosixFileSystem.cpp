@@ -56,6 +56,7 @@ void fillFrom(const struct statx& info, Entry& entry) {
                                    : EntryKind::Other;
     entry.size = info.stx_size;
     entry.created = creationTime(info);
+    entry.modified = modificationTime(info);
 }
 
 // Adds the entry `name` to `entries`, unless it vanished. One statx for a plain entry; a link

@@ -1,7 +1,10 @@
 #include "core/watch/WatchSession.h"
 
+#include "core/generate/JsonListing.h"
 #include "core/generate/ScriptPage.h"
+#include "core/generate/ShownTime.h"
 #include "core/generate/StaticPage.h"
+#include "core/generate/WaysUp.h"
 #include "core/platform/TemporaryName.h"
 #include "core/platform/TreeScope.h"
 
@@ -27,11 +30,13 @@ bool sameDay(std::int64_t a, std::int64_t b) {
     return x.year == y.year && x.month == y.month && x.day == y.day;
 }
 
-// Whether two listings of the same name give the same page cells.
-bool sameCells(const Entry& a, const Entry& b) {
+// Whether two listings of the same name give the same page cells, and the same listing entry
+// when `exact` (a JSON listing holds both times to the second).
+bool sameCells(const Entry& a, const Entry& b, DateShown date, bool exact) {
+    const bool sameTimes = exact ? a.created == b.created && a.modified == b.modified
+                                 : sameDay(shownTime(a, date), shownTime(b, date));
     return a.kind == b.kind && a.isLink == b.isLink &&
-           a.unreadable.has_value() == b.unreadable.has_value() && a.size == b.size &&
-           sameDay(a.created, b.created);
+           a.unreadable.has_value() == b.unreadable.has_value() && a.size == b.size && sameTimes;
 }
 
 enum class Depth { ShallowFirst, DeepFirst };
@@ -69,10 +74,13 @@ std::vector<WatchedFolder*> inTreeOrder(const WatchTree& tree, const auto& folde
 
 WatchSession::WatchSession(FileSystem& fs, FolderWatcher& watcher, const Clock& clock,
                            WatchView& view, const PageSettings& page, const RunSettings& run,
-                           std::string start)
+                           std::string start, PublishOptions publish)
     : fs_(fs), watcher_(watcher), clock_(clock), view_(view), page_(page), base_(run.FileName),
       kind_(run.CodeSelect.text()), static_(run.CodeSelect.isStatic()), leaf_(base_ + "." + kind_),
-      rules_(fs, run.rules, start), tree_(std::move(start)),
+      rules_(fs, run.rules, start), publish_(publish), jsonLeaf_(base_ + ".json"),
+      trail_(page.htmlStart.find(trailMark) != std::string::npos ||
+             page.htmlEnd.find(trailMark) != std::string::npos),
+      times_(wantsTimes(page)), tree_(std::move(start)),
       forgetting_([this](WatchedFolder& folder) { forget(folder); }),
       totalChanged_([this](WatchedFolder& folder) { totalChanged(folder); }) {}
 
@@ -93,8 +101,9 @@ void WatchSession::forget(WatchedFolder& folder) {
 }
 
 void WatchSession::totalChanged(WatchedFolder& folder) {
-    // A folder's total shows only in its parent's size cell, and only on a static page.
-    if (static_ && page_.cFileSize && folder.parent != nullptr) pageDirty_.insert(folder.parent);
+    // A folder's total shows only in its parent's size cell, on a static page or a listing.
+    if ((static_ || publish_.json) && page_.cFileSize && folder.parent != nullptr)
+        pageDirty_.insert(folder.parent);
 }
 
 std::expected<UpdateResult, WatchFailure> WatchSession::start(const StopAsked& stopAsked) {
@@ -381,7 +390,9 @@ bool WatchSession::take(const WatchEvent& event) {
         if (event.mask & IN_MOVED_FROM) ownRenames_.insert(event.cookie);
         return false;
     }
-    if ((event.mask & IN_MOVED_TO) && event.name == leaf_ && ownRenames_.erase(event.cookie) > 0)
+    if ((event.mask & IN_MOVED_TO) &&
+        (event.name == leaf_ || (publish_.json && event.name == jsonLeaf_)) &&
+        ownRenames_.erase(event.cookie) > 0)
         return false;
 
     if (event.name == leaf_) folder->pageTouched = true;
@@ -418,6 +429,7 @@ bool WatchSession::take(const WatchEvent& event) {
                     moved != folder->children.end()) {
                     // The server-script page holds its folder's own name.
                     pageDirty_.insert(moved->second.get());
+                    if (trail_) trailChanged(*moved->second);
                     rewatchUnwatched(*moved->second);
                     // Rules that depend on the place apply anew to all that moved.
                     if (ignoreFilesSeen_ || rules_.anchoredExcludes()) {
@@ -487,6 +499,7 @@ std::expected<UpdateResult, WatchFailure> WatchSession::writePages(const StopAsk
             if (pageDirty_.erase(folder) == 0) continue;
             if (stopAsked && stopAsked()) return UpdateResult::Stopped;
             writePage(*folder);
+            if (publish_.json) writeListing(*folder);
         }
     }
     return UpdateResult::Done;
@@ -494,24 +507,68 @@ std::expected<UpdateResult, WatchFailure> WatchSession::writePages(const StopAsk
 
 std::expected<std::string, Failure> WatchSession::pageText(WatchedFolder& folder,
                                                            const std::string& path) {
+    const auto adjusted =
+        withWaysUp(page_, tree_.pathOf(tree_.root()), path, base_, kind_, publish_);
+    const PageSettings& page = adjusted ? *adjusted : page_;
     if (!static_) {
         const FolderRules rules = rulesOf(folder);
-        return scriptPageText(page_, path, base_, kind_, page_.cFileSize, page_.cDateFileCreated,
-                              &rules);
+        return scriptPageText(page, path, base_, kind_, page_.cFileSize, page_.cDateFileCreated,
+                              publish_.date, &rules);
     }
     if (!folder.listed) return std::unexpected(folder.problem.value_or(Failure{}));
-    return staticPageText(page_, folder.entries, path, base_, kind_, page_.cFileSize,
-                          page_.cDateFileCreated,
-                          [&](const Entry& entry) -> std::expected<std::uint64_t, Failure> {
-                              const auto child = folder.children.find(entry.name);
-                              if (child == folder.children.end())
-                                  return std::unexpected(Failure{FailureKind::PathNotFound,
-                                                                 path + entry.name + "/", ENOENT});
-                              if (child->second->problemsBelow > 0)
-                                  if (auto problem = tree_.firstProblem(*child->second))
-                                      return std::unexpected(*problem);
-                              return child->second->subtreeBytes;
-                          });
+    return staticPageText(page, folder.entries, path, base_, kind_, page_.cFileSize,
+                          page_.cDateFileCreated, subfolderSize(folder, path),
+                          DateCells{publish_.date, times_, {leaf_, jsonLeaf_}});
+}
+
+SubfolderSize WatchSession::subfolderSize(WatchedFolder& folder, const std::string& path) {
+    return [this, &folder, path](const Entry& entry) -> std::expected<std::uint64_t, Failure> {
+        const auto child = folder.children.find(entry.name);
+        if (child == folder.children.end())
+            return std::unexpected(
+                Failure{FailureKind::PathNotFound, path + entry.name + "/", ENOENT});
+        if (child->second->problemsBelow > 0)
+            if (auto problem = tree_.firstProblem(*child->second)) return std::unexpected(*problem);
+        return child->second->subtreeBytes;
+    };
+}
+
+void WatchSession::trailChanged(WatchedFolder& top) {
+    std::vector<WatchedFolder*> pending{&top};
+    while (!pending.empty()) {
+        WatchedFolder* folder = pending.back();
+        pending.pop_back();
+        pageDirty_.insert(folder);
+        for (auto& [name, child] : folder->children)
+            pending.push_back(child.get());
+    }
+}
+
+void WatchSession::writeListing(WatchedFolder& folder) {
+    if (!folder.listed) return; // its page's failure has been told
+    const std::string path = tree_.pathOf(folder);
+    const std::string& start = tree_.pathOf(tree_.root());
+    auto text = jsonListingText(page_, folder.entries, path,
+                                path.substr(std::min(path.size(), start.size())), base_, kind_,
+                                jsonLeaf_, subfolderSize(folder, path));
+    if (!text) {
+        view_.pageFailed(path + jsonLeaf_, text.error());
+        return;
+    }
+    if (auto replaced = fs_.replaceFile(path, jsonLeaf_, *text, ReplaceMode::KeepIfSame);
+        !replaced) {
+        view_.pageFailed(path + jsonLeaf_, replaced.error());
+        return;
+    }
+    const auto before = std::ranges::find_if(
+        folder.entries, [&](const Entry& entry) { return entry.name == jsonLeaf_; });
+    auto actual = fs_.readEntry(path, jsonLeaf_);
+    if (!actual || !*actual) return;
+    const Entry& now = **actual;
+    const bool rewritten = before == folder.entries.end() || before->created != now.created ||
+                           before->modified != now.modified || before->size != now.size;
+    if (notePageEntry(folder, now)) pageDirty_.insert(&folder);
+    if (rewritten && telling_) view_.pageUpdated(path + jsonLeaf_);
 }
 
 bool WatchSession::notePageEntry(WatchedFolder& folder, const Entry& entry) {
@@ -520,7 +577,7 @@ bool WatchSession::notePageEntry(WatchedFolder& folder, const Entry& entry) {
         std::ranges::find_if(entries, [&](const Entry& e) { return e.name == entry.name; });
     bool changed = true;
     if (found != entries.end()) {
-        changed = !sameCells(*found, entry);
+        changed = !sameCells(*found, entry, publish_.date, publish_.json || times_);
         *found = entry;
     } else {
         entries.push_back(entry);
@@ -579,6 +636,7 @@ void WatchSession::writePage(WatchedFolder& folder) {
         written.name = leaf_;
         written.size = text->size();
         written.created = nowSeconds() + fileClockOffset_;
+        written.modified = written.created;
         if (!notePageEntry(folder, written)) break;
     }
 

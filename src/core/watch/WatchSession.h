@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/generate/ScanObserver.h"
+#include "core/generate/StaticPage.h"
 #include "core/platform/Clock.h"
 #include "core/platform/FileSystem.h"
 #include "core/rules/TreeRules.h"
 #include "core/settings/PageSettings.h"
+#include "core/settings/PublishOptions.h"
 #include "core/settings/RunSettings.h"
 #include "core/watch/FolderWatcher.h"
 #include "core/watch/WatchEvent.h"
@@ -56,7 +58,8 @@ public:
 
     // `start` is the tree's top folder, a path ending with "/".
     WatchSession(FileSystem& fs, FolderWatcher& watcher, const Clock& clock, WatchView& view,
-                 const PageSettings& page, const RunSettings& run, std::string start);
+                 const PageSettings& page, const RunSettings& run, std::string start,
+                 PublishOptions publish = {});
 
     // Watches and lists the whole tree, then brings every page to what a full run writes,
     // without telling of each page.
@@ -94,6 +97,11 @@ private:
     std::expected<UpdateResult, WatchFailure> writePages(const StopAsked& stopAsked);
     void writePage(WatchedFolder& folder);
     std::expected<std::string, Failure> pageText(WatchedFolder& folder, const std::string& path);
+    SubfolderSize subfolderSize(WatchedFolder& folder, const std::string& path);
+    // Brings the folder's JSON listing to what a run writes; the page lists it like any file.
+    void writeListing(WatchedFolder& folder);
+    // Has the page of every folder below `top` built again: each holds the path from the top.
+    void trailChanged(WatchedFolder& top);
     // Puts `entry` into the folder's listing in place of the entry of that name; true when the
     // folder's page may change with it.
     bool notePageEntry(WatchedFolder& folder, const Entry& entry);
@@ -134,6 +142,10 @@ private:
     std::string leaf_;
     TreeRules rules_;
     bool ignoreFilesSeen_ = false; // once one is, a folder's rules depend on its place
+    PublishOptions publish_;
+    std::string jsonLeaf_;
+    bool trail_; // pages hold the path from the top
+    bool times_; // date cells hold the time to the minute
     WatchTree tree_;
     WatchTree::Forgetting forgetting_;
     WatchTree::TotalChanged totalChanged_;

@@ -2,17 +2,19 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 
 namespace brevlane {
 namespace {
 
 Entry entry(std::string name, EntryKind kind, std::uint64_t size, std::int64_t created,
-            bool isLink = false) {
+            bool isLink = false, std::optional<std::int64_t> modified = std::nullopt) {
     Entry made;
     made.name = std::move(name);
     made.kind = kind;
     made.size = size;
     made.created = created;
+    made.modified = modified.value_or(created);
     made.isLink = isLink;
     return made;
 }
@@ -32,19 +34,22 @@ void expectSame(const FolderEntries& got, const FolderEntries& want) {
         EXPECT_EQ(got[i].isLink, want[i].isLink) << i;
         EXPECT_EQ(got[i].size, want[i].size) << i;
         EXPECT_EQ(got[i].created, want[i].created) << i;
+        EXPECT_EQ(got[i].modified, want[i].modified) << i;
         EXPECT_FALSE(got[i].unreadable) << i;
     }
 }
 
 // Every kind, links to each, and sizes and dates at their extremes and out of order.
 const FolderEntries mixed{
-    entry("a.txt", EntryKind::File, 0, 1'600'000'000),
+    entry("a.txt", EntryKind::File, 0, 1'600'000'000, false, 1'700'000'123),
+    entry("a2.txt", EntryKind::File, 0, 1'600'000'000, false, 1'500'000'000),
     entry("B dir", EntryKind::Folder, 4096, 1'500'000'000),
     entry("c-link", EntryKind::Folder, 4096, 1'700'000'000, true),
     entry("dangling", EntryKind::Other, 7, -5, true),
     entry("dev", EntryKind::Other, 0, std::numeric_limits<std::int64_t>::min()),
     entry("huge", EntryKind::File, std::numeric_limits<std::uint64_t>::max(),
-          std::numeric_limits<std::int64_t>::max()),
+          std::numeric_limits<std::int64_t>::max(), false,
+          std::numeric_limits<std::int64_t>::min()),
     entry("\xff\xfe odd", EntryKind::File, 123456789, 0),
 };
 

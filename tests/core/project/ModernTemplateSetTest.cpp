@@ -9,6 +9,7 @@
 #include "core/generate/RunDriver.h"
 #include "core/generate/ScriptPage.h"
 #include "core/generate/StaticPage.h"
+#include "core/generate/WaysUp.h"
 #include "core/platform/PosixFileSystem.h"
 #include "core/project/ProjectSet.h"
 
@@ -107,19 +108,29 @@ TEST_F(ModernTemplateSetTest, StaticPageIsTheTemplatesAroundClassedRows) {
     RunReport report;
     const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
     RunDriver driver(fs, clock, view, view, timer, settings, run, report);
-    ASSERT_EQ(brevlane::Run(fs, clock, settings, run, 1).writeOne("/site/", driver), RunOutcome::Done);
-    // The page lists itself too, with its own size and the day of the run.
+    ASSERT_EQ(brevlane::Run(fs, clock, settings, run, 1).writeOne("/site/", driver),
+              RunOutcome::Done);
+    // The set asks for the way up and for times: its marks give way to this folder's. The page
+    // lists itself too, with its own size and the day of the run (a date alone: it is new
+    // with every write).
+    const auto marked = withWaysUp(page, "/", "/site/", "index", "html", {});
+    ASSERT_TRUE(marked);
     const std::string& text = fs.content("/site/index.html");
     EXPECT_EQ(text,
-              page.htmlStart +
+              marked->htmlStart +
                   R"(<TR  class="d" ><TD  class="n" ><A HREF="docs/index.html">docs</A></TD>)"
-                  R"(<TD  class="s" >1234</TD><TD  class="t" >03/05/2021</TD></TR>)"
+                  R"(<TD  class="s" >1234</TD><TD  class="t" >)"
+                  R"(<time datetime="2021-03-05T00:00Z">03/05/2021</time></TD></TR>)"
                   R"(<TR  class="f" ><TD  class="n" ><A HREF="%3Cb%3E.txt">&lt;b&gt;.txt</A></TD>)"
-                  R"(<TD  class="s" >42</TD><TD  class="t" >01/02/2020</TD></TR>)"
+                  R"(<TD  class="s" >42</TD><TD  class="t" >)"
+                  R"(<time datetime="2020-01-02T00:00Z">01/02/2020</time></TD></TR>)"
                   R"(<TR  class="f" ><TD  class="n" ><A HREF="index.html">index.html</A></TD>)"
                   R"(<TD  class="s" >)" +
                   std::to_string(text.size()) + R"(</TD><TD  class="t" >12/14/2004</TD></TR>)" +
-                  page.htmlEnd);
+                  marked->htmlEnd);
+    EXPECT_NE(marked->htmlStart.find(trailText("/", "/site/", "index", "html")), std::string::npos);
+    EXPECT_NE(marked->htmlStart.find(R"(<meta name="brevlane-dates" content="created">)"),
+              std::string::npos);
     EXPECT_TRUE(events.empty());
 }
 

@@ -1,0 +1,21 @@
+#pragma once
+
+namespace brevlane {
+
+// Which of an entry's times a page shows and sorts on.
+enum class DateShown {
+    Created,  // birth time, the modification time where none is recorded
+    Modified, // st_mtime
+};
+
+// What a run writes besides the pages the settings describe; inputs of one run, never stored
+// in a project set. The defaults write exactly the pages of a run without them.
+struct PublishOptions {
+    DateShown date = DateShown::Created;
+    bool parentLink = false; // a first row leading to the folder above, on pages below the top
+    bool json = false;       // a NAME.json listing beside each page
+
+    friend bool operator==(const PublishOptions&, const PublishOptions&) = default;
+};
+
+} // namespace brevlane
