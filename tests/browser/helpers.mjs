@@ -28,7 +28,15 @@ export function removeTree(root) {
   rmSync(root, { recursive: true, force: true });
 }
 
+// A run's page lists itself, with its own size and the day of the run. The fixtures' rows are
+// the tree's own, so every test sees the rows it made whatever day it runs: the page's own row
+// is left out by a rule, as a user may leave it out.
 export function runCli(...args) {
+  return execFileSync(cli, ['--quiet', '--exclude', 'index.html', ...args], { encoding: 'utf8' });
+}
+
+// A run whose pages list themselves, as by default.
+export function runCliListingPages(...args) {
   return execFileSync(cli, ['--quiet', ...args], { encoding: 'utf8' });
 }
 

@@ -4,7 +4,7 @@ import { after, before, describe, test } from 'node:test';
 import { createServer } from 'node:http';
 import { readFileSync, utimesSync } from 'node:fs';
 import { join } from 'node:path';
-import { fileUrl, openPage, runCli, useBrowser } from './helpers.mjs';
+import { fileUrl, openPage, runCli, runCliListingPages, useBrowser } from './helpers.mjs';
 import { modernSet, shownRows } from './modern-helpers.mjs';
 
 // Half an hour off UTC, so that the time of day shows the visitor's zone to the minute. Set
@@ -126,9 +126,8 @@ describe('times of day in the modern set', () => {
     utimesSync(join(root, 'late.txt'), new Date('2021-03-05T20:45:00Z'), new Date('2021-03-05T20:45:00Z'));
     utimesSync(join(root, 'early.txt'), new Date('2021-03-05T20:44:00Z'), new Date('2021-03-05T20:44:00Z'));
     utimesSync(join(root, 'plain.txt'), new Date('2020-01-01T00:00:00Z'), new Date('2020-01-01T00:00:00Z'));
-    // Twice, so that the page lists itself.
-    runCli('-p', modernSet, '--date', 'modified', root);
-    runCli('-p', modernSet, '--date', 'modified', root);
+    // The page lists itself from the first run on.
+    runCliListingPages('-p', modernSet, '--date', 'modified', root);
   });
 
   test('show the local date and time, the whole in a tooltip, and sort to the minute', async () => {

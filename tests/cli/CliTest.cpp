@@ -779,9 +779,10 @@ for entry in listing["entries"]:
         return out;
     };
     std::vector<std::string> want{hex("dir \xff") + " " + hex("dir \xff/index.html") + " folder"};
-    // The page is not there yet when its folder is read, and the listing leaves itself out.
+    // The page is listed as it stands once written, and the listing leaves itself out.
     for (const std::string& name : names)
         want.push_back(hex(name) + " " + hex(name) + " file");
+    want.push_back(hex("index.html") + " " + hex("index.html") + " file");
     std::vector<std::string> got;
     std::string lines = readFile(output);
     for (std::size_t at = 0; at < lines.size();) {

@@ -49,6 +49,7 @@ SettledPage settlePage(FolderEntries& entries, const std::string& leaf, std::int
     written.kind = EntryKind::File;
     written.size = listedFile ? before->size : 0;
     written.created = now;
+    written.modified = now;
     if (listed != entries.end()) {
         *listed = written;
     } else {

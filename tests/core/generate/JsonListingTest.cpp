@@ -48,8 +48,17 @@ protected:
         RunReport report;
         const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
         RunDriver driver(fs, clock, view, view, timer, page, settings, report);
-        brevlane::Run(fs, page, settings, 1, publish).execute(driver);
+        brevlane::Run(fs, clock, page, settings, 1, publish).execute(driver);
         return events;
+    }
+
+    // The row of a folder's own page in its listing, last of the entries or not.
+    std::string ownPage(const std::string& folder, bool more = true) const {
+        return R"({"name": "index.html", "type": "file", "size": )" +
+               std::to_string(fs.content(folder + "index.html").size()) +
+               R"(, "created": "2004-12-14T09:05:07Z", "modified": "2004-12-14T09:05:07Z", )"
+               R"("href": "index.html"})" +
+               (more ? ",\n" : "");
     }
 
     FakeFileSystem fs;
@@ -64,10 +73,16 @@ TEST_F(JsonListingTest, ListsThePageRowsInPageOrderWithBothTimesAndTheirLinks) {
         R"({"name": "elsewhere", "type": "link", "size": null, "created": "2021-03-05T00:00:00Z", )"
         R"("modified": "2021-03-05T00:00:00Z", "href": "elsewhere/"},)"
         "\n"
-        R"({"name": "sub dir", "type": "folder", "size": 1000, "created": "2021-03-05T00:00:00Z", )"
-        R"("modified": "2021-03-05T00:00:00Z", "href": "sub%20dir/index.html"},)"
-        "\n"
-        R"({"name": "q\"\u003cb\u003e\udcff.txt", "type": "file", "size": 12, )"
+        R"({"name": "sub dir", "type": "folder", "size": )" +
+            // a.pdf, and the page and listing written there.
+            std::to_string(1000 + fs.content("/site/docs/sub dir/index.html").size() +
+                           fs.content("/site/docs/sub dir/index.json").size()) +
+            R"(, "created": "2021-03-05T00:00:00Z", )"
+            R"("modified": "2021-03-05T00:00:00Z", "href": "sub%20dir/index.html"},)"
+            "\n" +
+            // The page is listed as it stands once written: its size, the run's time.
+            ownPage("/site/docs/") +
+            R"({"name": "q\"\u003cb\u003e\udcff.txt", "type": "file", "size": 12, )"
         R"("created": "2020-01-02T00:00:00Z", "modified": "2021-03-05T01:02:03Z", )"
         R"("href": "q%22%3Cb%3E%FF.txt"})"
         "\n]}\n");
@@ -77,8 +92,9 @@ TEST_F(JsonListingTest, ListsThePageRowsInPageOrderWithBothTimesAndTheirLinks) {
         fs.content("/site/docs/sub dir/index.json"),
         "{\"folder\": \"docs/sub dir/\", \"entries\": [\n"
         R"({"name": "a.pdf", "type": "file", "size": 1000, "created": "1970-01-01T00:00:00Z", )"
-        R"("modified": "1970-01-01T00:00:00Z", "href": "a.pdf"})"
-        "\n]}\n");
+        R"("modified": "1970-01-01T00:00:00Z", "href": "a.pdf"},)"
+        "\n" +
+            ownPage("/site/docs/sub dir/", false) + "\n]}\n");
 }
 
 TEST_F(JsonListingTest, FollowsTheFileTypesAndColumnsOfThePage) {
@@ -123,9 +139,10 @@ TEST(JsonListingOnDisk, IsReplacedOnlyWhenItChanges) {
         RecordingRunView view{events};
         RecordingTimer timer{events};
         RunReport report;
-        const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
+        // Pages and listings are dated by the clock the file system keeps.
+        const SystemClock clock;
         RunDriver driver(fs, clock, view, view, timer, page, settings, report);
-        EXPECT_EQ(brevlane::Run(fs, page, settings, 2, {.json = true}).execute(driver),
+        EXPECT_EQ(brevlane::Run(fs, clock, page, settings, 2, {.json = true}).execute(driver),
                   RunOutcome::Done);
     };
     const auto inode = [&](const std::string& path) {

@@ -49,6 +49,7 @@ protected:
         RunSettings settings;
         RunDriver driver(files, clock, view, view, timer, page, settings, report);
         driver.setJobs(GetParam());
+        driver.setPublish(publish);
         return driver.CreateFiles();
     }
 
@@ -104,6 +105,7 @@ protected:
     // Pages are dated by the clock the file system keeps.
     SystemClock clock;
     PageSettings page;
+    PublishOptions publish;
     std::vector<std::string> events;
 };
 
@@ -174,6 +176,28 @@ TEST_P(SettledRunTest, PagesNotHeldUntilTheirTurnAreBuiltAgainTheSame) {
         ASSERT_EQ(run(), RunOutcome::Done);
         EXPECT_EQ(changed(before, pages()), std::set<std::string>{}) << budget;
     }
+}
+
+TEST_P(SettledRunTest, PagesWithModificationDatesListingsAndWaysUpSettleInOneRunToo) {
+    publish = {DateShown::Modified, true, true};
+    ASSERT_EQ(run(), RunOutcome::Done);
+    const auto first = pages();
+    ASSERT_EQ(run(), RunOutcome::Done);
+    EXPECT_EQ(changed(first, pages()), std::set<std::string>{});
+    // A listing holds its page's times to the second, which the page's write sets: the run
+    // after the first may write the listings once more, never a page, and then nothing.
+    ASSERT_EQ(run(), RunOutcome::Done);
+    const auto listings = [&] {
+        std::map<std::string, std::string> found;
+        for (const auto& [folder, stamp] : pages())
+            found[folder] = testing::readFile(dir / (folder + "index.json"));
+        return found;
+    };
+    const auto settledListings = listings();
+    ASSERT_EQ(run(), RunOutcome::Done);
+    EXPECT_EQ(listings(), settledListings);
+    EXPECT_EQ(changed(first, pages()), std::set<std::string>{});
+    EXPECT_EQ(sizeCell(first.at("").text, "a/index.html"), std::to_string(bytesBelow("a")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, SettledRunTest, ::testing::Values(1u, 2u, 4u, 7u));

@@ -136,7 +136,7 @@ TEST(WaysUp, EveryLinkUpOfARunLeadsToAPageOfTheRun) {
         RunReport report;
         const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
         RunDriver driver(fs, clock, view, view, timer, page, run, report);
-        ASSERT_EQ(brevlane::Run(fs, page, run, 2, {.parentLink = true}).execute(driver),
+        ASSERT_EQ(brevlane::Run(fs, clock, page, run, 2, {.parentLink = true}).execute(driver),
                   RunOutcome::Done);
 
         const std::string leaf = "start here." + kind;
