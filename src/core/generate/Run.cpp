@@ -59,6 +59,7 @@ struct Built {
         std::optional<Failure> failure;
         std::optional<std::string> listing; // a JSON listing to write
         bool pageUnchanged = false;         // only the listing is written
+        bool framed = false;                // `text` is what stands between the templates
     };
     State state = State::ListAgain;
     std::unique_ptr<Held> held;
@@ -69,12 +70,24 @@ struct Built {
 // nothing (the folder is listed again at its turn). Its calls may come from several threads.
 class BuiltPages {
 public:
-    explicit BuiltPages(std::size_t budget) : budget_(budget), seed_(freshSeed()) {}
+    // Most pages are the same start and end templates around their rows: `start` and `end`
+    // are held once, and a page that has them keeps only what stands between.
+    BuiltPages(std::size_t budget, std::string_view start, std::string_view end)
+        : budget_(budget), seed_(freshSeed()), start_(start), end_(end),
+          compactBudget_(budget / 2) {}
 
     void put(std::uint32_t folder, SettledPage& page, std::optional<std::string>& listing,
              const FolderEntries& entries) {
         Built built;
         const std::size_t listingBytes = listing ? listing->size() : 0;
+        bool framed = false;
+        if (page.text && !page.unchanged && page.text->size() >= start_.size() + end_.size() &&
+            page.text->starts_with(start_) && page.text->ends_with(end_)) {
+            // A string of its own size: one cut down keeps the whole page's room.
+            page.text = page.text->substr(start_.size(),
+                                          page.text->size() - start_.size() - end_.size());
+            framed = true;
+        }
         if (page.unchanged && !listing) {
             built.state = Built::State::Unchanged;
         } else if (!page.text) {
@@ -87,8 +100,9 @@ public:
             built.held->text = std::move(*page.text);
             built.held->listing = std::move(listing);
             built.held->pageUnchanged = page.unchanged;
+            built.held->framed = framed;
         } else if (auto compact = CompactListing::of(entries, seed_);
-                   compact && reserve(compact->bytes())) {
+                   compact && reserve(compact->bytes(), compactUsed_, compactBudget_)) {
             built.state = Built::State::Compact;
             built.held = std::make_unique<Built::Held>();
             built.held->compact = std::move(compact);
@@ -103,25 +117,44 @@ public:
         if (folder >= built_.size()) return {};
         Built taken = std::move(built_[folder]);
         built_[folder] = Built{};
-        if (taken.held)
+        if (taken.held) {
             used_ -= taken.held->text.size() +
-                     (taken.held->compact ? taken.held->compact->bytes() : 0) +
                      (taken.held->listing ? taken.held->listing->size() : 0);
+            if (taken.held->compact) compactUsed_ -= taken.held->compact->bytes();
+        }
         return taken;
     }
 
 private:
-    bool reserve(std::size_t bytes) {
+    bool reserve(std::size_t bytes) { return reserve(bytes, used_, budget_); }
+    bool reserve(std::size_t bytes, std::size_t& used, std::size_t budget) {
         const std::lock_guard lock(mutex_);
-        if (used_ + bytes > budget_) return false;
-        used_ += bytes;
+        if (used + bytes > budget) return false;
+        used += bytes;
         return true;
     }
 
+public:
+    // The whole page of a held text.
+    std::string whole(Built::Held& held) const {
+        if (!held.framed) return std::move(held.text);
+        std::string text;
+        text.reserve(start_.size() + held.text.size() + end_.size());
+        text.append(start_).append(held.text).append(end_);
+        return text;
+    }
+
+private:
     const std::size_t budget_;
     const std::uint64_t seed_;
+    const std::string_view start_;
+    const std::string_view end_;
+    // Past the pages' budget a folder's metadata is kept in a budget of its own, a few bytes
+    // an entry, so that its page is built again from a names-only listing.
+    const std::size_t compactBudget_;
     std::mutex mutex_;
     std::size_t used_ = 0;
+    std::size_t compactUsed_ = 0;
     std::deque<Built> built_;
 };
 
@@ -395,7 +428,7 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
     };
 
     // Deepest first, on every thread: a page's size counts in the folders above it.
-    BuiltPages built(storeBudget);
+    BuiltPages built(storeBudget, page_.htmlStart, page_.htmlEnd);
     const auto onFinished = [&](const TreeScan::Finished& folder) -> std::uint64_t {
         if (onlyStart && folder.folder != 0) return 0; // left as it is
         Sizes sizes;
@@ -491,7 +524,7 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
             case Built::State::Unchanged:
                 break;
             case Built::State::Text:
-                if (!kept.held->pageUnchanged) files.page = std::move(kept.held->text);
+                if (!kept.held->pageUnchanged) files.page = built.whole(*kept.held);
                 files.listing = std::move(kept.held->listing);
                 break;
             case Built::State::Failed:

@@ -40,8 +40,8 @@ public:
     // walk does it, without entering its subfolders.
     RunOutcome writeOne(const std::string& folder, RunEvents& events);
 
-    // Bytes of built pages (and compact listings) a run may hold between building and writing
-    // them; past it a folder is listed again at its turn.
+    // Bytes of built pages a run may hold between building and writing them (and half as
+    // many of folders' metadata past that); past both a folder is listed again at its turn.
     std::size_t storeBudget = std::size_t{32} << 20;
 
     // Tells `observer` what a static run reads (none by default).
