@@ -281,36 +281,6 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
                            const std::atomic<bool>* cancel) {
     using Size = std::expected<std::uint64_t, Failure>;
     using Sizes = std::unordered_map<std::string, Size>;
-    // A file of the run (the page, its listing) as it stands once written: new, of now.
-    const auto newFile = [](const std::string& leaf, std::uint64_t size, std::int64_t now) {
-        Entry file;
-        file.name = leaf;
-        file.size = size;
-        file.created = now;
-        file.modified = now;
-        return file;
-    };
-    // Puts `entry` in place of the entry of its name; returns the one it replaced.
-    const auto swapIn = [](FolderEntries& entries, const Entry& entry) -> std::optional<Entry> {
-        const auto found = std::ranges::find_if(
-            entries, [&](const Entry& listed) { return listed.name == entry.name; });
-        if (found == entries.end()) {
-            entries.push_back(entry);
-            sortForListing(entries);
-            return std::nullopt;
-        }
-        return std::exchange(*found, entry);
-    };
-    const auto swapBack = [](FolderEntries& entries, const std::string& name,
-                             const std::optional<Entry>& before) {
-        const auto found = std::ranges::find_if(
-            entries, [&](const Entry& listed) { return listed.name == name; });
-        if (found == entries.end()) return;
-        if (before)
-            *found = *before;
-        else
-            entries.erase(found);
-    };
     const auto listedFile = [](const FolderEntries& entries, const std::string& name) {
         const auto found = std::ranges::find_if(
             entries, [&](const Entry& listed) { return listed.name == name; });
@@ -380,31 +350,16 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
             std::optional<Entry> listingBefore;
             const bool listingIn = result.listing && listingListed;
             if (listingIn)
-                listingBefore = swapIn(entries, newFile(jsonLeaf_, result.listing->size(), now));
-            if (pageListed) {
-                result.page = settlePage(entries, leaf_, now, build, holdsPage);
-            } else {
-                // Left out by the rules: the page is neither listed nor counted.
-                result.page = SettledPage{};
-                result.page.text = build(entries);
-                if (result.page.text) {
-                    const auto same = holdsPage(*result.page.text);
-                    if (!same) {
-                        result.page.text = std::unexpected(same.error());
-                    } else if (*same) {
-                        result.page.unchanged = true;
-                        result.page.text->clear();
-                    }
-                }
-            }
-            if (listingIn) swapBack(entries, jsonLeaf_, listingBefore);
+                listingBefore = putEntry(entries, newFile(jsonLeaf_, result.listing->size(), now));
+            result.page = settlePage(entries, leaf_, now, build, holdsPage, pageListed);
+            if (listingIn) takeBackEntry(entries, jsonLeaf_, listingBefore);
             if (!publish_.json || result.listingFailure || !result.page.text ||
                 result.page.unchanged || !pageListed)
                 break;
             // The listing as it lists the page once written.
-            const auto pageBefore = swapIn(entries, newFile(leaf_, result.page.bytes, now));
+            const auto pageBefore = putEntry(entries, newFile(leaf_, result.page.bytes, now));
             auto text = buildListing();
-            swapBack(entries, leaf_, pageBefore);
+            takeBackEntry(entries, leaf_, pageBefore);
             if (!text) {
                 result.listingFailure = text.error();
                 result.listing.reset();
@@ -420,9 +375,9 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
         if (observer_ != nullptr) {
             // The folder as it stands once its files are written, for watch mode.
             if (result.page.text && !result.page.unchanged && pageListed)
-                swapIn(entries, newFile(leaf_, result.page.bytes, now));
+                putEntry(entries, newFile(leaf_, result.page.bytes, now));
             if (listingListed && result.listing)
-                swapIn(entries, newFile(jsonLeaf_, result.listing->size(), now));
+                putEntry(entries, newFile(jsonLeaf_, result.listing->size(), now));
         }
         return result;
     };

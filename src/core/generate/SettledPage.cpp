@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace brevlane {
 
@@ -17,19 +18,49 @@ FolderEntries::iterator findLeaf(FolderEntries& entries, const std::string& leaf
 
 } // namespace
 
-SettledPage settlePage(FolderEntries& entries, const std::string& leaf, std::int64_t now,
-                       const BuildPage& build, const PageHolds& holds) {
-    SettledPage page;
-    auto listed = findLeaf(entries, leaf);
-    const std::optional<Entry> before =
-        listed == entries.end() ? std::nullopt : std::optional<Entry>(*listed);
-    const bool listedFile = before && before->isRealFile() && !before->unreadable;
-    if (listedFile) page.listed = before->size;
+Entry newFile(const std::string& leaf, std::uint64_t size, std::int64_t now) {
+    Entry file;
+    file.name = leaf;
+    file.kind = EntryKind::File;
+    file.size = size;
+    file.created = now;
+    file.modified = now;
+    return file;
+}
 
-    if (listedFile) {
+std::optional<Entry> putEntry(FolderEntries& entries, const Entry& entry) {
+    const auto found = findLeaf(entries, entry.name);
+    if (found == entries.end()) {
+        entries.push_back(entry);
+        sortForListing(entries);
+        return std::nullopt;
+    }
+    return std::exchange(*found, entry);
+}
+
+void takeBackEntry(FolderEntries& entries, const std::string& name,
+                   const std::optional<Entry>& before) {
+    const auto found = findLeaf(entries, name);
+    if (found == entries.end()) return;
+    if (before)
+        *found = *before;
+    else
+        entries.erase(found);
+}
+
+SettledPage settlePage(FolderEntries& entries, const std::string& leaf, std::int64_t now,
+                       const BuildPage& build, const PageHolds& holds, bool listsItself) {
+    SettledPage page;
+    const auto listed = findLeaf(entries, leaf);
+    const bool listedFile = listsItself && listed != entries.end() && listed->isRealFile() &&
+                            !listed->unreadable;
+    if (listedFile) page.listed = listed->size;
+
+    // As the listing stands: the page when the file on disk holds it already.
+    if (listedFile || !listsItself) {
         page.text = build(entries);
         if (!page.text) return page;
-        if (page.text->size() == before->size) {
+        if (!listsItself || page.text->size() == page.listed) {
             const auto same = holds(*page.text);
             if (!same) {
                 page.text = std::unexpected(same.error());
@@ -37,41 +68,25 @@ SettledPage settlePage(FolderEntries& entries, const std::string& leaf, std::int
             }
             if (*same) {
                 page.unchanged = true;
-                page.bytes = before->size;
+                page.bytes = page.listed;
                 page.text->clear();
                 return page;
             }
         }
+        // Left out by the rules: neither listed nor counted.
+        if (!listsItself) return page;
     }
 
-    Entry written;
-    written.name = leaf;
-    written.kind = EntryKind::File;
-    written.size = listedFile ? before->size : 0;
-    written.created = now;
-    written.modified = now;
-    if (listed != entries.end()) {
-        *listed = written;
-    } else {
-        entries.push_back(written);
-        sortForListing(entries);
-    }
+    const std::optional<Entry> before = putEntry(entries, newFile(leaf, page.listed, now));
+    std::uint64_t size = page.listed;
     for (int round = 0; round < roundsPerPage; ++round) {
         page.text = build(entries);
-        if (!page.text) break;
-        const std::uint64_t size = page.text->size();
-        if (size == written.size) break;
-        written.size = size;
+        if (!page.text || page.text->size() == size) break;
+        size = page.text->size();
         findLeaf(entries, leaf)->size = size;
     }
     if (page.text) page.bytes = page.text->size();
-
-    // Back as it came.
-    listed = findLeaf(entries, leaf);
-    if (before)
-        *listed = *before;
-    else
-        entries.erase(listed);
+    takeBackEntry(entries, leaf, before);
     return page;
 }
 
