@@ -6,6 +6,7 @@
 #include "cli/RunSummary.h"
 #include "cli/WatchCommand.h"
 #include "core/generate/RunDriver.h"
+#include "core/platform/OpenFileLimit.h"
 #include "core/platform/PosixFileSystem.h"
 #include "core/project/ProjectSet.h"
 #include "core/runs/Timer.h"
@@ -180,6 +181,7 @@ int runCommand(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
+    brevlane::raiseOpenFileLimit();
     try {
         return runCommand(argc, argv);
     } catch (const std::bad_alloc&) {

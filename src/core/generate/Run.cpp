@@ -12,6 +12,7 @@
 #include "core/platform/TreeScope.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -52,9 +53,10 @@ std::uint64_t freshSeed() {
 // What building a folder's page left for its turn in the walk; most folders of a settled
 // tree need nothing more than the state.
 struct Built {
-    enum class State : std::uint8_t { ListAgain, Unchanged, Text, Compact, Failed };
+    enum class State : std::uint8_t { ListAgain, Unchanged, Text, Compact, Failed, Pending };
     struct Held {
         std::string text;
+        std::unique_ptr<PendingFile> pending; // written beside the page, to be renamed
         std::optional<CompactListing> compact;
         std::optional<Failure> failure;
         std::optional<std::string> listing; // a JSON listing to write
@@ -106,6 +108,23 @@ public:
             built.state = Built::State::Compact;
             built.held = std::make_unique<Built::Held>();
             built.held->compact = std::move(compact);
+        }
+        const std::lock_guard lock(mutex_);
+        if (built_.size() <= folder) built_.resize(folder + 1);
+        built_[folder] = std::move(built);
+    }
+
+    // A page written beside its target already, or why it could not be.
+    void putPending(std::uint32_t folder,
+                    std::expected<std::unique_ptr<PendingFile>, Failure> pending) {
+        Built built;
+        built.held = std::make_unique<Built::Held>();
+        if (pending) {
+            built.state = Built::State::Pending;
+            built.held->pending = std::move(*pending);
+        } else {
+            built.state = Built::State::Failed;
+            built.held->failure = duringStep(FailedStep::WriteFile, pending.error());
         }
         const std::lock_guard lock(mutex_);
         if (built_.size() <= folder) built_.resize(folder + 1);
@@ -384,6 +403,10 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
 
     // Deepest first, on every thread: a page's size counts in the folders above it.
     BuiltPages built(storeBudget, page_.htmlStart, page_.htmlEnd);
+    // Pages are written beside their targets as they are built, on every thread, while there
+    // is room; the renames wait for their turn in the walk.
+    std::atomic<std::int64_t> pendingLeft = static_cast<std::int64_t>(std::min<std::size_t>(
+        {pendingLimit, fs_.pendingRoom(), std::size_t{INT64_MAX}}));
     const auto onFinished = [&](const TreeScan::Finished& folder) -> std::uint64_t {
         if (onlyStart && folder.folder != 0) return 0; // left as it is
         Sizes sizes;
@@ -393,7 +416,11 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
                 sizes.emplace(entry.name, folder.subfolderSizes[next++]);
         Settled settled = settle(folder.path, folder.entries, sizes);
         if (settled.listingFailure) settled.page.text = std::unexpected(*settled.listingFailure);
-        built.put(folder.folder, settled.page, settled.listing, folder.entries);
+        if (settled.page.text && !settled.page.unchanged && !settled.listing &&
+            pendingLeft.fetch_sub(1) > 0)
+            built.putPending(folder.folder, fs_.writeBeside(folder.path, leaf_, *settled.page.text));
+        else
+            built.put(folder.folder, settled.page, settled.listing, folder.entries);
         if (observer_ != nullptr) observer_->folderRead({folder.folder, folder.path, folder.entries});
         return settled.page.text ? settled.added : 0;
     };
@@ -430,6 +457,7 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
     struct ToWrite {
         std::optional<std::expected<std::string, Failure>> page;
         std::optional<std::string> listing;
+        std::unique_ptr<PendingFile> pending; // the page, written beside its target
     };
     // A page not kept whole is built again from a new listing of its folder.
     const auto buildAgain = [&](std::uint32_t folder, const std::string& path,
@@ -448,12 +476,12 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
         if (!entries) {
             auto read = fs_.readFolder(path);
             if (!read)
-                return {std::unexpected(duringStep(FailedStep::ReadFolder, read.error())), {}};
+                return {std::unexpected(duringStep(FailedStep::ReadFolder, read.error())), {}, {}};
             rules.filter(*read);
             entries = std::move(*read);
         }
         Settled settled = settle(path, *entries, sizesOf(folder));
-        if (settled.listingFailure) return {std::unexpected(*settled.listingFailure), {}};
+        if (settled.listingFailure) return {std::unexpected(*settled.listingFailure), {}, {}};
         ToWrite again;
         if (!settled.page.unchanged) again.page = std::move(settled.page.text);
         again.listing = std::move(settled.listing);
@@ -485,6 +513,9 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
             case Built::State::Failed:
                 files.page = std::unexpected(*kept.held->failure);
                 break;
+            case Built::State::Pending:
+                files.pending = std::move(kept.held->pending);
+                break;
             case Built::State::Compact:
                 files = buildAgain(turn.folder, turn.path, kept.held->compact);
                 break;
@@ -495,10 +526,15 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
         }
         // Built as they differ from the files on disk: no need to compare them again.
         std::int32_t status = goOn;
-        if (files.page)
+        if (files.page) {
             status = commit(turn.path, *files.page, ReplaceMode::Replace, events);
-        else
+        } else {
             events.folderVisited(turn.path);
+            if (files.pending) {
+                if (auto put = fs_.putInPlace(*files.pending); !put)
+                    status = failed(duringStep(FailedStep::WriteFile, put.error()), events);
+            }
+        }
         if (status == goOn && files.listing)
             status = commitListing(turn.path, *files.listing, ReplaceMode::Replace, events);
         if (status != goOn) return outcomeOf(status);

@@ -44,6 +44,10 @@ public:
     // many of folders' metadata past that); past both a folder is listed again at its turn.
     std::size_t storeBudget = std::size_t{32} << 20;
 
+    // Pages a run may write beside their targets on its helper threads, to be renamed over
+    // them in walk order; the file system's room for them bounds it too.
+    std::size_t pendingLimit = SIZE_MAX;
+
     // Tells `observer` what a static run reads (none by default).
     void observe(ScanObserver* observer) { observer_ = observer; }
 

@@ -75,7 +75,7 @@ void AtomicWriter::removeIfStale(int dirFd, const char* name) {
 
 // One file of a replacement: its folder, and either a temporary file written and ready to be
 // renamed, or a device or FIFO to be written into when the set is put in place.
-struct AtomicWriter::StagedFile {
+struct AtomicWriter::StagedFile final : PendingFile {
     FileDescriptor dir;
     std::string leaf;
     std::string target; // the path, for messages
@@ -89,7 +89,7 @@ struct AtomicWriter::StagedFile {
     StagedFile(StagedFile&&) = default;
     // A temporary file not put in place goes, on every way out (an exception included),
     // while its lock is still held.
-    ~StagedFile() { discard(); }
+    ~StagedFile() override { discard(); }
     void discard() {
         if (!temporary.empty() && dir.valid()) ::unlinkat(dir.get(), temporary.c_str(), 0);
         temporary.clear();
@@ -271,6 +271,29 @@ std::expected<void, Failure> AtomicWriter::stage(const FileWrite& file, ReplaceM
         const int error = errno;
         return std::unexpected(failureFromErrno(error, out.target));
     }
+    return {};
+}
+
+std::expected<std::unique_ptr<PendingFile>, Failure>
+AtomicWriter::writeBeside(const FileWrite& file) {
+    auto staged = std::make_unique<StagedFile>();
+    if (auto ready = stage(file, ReplaceMode::Replace, *staged, false); !ready)
+        return std::unexpected(ready.error());
+    staged->bytes = {}; // the caller's, gone by the time the file is put in place
+    return staged;
+}
+
+std::expected<void, Failure> AtomicWriter::putInPlace(PendingFile& pending) {
+    auto& file = static_cast<StagedFile&>(pending);
+    if (::renameat(file.dir.get(), file.temporary.c_str(), file.dir.get(), file.leaf.c_str()) !=
+        0) {
+        const int error = errno;
+        file.discard();
+        return std::unexpected(failureFromErrno(error, file.target));
+    }
+    file.temporary.clear();
+    file.lock.reset();
+    file.dir.reset();
     return {};
 }
 

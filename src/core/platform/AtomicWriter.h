@@ -4,6 +4,7 @@
 #include "core/platform/TreeFolders.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string_view>
@@ -20,6 +21,10 @@ public:
     std::expected<void, Failure> replaceFiles(const std::vector<FileWrite>& files,
                                               ReplaceMode mode);
     bool isOwnTemporary(std::string_view name) const;
+    // One file of `replaceFiles` in `Replace` mode, in two halves: checked and written beside
+    // its target, then renamed over it.
+    std::expected<std::unique_ptr<PendingFile>, Failure> writeBeside(const FileWrite& file);
+    static std::expected<void, Failure> putInPlace(PendingFile& file);
     std::expected<bool, Failure> holdsExactly(const std::string& folder, const std::string& leaf,
                                               std::string_view bytes);
 

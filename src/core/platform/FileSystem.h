@@ -4,8 +4,10 @@
 #include "core/platform/Failure.h"
 #include "core/platform/FileDescriptor.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +29,12 @@ struct FileWrite {
     std::string folder; // ending with "/"
     std::string leaf;
     std::string_view bytes;
+};
+
+// A file written beside its target and waiting to be put in place; dropped, it is removed.
+class PendingFile {
+public:
+    virtual ~PendingFile() = default;
 };
 
 // The largest file `readFile` reads: far above any real template, small enough that a device
@@ -111,6 +119,20 @@ public:
     virtual std::expected<void, Failure> replaceFiles(const std::vector<FileWrite>& files,
                                                       ReplaceMode mode) = 0;
 
+    // The first half of `replaceFile` in `Replace` mode, for one file: checks the target and
+    // writes the bytes beside it, so that `putInPlace` has only the rename left. Written on
+    // helper threads, put in place in order on one. Each pending file may hold descriptors:
+    // no more than `pendingRoom` should wait at once.
+    virtual std::expected<std::unique_ptr<PendingFile>, Failure>
+    writeBeside(const std::string& folder, const std::string& leaf, std::string_view bytes) {
+        return std::make_unique<HeldBytes>(folder, leaf, std::string(bytes));
+    }
+    virtual std::expected<void, Failure> putInPlace(PendingFile& file) {
+        auto& held = static_cast<HeldBytes&>(file);
+        return replaceFile(held.folder, held.leaf, held.bytes, ReplaceMode::Replace);
+    }
+    virtual std::size_t pendingRoom() const { return 0; }
+
     // Whether the file `leaf` of `folder` holds exactly `bytes`, as `replaceFiles` in
     // `KeepIfSame` mode would find it: a file it would refuse as read-only is that failure, and
     // anything that is not a regular file does not hold them.
@@ -133,6 +155,16 @@ public:
                                              std::string_view bytes, ReplaceMode mode) {
         return replaceFiles({FileWrite{folder, leaf, bytes}}, mode);
     }
+
+private:
+    // Where nothing can be written ahead, the bytes wait for their turn instead.
+    struct HeldBytes final : PendingFile {
+        HeldBytes(std::string f, std::string l, std::string b)
+            : folder(std::move(f)), leaf(std::move(l)), bytes(std::move(b)) {}
+        std::string folder;
+        std::string leaf;
+        std::string bytes;
+    };
 };
 
 // A file path as the folder that holds it (ending with "/"; "./" for a bare name) and its leaf.

@@ -13,6 +13,7 @@
 #include <linux/openat2.h>
 #include <memory>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -248,6 +249,24 @@ std::expected<bool, Failure> PosixFileSystem::holdsExactly(const std::string& fo
                                                            const std::string& leaf,
                                                            std::string_view bytes) {
     return writer_.holdsExactly(folder, leaf, bytes);
+}
+
+std::expected<std::unique_ptr<PendingFile>, Failure>
+PosixFileSystem::writeBeside(const std::string& folder, const std::string& leaf,
+                             std::string_view bytes) {
+    return writer_.writeBeside(FileWrite{folder, leaf, bytes});
+}
+
+std::expected<void, Failure> PosixFileSystem::putInPlace(PendingFile& file) {
+    return AtomicWriter::putInPlace(file);
+}
+
+std::size_t PosixFileSystem::pendingRoom() const {
+    constexpr rlim_t kept = 512;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    if (limit.rlim_cur == RLIM_INFINITY) return std::size_t{1} << 20;
+    return limit.rlim_cur > kept ? static_cast<std::size_t>((limit.rlim_cur - kept) / 2) : 0;
 }
 
 bool PosixFileSystem::isOwnTemporary(std::string_view name) const {

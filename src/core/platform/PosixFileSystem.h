@@ -29,6 +29,13 @@ public:
     std::expected<FileDescriptor, Failure> openFolder(const std::string& folder) override;
     std::expected<void, Failure> replaceFiles(const std::vector<FileWrite>& files,
                                               ReplaceMode mode) override;
+    std::expected<std::unique_ptr<PendingFile>, Failure>
+    writeBeside(const std::string& folder, const std::string& leaf,
+                std::string_view bytes) override;
+    std::expected<void, Failure> putInPlace(PendingFile& file) override;
+    // Each pending file holds its folder's descriptor and its lock's: two of the process's
+    // open-file limit, with room left for everything else.
+    std::size_t pendingRoom() const override;
     bool isOwnTemporary(std::string_view name) const override;
     std::expected<bool, Failure> holdsExactly(const std::string& folder, const std::string& leaf,
                                               std::string_view bytes) override;

@@ -147,7 +147,7 @@ TEST_F(RunDriverTest, FolderThatVanishesBeforeItsTurnStopsTheRunWithTheNameAlert
     for (const char* folder : {"a", "b", "c"})
         dir.makeFolder(folder);
     view.onVisit = [&](const std::string& folder) {
-        if (folder == dir / "a/") std::filesystem::remove(dir / "b");
+        if (folder == dir / "a/") std::filesystem::remove_all(dir / "b"); // and what the run wrote into it
     };
     ASSERT_EQ(run(), RunOutcome::Stopped);
     EXPECT_EQ(visited(), (std::vector<std::string>{"", "a/", "b/"}));

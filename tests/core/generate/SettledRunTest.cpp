@@ -162,6 +162,7 @@ TEST_P(SettledRunTest, PagesNotHeldUntilTheirTurnAreBuiltAgainTheSame) {
         settings.Address = dir.path();
         brevlane::Run walk(files, clock, page, settings, GetParam());
         walk.storeBudget = budget;
+        walk.pendingLimit = 0; // every page waits for its turn in the budget
         EXPECT_EQ(walk.execute(view), RunOutcome::Done) << budget;
         std::map<std::string, std::string> texts;
         for (const auto& [folder, stamp] : pages())
