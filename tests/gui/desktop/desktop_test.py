@@ -12,6 +12,7 @@ import argparse
 import ctypes
 import os
 import random
+import re
 import shutil
 import signal
 import subprocess
@@ -25,9 +26,25 @@ STEP_SECONDS = 20
 # Loading Qt on a busy machine can take long; a program that is slow to start is not a failure.
 START_SECONDS = 60
 START_PLACE = (160, 120)
-# Texts the test sets through the accessibility bus; the pages must carry them.
-FOLDER_ROW = ' class="set-over-the-bus"'
+# Texts the test sets through the accessibility bus; the pages must carry them. Each attribute
+# text differs from the others, so a box whose text went into another box's place shows.
+START_TEMPLATE = "<HTML>\n<BODY>\n<!-- start set over the bus -->\n<TABLE>\n"
 END_TEMPLATE = "</TABLE>\n<!-- end set over the bus -->\n</BODY>\n</HTML>\n"
+ATTRIBUTES = {
+    "Folder row attributes": ' class="set-over-the-bus"',
+    "Folder name cell attributes": ' data-bus="folder name"',
+    "Folder size cell attributes": ' data-bus="folder size"',
+    "Folder date cell attributes": ' data-bus="folder date"',
+    "Split text": "<!-- split set over the bus -->",
+    "File row attributes": ' class="file-set-over-the-bus"',
+    "File name cell attributes": ' data-bus="file name"',
+    "File size cell attributes": ' data-bus="file size"',
+    "File date cell attributes": ' data-bus="file date"',
+}
+# The one file of the tree's top that the file type set over the bus (.tar.gz, kept as "targz")
+# lets onto the page, and one that it keeps off.
+LISTED_FILE = ("archive.targz", "twelve bytes")
+UNLISTED_FILE = "notes.txt"
 
 
 def missing_programs():
@@ -281,6 +298,41 @@ def answer_alert(args, desktop, window, shot, lines):
     wait_for("the alert answered", lambda: not desktop.showing(panel))
 
 
+def check_top_page(written, page):
+    """The tree's top page as the texts set over the bus make it: the start template, the rows of
+    folders a and b, the split text, the row of the one file the file type lets through, the end
+    template. Folder sizes and dates vary from run to run; every other byte is fixed."""
+    for name, text in ATTRIBUTES.items():
+        if text not in written:
+            raise Failed(f'the page lacks {text!r}, set over the bus into "{name}"')
+    at = {name: re.escape(text) for name, text in ATTRIBUTES.items()}
+    cell = r"(?:(?!</TD>).)*"
+
+    def folder_row(folder):
+        return (f'<TR {at["Folder row attributes"]} >'
+                f'<TD {at["Folder name cell attributes"]} >'
+                f'<A HREF="{folder}/{re.escape(page)}">{folder}</A></TD>'
+                rf'<TD {at["Folder size cell attributes"]} >\d+</TD>'
+                f'<TD {at["Folder date cell attributes"]} >{cell}</TD></TR>')
+
+    listed = re.escape(LISTED_FILE[0])
+    file_row = (f'<TR {at["File row attributes"]} ><TD {at["File name cell attributes"]} >'
+                f'<A HREF="{listed}">{listed}</A></TD>'
+                f'<TD {at["File size cell attributes"]} >{len(LISTED_FILE[1])}</TD>'
+                f'<TD {at["File date cell attributes"]} >{cell}</TD></TR>')
+    # A template box keeps the line breaks of the text it held: CR LF in the default templates.
+    start, end = (t.replace("\n", "\r\n") for t in (START_TEMPLATE, END_TEMPLATE))
+    if not written.startswith(start):
+        raise Failed(f"the page begins {written[:len(start) + 40]!r}, not with the start "
+                     "template set over the bus")
+    if not written.endswith(end):
+        raise Failed(f"the page ends {written[-len(end) - 40:]!r}, not with the end template "
+                     "set over the bus")
+    rows = written[len(start):len(written) - len(end)]
+    if not re.fullmatch(folder_row("a") + folder_row("b") + at["Split text"] + file_row, rows):
+        raise Failed(f"the page's rows read {rows!r}")
+
+
 def run_road(args, desktop, editor, place, tree):
     """Next, Create over `tree`, the report, a countdown run, Save Report and the log; ends on
     the Editor, which it returns."""
@@ -328,12 +380,16 @@ def run_road(args, desktop, editor, place, tree):
                  ["Make sure Read-Only", "attributes are turned", "off.", locked])
     os.remove(locked)
 
-    print("step: with the repeat on every 2 seconds, Create writes a page into every folder")
+    print("step: with the repeat on every 1 minute 30 seconds, Create writes a page into every "
+          "folder")
     desktop.press(desktop.named(browse, "Create code every", (pyatspi.ROLE_CHECK_BOX,)))
+    minutes = desktop.named(browse, "Minutes", text)
     seconds = desktop.named(browse, "Seconds", text)
-    wait_for("the seconds field enabled",
-             lambda: seconds.getState().contains(pyatspi.STATE_ENABLED))
-    desktop.set_text(seconds, "2")
+    wait_for("the interval fields enabled",
+             lambda: all(box.getState().contains(pyatspi.STATE_ENABLED)
+                         for box in (minutes, seconds)))
+    desktop.set_text(minutes, "1")
+    desktop.set_text(seconds, "30")
     desktop.press(create)
     report = desktop.wait_window("File Report")
     if desktop.place(report) != place:
@@ -342,18 +398,35 @@ def run_road(args, desktop, editor, place, tree):
     for folder in folders:
         if not os.path.isfile(folder + page):
             raise Failed(f"no {page} in {folder}")
-    with open(tree + "/" + page, encoding="utf-8") as top_page:
-        written = top_page.read()
-    for expected in [FOLDER_ROW, "<!-- end set over the bus -->"]:
-        if expected not in written:
-            raise Failed(f"the page lacks {expected!r}, set over the accessibility bus")
+    with open(tree + "/" + page, encoding="utf-8", newline="") as top_page:
+        check_top_page(top_page.read(), page)
     rpt = desktop.named(report, "Run report", text)
     lines = rpt.queryText().getText(0, -1).split("\n")
     if lines[1:] != ["Sucessfully Created File(s) in:", ""] + folders:
         raise Failed(f"report reads {lines}")
 
-    print("step: the countdown runs again by itself, then Stop")
+    print("step: the countdown counts from the minutes and seconds set in the Create window")
+    set_minutes = desktop.named(report, "Set minutes", text)
+    set_seconds = desktop.named(report, "Set seconds", text)
+    # The minutes left stay 1 for the first 30 seconds of the countdown.
+    wait_for("the countdown at 1 minute 30 seconds", lambda: (
+        desktop.text_of(desktop.named(report, "Minutes left", text)),
+        desktop.text_of(set_minutes), desktop.text_of(set_seconds)) == ("1", "1", "30"))
+
+    print("step: Stop, 0 minutes 2 seconds set over the bus, Start: the countdown runs again by "
+          "itself")
+    desktop.press(desktop.control(report, pyatspi.ROLE_PUSH_BUTTON, "Stop"))
+    start = wait_for("the Start button", lambda: desktop.pyatspi.findDescendant(
+        report, lambda a: a is not None and a.getRole() == pyatspi.ROLE_PUSH_BUTTON
+        and a.name == "Start"))
+    wait_for("the new time boxes enabled",
+             lambda: all(box.getState().contains(pyatspi.STATE_ENABLED)
+                         for box in (set_minutes, set_seconds)))
+    desktop.set_text(set_minutes, "0")
+    desktop.set_text(set_seconds, "2")
     os.remove(tree + "/b/" + page)
+    desktop.press(start)
+    # Either box left as it was would put the run 30 seconds or more away.
     wait_for("the countdown's run", lambda: os.path.isfile(tree + "/b/" + page), 10)
     desktop.press(desktop.control(report, pyatspi.ROLE_PUSH_BUTTON, "Stop"))
     timer_button = wait_for("the Start button", lambda: desktop.pyatspi.findDescendant(
@@ -485,6 +558,9 @@ def drive(args, processes, display, xvfb):
     tree = os.path.join(home, "site")
     for folder in ["a/deep", "b"]:
         os.makedirs(os.path.join(tree, folder))
+    for name, content in [LISTED_FILE, (UNLISTED_FILE, "not a targz")]:
+        with open(os.path.join(tree, name), "w") as file:
+            file.write(content)
     try:
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
                    HOME=home, XDG_RUNTIME_DIR=home)
@@ -559,9 +635,14 @@ def drive(args, processes, display, xvfb):
                 types, lambda a: a.getRole() == pyatspi.ROLE_LIST_ITEM)] == ["targz"])
         if desktop.text_of(file_add) != "":
             raise Failed(f"Add left {desktop.text_of(file_add)!r} in the box")
-        desktop.set_text(desktop.named(advanced, "Folder row attributes", text), FOLDER_ROW)
+
+        print("step: the other attribute boxes and both templates take texts set over the bus")
+        for name, attributes in ATTRIBUTES.items():
+            desktop.set_text(desktop.named(advanced, name, text), attributes)
         desktop.press(desktop.control(advanced, pyatspi.ROLE_PUSH_BUTTON, "Ok"))
         editor = desktop.wait_window("Brevlane")
+        desktop.set_text(desktop.control(editor, pyatspi.ROLE_TEXT, "Page start template"),
+                         START_TEMPLATE)
         desktop.set_text(desktop.control(editor, pyatspi.ROLE_TEXT, "Page end template"),
                          END_TEMPLATE)
 
