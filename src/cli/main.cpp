@@ -4,6 +4,7 @@
 #include "cli/OutputStream.h"
 #include "cli/ProjectLoad.h"
 #include "cli/RunSummary.h"
+#include "cli/StopSignals.h"
 #include "cli/WatchCommand.h"
 #include "core/generate/RunDriver.h"
 #include "core/platform/OpenFileLimit.h"
@@ -14,6 +15,7 @@
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -126,6 +128,7 @@ int runCommand(int argc, char** argv) {
     }
 
     SystemClock clock;
+    std::optional<StopSignals> stopSignals; // watch mode reads the signals itself
     // One run, and what it read told to `observer` when there is one.
     const auto firstRun = [&](ScanObserver* observer) {
         StateTimer timer;
@@ -137,7 +140,9 @@ int runCommand(int argc, char** argv) {
         if (options->jobs) driver.setJobs(*options->jobs);
         driver.setPublish(options->publish);
         driver.observeScan(observer);
-        const RunOutcome result = driver.CreateFiles();
+        const RunOutcome result =
+            driver.CreateFiles(stopSignals ? stopSignals->stopAsked() : nullptr);
+        if (result == RunOutcome::Cancelled && stopSignals) stopSignals->endBySignal();
         const bool pagesWritten = result == RunOutcome::Done;
 
         int status = exitSuccess;
@@ -170,7 +175,10 @@ int runCommand(int argc, char** argv) {
         }
         return checkOutput(out, err, status, pagesWritten);
     };
-    if (!options->watch) return firstRun(nullptr);
+    if (!options->watch) {
+        stopSignals.emplace();
+        return firstRun(nullptr);
+    }
     // A first run that stopped ends here; pages it could not write are tried again.
     std::string folder = absolutePath(options->folder);
     if (!folder.ends_with('/')) folder += '/';

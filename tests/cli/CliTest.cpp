@@ -1,3 +1,4 @@
+#include "Background.h"
 #include "TempDir.h"
 
 #include <algorithm>
@@ -129,6 +130,33 @@ TEST_F(CliTest, SuccessPrintsTheReportWithLfAndWritesEveryPage) {
     EXPECT_EQ(run.out.find('\r'), std::string::npos);
     for (const char* folder : {"", "docs/", "docs/img/"})
         EXPECT_TRUE(std::filesystem::exists(site / (std::string(folder) + "index.html"))) << folder;
+}
+
+TEST_F(CliTest, AStopSignalEndsARunWithNoTemporaryFileLeftAndTheSignalsStatus) {
+    // Big enough that pages written ahead of their turn wait a while for their renames.
+    for (int top = 0; top < 30; ++top)
+        for (int folder = 0; folder < 100; ++folder)
+            site.makeFolder("t" + std::to_string(top) + "/f" + std::to_string(folder));
+    const auto temporaries = [&] {
+        std::vector<std::string> found;
+        for (const auto& item : std::filesystem::recursive_directory_iterator(site.path()))
+            if (item.path().filename().string().starts_with(".brevlane-"))
+                found.push_back(item.path());
+        return found;
+    };
+    for (const int stop : {SIGTERM, SIGINT, SIGHUP}) {
+        testing::Background cli(scratch, {BREVLANE_CLI_PATH, "-q", site.path()});
+        // Held still once it has written a page ahead, so the signal comes mid-run.
+        ASSERT_TRUE(testing::Background::waitFor([&] { return !temporaries().empty(); },
+                                                 std::chrono::seconds(20)));
+        cli.signal(SIGSTOP);
+        cli.signal(stop);
+        cli.signal(SIGCONT);
+        EXPECT_EQ(cli.exitCode(std::chrono::seconds(20)), -1) << cli.err();
+        EXPECT_EQ(cli.endingSignal(), stop) << cli.err();
+        EXPECT_EQ(temporaries(), std::vector<std::string>{}) << stop;
+        EXPECT_FALSE(std::filesystem::exists(site / "index.html")) << "the run went through";
+    }
 }
 
 TEST_F(CliTest, OptionsShapeThePages) {

@@ -16,12 +16,12 @@ RunDriver::RunDriver(FileSystem& fs, const Clock& clock, RunInputs& inputs, RunE
     : fs_(fs), clock_(clock), inputs_(inputs), events_(events), timer_(timer), page_(page),
       run_(run), report_(report) {}
 
-RunOutcome RunDriver::CreateFiles() {
+RunOutcome RunDriver::CreateFiles(const std::atomic<bool>* cancel) {
     const auto settings = begin();
     if (!settings) return RunOutcome::Refused;
     Run run(fs_, clock_, page_, *settings, jobs_, publish_);
     run.observe(observer_);
-    return finish(run.execute(*this));
+    return finish(run.execute(*this, cancel));
 }
 
 std::optional<RunSettings> RunDriver::begin() {

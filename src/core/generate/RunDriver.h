@@ -11,6 +11,7 @@
 #include "core/settings/PublishOptions.h"
 #include "core/settings/RunSettings.h"
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -27,8 +28,9 @@ public:
     RunDriver(FileSystem& fs, const Clock& clock, RunInputs& inputs, RunEvents& events,
               Timer& timer, const PageSettings& page, RunSettings& run, RunReport& report);
 
-    // A whole run from the folder the front end has open.
-    RunOutcome CreateFiles();
+    // A whole run from the folder the front end has open; when `cancel` turns true, it ends
+    // after the page in hand.
+    RunOutcome CreateFiles(const std::atomic<bool>* cancel = nullptr);
 
     // Checks the repeat interval, pauses the countdown, takes the start folder and resets the
     // report; the settings of the walk, or nothing when the run is refused.
