@@ -315,7 +315,25 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
         std::optional<Failure> listingFailure;
         std::uint64_t added = 0; // what the folder's size changes by, modulo 2^64
     };
-    const auto settle = [&](const std::string& folder, FolderEntries& entries, const Sizes& sizes) {
+    // The clock in seconds. Turning a local time into seconds looks at the system's time zone
+    // file each time; the clock moves by seconds, so that is done once a second.
+    struct {
+        std::mutex mutex;
+        std::optional<LocalDateTime> local;
+        std::int64_t seconds = 0;
+    } lastSecond;
+    const auto nowSeconds = [&] {
+        const LocalDateTime local = clock_.now();
+        const std::lock_guard lock(lastSecond.mutex);
+        if (lastSecond.local != local) {
+            lastSecond.seconds = toSeconds(local);
+            lastSecond.local = local;
+        }
+        return lastSecond.seconds;
+    };
+    // `held` is the folder still open from the scan's read, when it is.
+    const auto settle = [&](const std::string& folder, FolderEntries& entries, const Sizes& sizes,
+                            const HeldFolder* held) {
         const auto adjusted =
             withWaysUp(page_, start_, folder, run_.FileName, run_.CodeSelect.text(), publish_);
         const PageSettings& page = adjusted ? *adjusted : page_;
@@ -339,7 +357,8 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
         };
         const auto holdsFile = [&](const std::string& leaf,
                                    const std::string& text) -> std::expected<bool, Failure> {
-            auto same = fs_.holdsExactly(folder, leaf, text);
+            auto same = held != nullptr ? fs_.holdsExactlyIn(*held, folder, leaf, text)
+                                        : fs_.holdsExactly(folder, leaf, text);
             if (!same) return std::unexpected(duringStep(FailedStep::WriteFile, same.error()));
             return *same;
         };
@@ -350,7 +369,7 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
             const auto same = holdsFile(leaf, text);
             return same && *same;
         };
-        const std::int64_t now = toSeconds(clock_.now());
+        const std::int64_t now = nowSeconds();
         const bool pageListed = listed(folder, leaf_);
         const bool listingListed = publish_.json && listed(folder, jsonLeaf_);
 
@@ -414,11 +433,17 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
         for (const Entry& entry : folder.entries)
             if (entry.isRealFolder() && !entry.unreadable && next < folder.subfolderSizes.size())
                 sizes.emplace(entry.name, folder.subfolderSizes[next++]);
-        Settled settled = settle(folder.path, folder.entries, sizes);
+        // A page the listing just read does not hold is not looked for again.
+        const bool listedWithout =
+            listed(folder.path, leaf_) &&
+            std::ranges::none_of(folder.entries, [&](const Entry& e) { return e.name == leaf_; });
+        Settled settled = settle(folder.path, folder.entries, sizes, folder.held.get());
         if (settled.listingFailure) settled.page.text = std::unexpected(*settled.listingFailure);
         if (settled.page.text && !settled.page.unchanged && !settled.listing &&
             pendingLeft.fetch_sub(1) > 0)
-            built.putPending(folder.folder, fs_.writeBeside(folder.path, leaf_, *settled.page.text));
+            built.putPending(folder.folder,
+                             fs_.writeBeside(folder.path, leaf_, *settled.page.text,
+                                             std::move(folder.held), listedWithout));
         else
             built.put(folder.folder, settled.page, settled.listing, folder.entries);
         if (observer_ != nullptr) observer_->folderRead({folder.folder, folder.path, folder.entries});
@@ -480,7 +505,7 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
             rules.filter(*read);
             entries = std::move(*read);
         }
-        Settled settled = settle(path, *entries, sizesOf(folder));
+        Settled settled = settle(path, *entries, sizesOf(folder), nullptr);
         if (settled.listingFailure) return {std::unexpected(*settled.listingFailure), {}, {}};
         ToWrite again;
         if (!settled.page.unchanged) again.page = std::move(settled.page.text);

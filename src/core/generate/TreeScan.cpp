@@ -29,6 +29,9 @@ struct Node {
     std::uint64_t ownBytes = 0;
     std::vector<Step> steps;
     FolderEntries entries;     // kept from the read until the subtree is finished, if asked for
+    // The folder open from its read until its subtree is finished: its subfolders are
+    // reached from it, and its page written into it.
+    std::unique_ptr<HeldFolder> held;
     std::uint32_t waiting = 0; // subfolders not finished yet
     // Once finished: the size, or the first failure met adding it up.
     std::uint64_t bytes = 0;
@@ -74,6 +77,9 @@ public:
                 }
             } active(*this);
             std::string path = pathOf(index);
+            // Open until this folder is finished, which waits for this read.
+            const std::uint32_t parent = nodes_[index].parent;
+            const HeldFolder* above = parent == noFolder ? nullptr : nodes_[parent].held.get();
             lock.unlock();
             struct Relock {
                 std::unique_lock<std::mutex>& lock;
@@ -81,7 +87,7 @@ public:
                     if (!lock.owns_lock()) lock.lock();
                 }
             } relock{lock};
-            Read result = read(index, path);
+            Read result = read(index, path, above);
             lock.lock();
             if (settle(index, std::move(result))) finish(lock, index);
             active.done = true;
@@ -127,15 +133,17 @@ private:
         std::vector<Failure> failures;
     };
 
-    Read read(std::uint32_t index, const std::string& path) {
+    Read read(std::uint32_t index, const std::string& path, const HeldFolder* above) {
         Read result;
         if (beforeRead_) beforeRead_(path);
-        auto entries = fs_.readFolder(path);
-        if (!entries) {
+        auto listing = fs_.readAndHold(path, above);
+        if (!listing) {
             result.node.readFailure = 0;
-            result.failures.push_back(duringStep(FailedStep::ReadFolder, entries.error()));
+            result.failures.push_back(duringStep(FailedStep::ReadFolder, listing.error()));
             return result;
         }
+        result.node.held = std::move(listing->folder);
+        FolderEntries* entries = &listing->entries;
         if (onRead_) onRead_(index, path, *entries);
         if (filter_) filter_(path, *entries);
         for (const Entry& entry : *entries) {
@@ -185,6 +193,7 @@ private:
         node.steps = std::move(result.steps);
         node.steps.shrink_to_fit();
         node.entries = std::move(result.entries);
+        node.held = std::move(result.held);
         node.waiting = static_cast<std::uint32_t>(children.size());
         return children.empty();
     }
@@ -216,14 +225,20 @@ private:
                     bytes += child.bytes;
             }
             std::vector<Step>().swap(node.steps);
+            std::unique_ptr<HeldFolder> held = std::move(node.held);
             if (onFinished_ && node.readFailure == noFailure) {
                 FolderEntries entries = std::move(node.entries);
                 const std::string path = pathOf(index);
                 lock.unlock();
                 const std::uint64_t added =
-                    onFinished_(TreeScan::Finished{index, path, entries, sizes});
+                    onFinished_(TreeScan::Finished{index, path, entries, sizes, held});
+                held.reset(); // closed outside the lock
                 lock.lock();
                 bytes += added;
+            } else if (held) {
+                lock.unlock();
+                held.reset();
+                lock.lock();
             }
             node.bytes = bytes;
             node.failure = failure;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -53,6 +54,9 @@ public:
         const std::string& path;
         FolderEntries& entries;
         std::span<const std::expected<std::uint64_t, Failure>> subfolderSizes;
+        // The folder as its read left it open, where the file system keeps folders open; the
+        // callback may take it.
+        std::unique_ptr<HeldFolder>& held;
     };
     // Called once for each folder that could be read, when it and every folder below it have
     // been read (so deepest first), on the thread that read the last of them; returns what

@@ -102,7 +102,13 @@ std::expected<bool, Failure> AtomicWriter::holdsExactly(const std::string& folde
     if (hasBadLeafCharacters(leaf) || leaf.size() > NAME_MAX) return false;
     auto listing = folders_.openListing(folder);
     if (!listing) return std::unexpected(listing.error());
-    const int dir = listing->get();
+    return holdsExactlyIn(listing->get(), folder, leaf, bytes);
+}
+
+std::expected<bool, Failure> AtomicWriter::holdsExactlyIn(int dir, const std::string& folder,
+                                                          const std::string& leaf,
+                                                          std::string_view bytes) {
+    if (hasBadLeafCharacters(leaf) || leaf.size() > NAME_MAX) return false;
     struct stat old {};
     if (::fstatat(dir, leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode))
         return false;
@@ -119,16 +125,21 @@ std::expected<bool, Failure> AtomicWriter::holdsExactly(const std::string& folde
 }
 
 std::expected<void, Failure> AtomicWriter::stage(const FileWrite& file, ReplaceMode mode,
-                                                 StagedFile& out, bool followed) {
+                                                 StagedFile& out, bool followed,
+                                                 FileDescriptor dirGiven, bool listedWithout) {
     out.target = file.folder + file.leaf;
     out.leaf = file.leaf;
     out.bytes = file.bytes;
     if (hasBadLeafCharacters(file.leaf) || file.leaf.size() > NAME_MAX)
         return std::unexpected(badFileName(out.target));
 
-    auto listing = folders_.openListing(file.folder);
-    if (!listing) return std::unexpected(listing.error());
-    out.dir = std::move(*listing);
+    if (dirGiven.valid()) {
+        out.dir = std::move(dirGiven);
+    } else {
+        auto listing = folders_.openListing(file.folder);
+        if (!listing) return std::unexpected(listing.error());
+        out.dir = std::move(*listing);
+    }
     const int dir = out.dir.get();
     const char* leaf = file.leaf.c_str();
     const auto refuse = [&](std::string detail) {
@@ -137,7 +148,7 @@ std::expected<void, Failure> AtomicWriter::stage(const FileWrite& file, ReplaceM
 
     // The read-only check comes first, so a protected page stops the run with nothing written.
     struct stat old {};
-    const bool existed = ::fstatat(dir, leaf, &old, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool existed = !listedWithout && ::fstatat(dir, leaf, &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (existed) {
         if (S_ISDIR(old.st_mode))
             return std::unexpected(Failure{FailureKind::Other, out.target, EISDIR});
@@ -275,9 +286,11 @@ std::expected<void, Failure> AtomicWriter::stage(const FileWrite& file, ReplaceM
 }
 
 std::expected<std::unique_ptr<PendingFile>, Failure>
-AtomicWriter::writeBeside(const FileWrite& file) {
+AtomicWriter::writeBeside(const FileWrite& file, FileDescriptor dir, bool listedWithout) {
     auto staged = std::make_unique<StagedFile>();
-    if (auto ready = stage(file, ReplaceMode::Replace, *staged, false); !ready)
+    if (auto ready =
+            stage(file, ReplaceMode::Replace, *staged, false, std::move(dir), listedWithout);
+        !ready)
         return std::unexpected(ready.error());
     staged->bytes = {}; // the caller's, gone by the time the file is put in place
     return staged;

@@ -23,10 +23,17 @@ public:
     bool isOwnTemporary(std::string_view name) const;
     // One file of `replaceFiles` in `Replace` mode, in two halves: checked and written beside
     // its target, then renamed over it.
-    std::expected<std::unique_ptr<PendingFile>, Failure> writeBeside(const FileWrite& file);
+    // `dir`, when valid, is the folder already open; `listedWithout` says that a listing just
+    // made found no file of that name, so none is looked for.
+    std::expected<std::unique_ptr<PendingFile>, Failure>
+    writeBeside(const FileWrite& file, FileDescriptor dir, bool listedWithout);
     static std::expected<void, Failure> putInPlace(PendingFile& file);
     std::expected<bool, Failure> holdsExactly(const std::string& folder, const std::string& leaf,
                                               std::string_view bytes);
+    // The same in the folder open as `dir`.
+    static std::expected<bool, Failure> holdsExactlyIn(int dir, const std::string& folder,
+                                                       const std::string& leaf,
+                                                       std::string_view bytes);
 
     // Removes the temporary file `name` of `dirFd` when no writer holds it any more.
     static void removeIfStale(int dirFd, const char* name);
@@ -38,7 +45,8 @@ private:
         return (std::uint64_t{device()} << 32) ^ device();
     }
     std::expected<void, Failure> stage(const FileWrite& file, ReplaceMode mode, StagedFile& out,
-                                       bool followed);
+                                       bool followed, FileDescriptor dir = {},
+                                       bool listedWithout = false);
 
     TreeFolders& folders_;
     std::mutex mutex_; // guards the random numbers

@@ -37,6 +37,19 @@ public:
     virtual ~PendingFile() = default;
 };
 
+// A folder kept open after it was read, so that what follows in it (its subfolders' reads, its
+// page) needs no lookup of its path; closed when dropped.
+class HeldFolder {
+public:
+    virtual ~HeldFolder() = default;
+};
+
+// A folder's entries, and the folder kept open where the file system keeps folders open.
+struct HeldListing {
+    FolderEntries entries;
+    std::unique_ptr<HeldFolder> folder;
+};
+
 // The largest file `readFile` reads: far above any real template, small enough that a device
 // or a runaway file cannot take the machine's memory.
 inline constexpr std::uint64_t readFileLimit = 64ull << 20;
@@ -59,6 +72,16 @@ public:
     // another reason is kept with `unreadable` set. Inside a tree, temporary files of this
     // program whose process has gone are removed and left out.
     virtual std::expected<FolderEntries, Failure> readFolder(const std::string& folder) = 0;
+
+    // `readFolder`, keeping the folder open. `parent`, when given, is the folder it lies in,
+    // held from its own read: the folder is then reached from it by its name alone.
+    virtual std::expected<HeldListing, Failure> readAndHold(const std::string& folder,
+                                                            const HeldFolder* parent) {
+        (void)parent;
+        auto entries = readFolder(folder);
+        if (!entries) return std::unexpected(entries.error());
+        return HeldListing{std::move(*entries), nullptr};
+    }
 
     // The entry `leaf` of `folder` as readFolder gives it, or nothing when there is none.
     virtual std::expected<std::optional<Entry>, Failure> readEntry(const std::string& folder,
@@ -122,9 +145,13 @@ public:
     // The first half of `replaceFile` in `Replace` mode, for one file: checks the target and
     // writes the bytes beside it, so that `putInPlace` has only the rename left. Written on
     // helper threads, put in place in order on one. Each pending file may hold descriptors:
-    // no more than `pendingRoom` should wait at once.
+    // no more than `pendingRoom` should wait at once. `held`, when given, is the folder as
+    // `readAndHold` left it; `listedWithout` says that its listing had no entry `leaf`.
     virtual std::expected<std::unique_ptr<PendingFile>, Failure>
-    writeBeside(const std::string& folder, const std::string& leaf, std::string_view bytes) {
+    writeBeside(const std::string& folder, const std::string& leaf, std::string_view bytes,
+                std::unique_ptr<HeldFolder> held = nullptr, bool listedWithout = false) {
+        (void)held;
+        (void)listedWithout;
         return std::make_unique<HeldBytes>(folder, leaf, std::string(bytes));
     }
     virtual std::expected<void, Failure> putInPlace(PendingFile& file) {
@@ -141,6 +168,14 @@ public:
                                                       std::string_view bytes) {
         auto content = readFile(folder + leaf);
         return content && *content == bytes;
+    }
+    // The same, in a folder held from its read.
+    virtual std::expected<bool, Failure> holdsExactlyIn(const HeldFolder& held,
+                                                        const std::string& folder,
+                                                        const std::string& leaf,
+                                                        std::string_view bytes) {
+        (void)held;
+        return holdsExactly(folder, leaf, bytes);
     }
 
     // Whether `name` is a temporary file this object writes (or wrote) before putting a file

@@ -123,17 +123,46 @@ std::expected<FileDescriptor, Failure> PosixFileSystem::openFolder(const std::st
     return folders_.openFolder(folder);
 }
 
-std::expected<FolderEntries, Failure> PosixFileSystem::readFolder(const std::string& folder) {
-    auto fd = folders_.openListing(folder);
-    if (!fd) return std::unexpected(fd.error());
-    const int dirFd = fd->get();
-    // Only inside a run's tree: a folder the user names is not cleaned up.
-    const bool inTree = folders_.inTree(folder);
+namespace {
+
+// A folder held open from its read; `inTree` as the folder calls of a tree treat it.
+struct PosixHeldFolder final : HeldFolder {
+    PosixHeldFolder(FileDescriptor d, bool t) : fd(std::move(d)), inTree(t) {}
+    FileDescriptor fd;
+    bool inTree;
+};
+
+// The subfolder `name` of the folder open as `dirFd`, to be listed, never through a link:
+// openat2 refuses links at once; where the kernel lacks it, O_NOFOLLOW does.
+int openSubfolder(int dirFd, const std::string& name) {
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+    const long fd = ::syscall(SYS_openat2, dirFd, name.c_str(), &how, sizeof how);
+    if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+    return ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The folder's last name: "c" for "/a/b/c/".
+std::string lastName(const std::string& folder) {
+    const std::size_t end = folder.ends_with('/') ? folder.size() - 1 : folder.size();
+    const std::size_t start = folder.rfind('/', end == 0 ? 0 : end - 1);
+    return folder.substr(start == std::string::npos ? 0 : start + 1,
+                         end - (start == std::string::npos ? 0 : start + 1));
+}
+
+} // namespace
+
+std::expected<FolderEntries, Failure> PosixFileSystem::listOpen(const FileDescriptor& fd,
+                                                                const std::string& folder,
+                                                                bool inTree) {
+    const int dirFd = fd.get();
     FolderEntries entries;
-    const int error = forEachName(*fd, [&](const char* name, unsigned char type) {
+    const int error = forEachName(fd, [&](const char* name, unsigned char type) {
         if (isDotOrDotDot(name)) {
         } else if (isTemporaryName(name)) {
-            // Another run's file in the making, or one a killed run left behind.
+            // Another run's file in the making, or one a killed run left behind; only inside
+            // a run's tree: a folder the user names is not cleaned up.
             if (inTree) AtomicWriter::removeIfStale(dirFd, name);
         } else {
             addEntry(entries, dirFd, name, type);
@@ -142,6 +171,42 @@ std::expected<FolderEntries, Failure> PosixFileSystem::readFolder(const std::str
     if (error != 0) return std::unexpected(failureFromErrno(error, folder));
     sortForListing(entries);
     return entries;
+}
+
+std::expected<FolderEntries, Failure> PosixFileSystem::readFolder(const std::string& folder) {
+    auto fd = folders_.openListing(folder);
+    if (!fd) return std::unexpected(fd.error());
+    return listOpen(*fd, folder, folders_.inTree(folder));
+}
+
+std::expected<HeldListing, Failure> PosixFileSystem::readAndHold(const std::string& folder,
+                                                                 const HeldFolder* parent) {
+    FileDescriptor fd;
+    bool inTree = false;
+    if (parent != nullptr) {
+        const auto& above = static_cast<const PosixHeldFolder&>(*parent);
+        const std::string name = lastName(folder);
+        if (name.empty() || name == "." || name == ".." || hasBadLeafCharacters(name))
+            return std::unexpected(Failure{FailureKind::BadFileName, folder, EINVAL});
+        fd = FileDescriptor(openSubfolder(above.fd.get(), name));
+        if (!fd.valid()) {
+            const int error = errno;
+            // A folder that turned into a link, or into anything but a folder, is gone as far
+            // as this tree is concerned.
+            if (error == ELOOP || error == ENOTDIR || error == EXDEV)
+                return std::unexpected(Failure{FailureKind::PathNotFound, folder, error});
+            return std::unexpected(failureFromErrno(error, folder));
+        }
+        inTree = above.inTree;
+    } else {
+        auto opened = folders_.openListing(folder);
+        if (!opened) return std::unexpected(opened.error());
+        fd = std::move(*opened);
+        inTree = folders_.inTree(folder);
+    }
+    auto entries = listOpen(fd, folder, inTree);
+    if (!entries) return std::unexpected(entries.error());
+    return HeldListing{std::move(*entries), std::make_unique<PosixHeldFolder>(std::move(fd), inTree)};
 }
 
 std::expected<std::optional<Entry>, Failure> PosixFileSystem::readEntry(const std::string& folder,
@@ -251,10 +316,21 @@ std::expected<bool, Failure> PosixFileSystem::holdsExactly(const std::string& fo
     return writer_.holdsExactly(folder, leaf, bytes);
 }
 
+std::expected<bool, Failure> PosixFileSystem::holdsExactlyIn(const HeldFolder& held,
+                                                             const std::string& folder,
+                                                             const std::string& leaf,
+                                                             std::string_view bytes) {
+    return AtomicWriter::holdsExactlyIn(static_cast<const PosixHeldFolder&>(held).fd.get(),
+                                        folder, leaf, bytes);
+}
+
 std::expected<std::unique_ptr<PendingFile>, Failure>
 PosixFileSystem::writeBeside(const std::string& folder, const std::string& leaf,
-                             std::string_view bytes) {
-    return writer_.writeBeside(FileWrite{folder, leaf, bytes});
+                             std::string_view bytes, std::unique_ptr<HeldFolder> held,
+                             bool listedWithout) {
+    FileDescriptor dir;
+    if (held) dir = std::move(static_cast<PosixHeldFolder&>(*held).fd);
+    return writer_.writeBeside(FileWrite{folder, leaf, bytes}, std::move(dir), listedWithout);
 }
 
 std::expected<void, Failure> PosixFileSystem::putInPlace(PendingFile& file) {

@@ -29,9 +29,14 @@ public:
     std::expected<FileDescriptor, Failure> openFolder(const std::string& folder) override;
     std::expected<void, Failure> replaceFiles(const std::vector<FileWrite>& files,
                                               ReplaceMode mode) override;
+    std::expected<HeldListing, Failure> readAndHold(const std::string& folder,
+                                                    const HeldFolder* parent) override;
     std::expected<std::unique_ptr<PendingFile>, Failure>
-    writeBeside(const std::string& folder, const std::string& leaf,
-                std::string_view bytes) override;
+    writeBeside(const std::string& folder, const std::string& leaf, std::string_view bytes,
+                std::unique_ptr<HeldFolder> held, bool listedWithout) override;
+    std::expected<bool, Failure> holdsExactlyIn(const HeldFolder& held, const std::string& folder,
+                                                const std::string& leaf,
+                                                std::string_view bytes) override;
     std::expected<void, Failure> putInPlace(PendingFile& file) override;
     // Each pending file holds its folder's descriptor and its lock's: two of the process's
     // open-file limit, with room left for everything else.
@@ -46,6 +51,9 @@ public:
     std::size_t keptFolderCount() const { return folders_.keptFolderCount(); }
 
 private:
+    static std::expected<FolderEntries, Failure> listOpen(const FileDescriptor& fd,
+                                                          const std::string& folder, bool inTree);
+
     TreeFolders folders_;
     AtomicWriter writer_{folders_};
 };

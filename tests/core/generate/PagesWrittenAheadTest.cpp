@@ -47,14 +47,23 @@ public:
                                               std::string_view bytes) override {
         return real.holdsExactly(folder, leaf, bytes);
     }
+    std::expected<HeldListing, Failure> readAndHold(const std::string& folder,
+                                                    const HeldFolder* parent) override {
+        return real.readAndHold(folder, parent);
+    }
     std::expected<std::unique_ptr<PendingFile>, Failure>
-    writeBeside(const std::string& folder, const std::string& leaf,
-                std::string_view bytes) override {
+    writeBeside(const std::string& folder, const std::string& leaf, std::string_view bytes,
+                std::unique_ptr<HeldFolder> held, bool listedWithout) override {
         {
             const std::lock_guard lock(mutex);
             ahead.insert(folder);
         }
-        return real.writeBeside(folder, leaf, bytes);
+        return real.writeBeside(folder, leaf, bytes, std::move(held), listedWithout);
+    }
+    std::expected<bool, Failure> holdsExactlyIn(const HeldFolder& held, const std::string& folder,
+                                                const std::string& leaf,
+                                                std::string_view bytes) override {
+        return real.holdsExactlyIn(held, folder, leaf, bytes);
     }
     std::expected<void, Failure> putInPlace(PendingFile& file) override {
         return real.putInPlace(file);
