@@ -1,5 +1,7 @@
 #include "core/watch/WatchTree.h"
 
+#include "core/watch/ListingOrder.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -130,28 +132,41 @@ void WatchTree::addUp(WatchedFolder* folder, std::uint64_t bytes, std::size_t pr
 }
 
 std::optional<Failure> WatchTree::firstProblem(const WatchedFolder& folder) const {
+    // A folder's problems, in the order a run adds its size up: its entries in listing order,
+    // each subfolder's own problems where the subfolder lists.
     struct Step {
         const WatchedFolder* folder;
-        std::size_t next;
+        std::vector<const WatchedFolder*> below; // subfolders with a problem, in listing order
+        std::size_t next = 0;
     };
-    std::vector<Step> steps{{&folder, 0}};
+    const auto stepInto = [](const WatchedFolder& at) {
+        Step step{&at, {}, 0};
+        for (const auto& [name, child] : at.children)
+            if (child->problemsBelow > 0) step.below.push_back(child.get());
+        std::ranges::sort(step.below, [](const WatchedFolder* a, const WatchedFolder* b) {
+            return listsBefore(a->name, b->name);
+        });
+        return step;
+    };
+    if (folder.problemsBelow == 0) return std::nullopt;
+    std::vector<Step> steps{stepInto(folder)};
     while (!steps.empty()) {
         Step& step = steps.back();
         const WatchedFolder& at = *step.folder;
-        if (at.problemsBelow == 0) {
-            steps.pop_back();
-            continue;
-        }
         if (!at.listed && at.problem) return at.problem;
-        if (step.next == at.entries.size()) {
+        const WatchedFolder* child =
+            step.next < step.below.size() ? step.below[step.next] : nullptr;
+        // An unreadable entry listed before the next subfolder with a problem (or that very
+        // subfolder's entry) is met first.
+        if (at.firstUnreadable &&
+            (child == nullptr || !listsBefore(child->name, at.firstUnreadable->name)))
+            return unreadableFailure(pathOf(at), *at.firstUnreadable);
+        if (child == nullptr) {
             steps.pop_back();
             continue;
         }
-        const Entry& entry = at.entries[step.next++];
-        if (entry.unreadable) return unreadableFailure(pathOf(at), entry);
-        if (!entry.isRealFolder()) continue;
-        const auto child = at.children.find(entry.name);
-        if (child != at.children.end()) steps.push_back({child->second.get(), 0});
+        ++step.next;
+        steps.push_back(stepInto(*child));
     }
     return std::nullopt;
 }

@@ -13,18 +13,22 @@
 
 namespace brevlane {
 
-// What watch mode keeps of one folder of the tree: enough to build its page and the size cells
-// of its parent's page without listing it again.
+// What watch mode keeps of one folder of the tree: enough for the size cells of its parent's
+// page and to know when its own page must be built again. Its entries are not kept: a page to
+// build lists its folder again (see FolderReader), so a tree of a million files costs a few
+// hundred bytes a folder, not a listing.
 struct WatchedFolder {
     std::string name; // its name in its parent; empty for the start folder
     WatchedFolder* parent = nullptr;
     std::map<std::string, std::unique_ptr<WatchedFolder>> children; // the subfolders entered
     int watch = -1;                                                 // -1 while it has none
 
-    FolderEntries entries; // its last listing, its own page included once written
-    bool listed = false;   // whether that listing succeeded; `problem` says why not
+    bool listed = false; // whether its last listing succeeded; `problem` says why not
     // Why its size cannot be known: it could not be listed, or an entry could not be read.
     std::optional<Failure> problem;
+    // The first entry, in listing order, whose metadata could not be read (its name and why):
+    // a size's first problem is found in listing order among it and the subfolders.
+    std::optional<Entry> firstUnreadable;
     std::uint64_t ownBytes = 0;     // regular files directly inside it
     std::uint64_t subtreeBytes = 0; // regular files inside it at any depth
     std::size_t problemsBelow = 0;  // folders of its subtree, itself included, with a problem

@@ -1,5 +1,6 @@
 #include "core/watch/WatchTree.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
@@ -80,6 +81,66 @@ TEST_P(WatchTreeMoveTest, NoFolderBecomesItsOwnDescendant) {
 
 INSTANTIATE_TEST_SUITE_P(Moves, WatchTreeMoveTest, ::testing::ValuesIn(moveCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Where a size's first problem lies: the top's own unreadable entry, or one in a subfolder
+// ("" for none), and the subfolders that hold a problem of their own.
+struct ProblemCase {
+    const char* name;
+    const char* ownUnreadable;            // the top's first unreadable entry, "" for none
+    std::vector<const char*> withProblem; // subfolders of the top with an unreadable entry
+    const char* expected;                 // the path the first problem names
+};
+
+const ProblemCase problemCases[] = {
+    {"own_entry_before_a_subfolder", "b.txt", {"c"}, "/t/b.txt"},
+    {"subfolder_before_the_own_entry", "d.txt", {"c"}, "/t/c/bad"},
+    // Listing order is by the upper-cased name, not by bytes: "B" sorts after "a".
+    {"by_the_upper_cased_name", "a.txt", {"B"}, "/t/a.txt"},
+    {"upper_case_subfolder_after_a_lower_case_entry", "c.txt", {"B"}, "/t/B/bad"},
+    // Of two subfolders, the one listed first, whatever order their names have as bytes.
+    {"first_listed_subfolder", "", {"B", "a"}, "/t/a/bad"},
+    {"only_a_subfolder", "", {"z"}, "/t/z/bad"},
+};
+
+void PrintTo(const ProblemCase& problem, std::ostream* out) {
+    *out << problem.name;
+}
+
+class WatchTreeProblemTest : public ::testing::TestWithParam<ProblemCase> {};
+
+TEST_P(WatchTreeProblemTest, TheFirstProblemIsTheFirstInListingOrder) {
+    const ProblemCase& problem = GetParam();
+    const WatchTree::TotalChanged ignoreTotals = [](WatchedFolder&) {};
+    WatchTree tree("/t/");
+    const auto unreadable = [&](WatchedFolder& folder, const std::string& name) {
+        Entry entry;
+        entry.name = name;
+        entry.unreadable = EntryProblem{FailureKind::PermissionDenied, EACCES};
+        folder.listed = true;
+        folder.firstUnreadable = entry;
+        tree.setOwn(folder, 0, unreadableFailure(tree.pathOf(folder), entry), ignoreTotals);
+    };
+    for (const char* name : problem.withProblem)
+        unreadable(tree.addChild(tree.root(), name), "bad");
+    tree.addChild(tree.root(), "0-clean"); // listed first, with nothing wrong
+    if (*problem.ownUnreadable != '\0') unreadable(tree.root(), problem.ownUnreadable);
+
+    const auto first = tree.firstProblem(tree.root());
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->path, problem.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, WatchTreeProblemTest, ::testing::ValuesIn(problemCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(WatchTreeTest, AFolderThatCannotBeListedIsItsOwnFirstProblem) {
+    const Failure denied{FailureKind::PermissionDenied, "/t/p/q/", EACCES};
+    at("p/q").listed = false;
+    tree.setOwn(at("p/q"), 0, denied, ignoreTotals);
+    ASSERT_TRUE(tree.firstProblem(tree.root()).has_value());
+    EXPECT_EQ(tree.firstProblem(tree.root())->path, "/t/p/q/");
+    EXPECT_FALSE(tree.firstProblem(at("s")).has_value());
+}
 
 TEST_F(WatchTreeTest, AWatchHandedToTheSameFolderElsewhereIsNotTakenOffWithTheOldPlace) {
     // The system gives a folder's watch again when the folder is watched at its new place.

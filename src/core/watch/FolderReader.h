@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/platform/FileSystem.h"
+#include "core/rules/TreeRules.h"
+#include "core/watch/DirtyFolders.h"
+#include "core/watch/FolderWatcher.h"
+#include "core/watch/WatchTree.h"
+#include "core/watch/WatchView.h"
+
+#include <expected>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace brevlane {
+
+// Lists and watches the folders of the tree and keeps the tree's state as the listings find
+// it: subfolders, own byte totals, ignore files. The entries of a folder listed during an
+// update are kept until its page is built and let go then, so between updates nothing of a
+// folder's listing stays in memory.
+class FolderReader {
+public:
+    FolderReader(FileSystem& fs, FolderWatcher& watcher, WatchView& view, WatchTree& tree,
+                 TreeRules& rules, DirtyFolders& dirty, const WatchTree::Forgetting& forgetting,
+                 const WatchTree::TotalChanged& totalChanged);
+
+    // Watches and lists `top` and every folder below it; each page waits to be built.
+    void scan(WatchedFolder& top);
+    // Lists the folder again and takes in what came and went; subfolders new to the tree go to
+    // `added`, neither watched nor listed yet.
+    void refresh(WatchedFolder& folder, std::vector<WatchedFolder*>& added);
+    // Lists the folder again, and watches and lists the subfolders new to it.
+    void relist(WatchedFolder& folder);
+
+    // The folder's watch id, or the system's error number. Safe from the run's threads.
+    std::expected<int, int> addWatch(const std::string& path);
+    // Takes the outcome of `addWatch` for the folder: a failure is told, the watch limit kept.
+    void takeWatch(WatchedFolder& folder, const std::string& path,
+                   const std::expected<int, int>& watch);
+    // Reads the folder's ignore file (listed as `ignoreFile`, empty when there is none).
+    void readIgnoreFile(WatchedFolder& folder, const std::string& path,
+                        const FolderEntries& ignoreFile);
+
+    // The folder's entries as a listing finds them: those at hand, else from a new listing.
+    FolderEntries& entriesOf(WatchedFolder& folder);
+    // The folder's entries are no longer needed at hand.
+    void letGo(WatchedFolder& folder) { listings_.erase(&folder); }
+    void letGoAll() { listings_.clear(); }
+
+    // The folder's own totals and first problem from its entries.
+    void setOwnTotals(WatchedFolder& folder, const FolderEntries& entries);
+    // The rules in force in the folder, from the ignore files kept along its path.
+    FolderRules rulesOf(const WatchedFolder& folder) const;
+
+    bool limitReached() const { return limitReached_; }
+    // Once an ignore file is seen, a folder's rules depend on its place.
+    bool ignoreFilesSeen() const { return ignoreFilesSeen_; }
+
+private:
+    // Lists the subtree below `top` again under new rules; folders new to it go to `added`.
+    void relistBelow(WatchedFolder& top, std::vector<WatchedFolder*>& added);
+
+    FileSystem& fs_;
+    FolderWatcher& watcher_;
+    WatchView& view_;
+    WatchTree& tree_;
+    TreeRules& rules_;
+    DirtyFolders& dirty_;
+    const WatchTree::Forgetting& forgetting_;
+    const WatchTree::TotalChanged& totalChanged_;
+    std::unordered_map<const WatchedFolder*, FolderEntries> listings_;
+    bool limitReached_ = false;
+    bool ignoreFilesSeen_ = false;
+};
+
+} // namespace brevlane
