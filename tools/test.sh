@@ -27,7 +27,34 @@ build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVLANE_BROWSER_TESTS=ON \
     -DBREVLANE_PACKAGING_TESTS=ON -DBREVLANE_WERROR=ON
 cmake --build "$build" -j2
-ctest --test-dir "$build" --output-on-failure -j2
+
+# The unit-test programs run whole, two at a time: a process per test (and the sanitizers'
+# start in each) cost several times the tests themselves. Their output shows on a failure.
+failed=0
+run_whole() {
+    local log status=0
+    log=$(mktemp)
+    timeout 900 "$@" >"$log" 2>&1 || status=$?
+    if ((status)); then
+        cat "$log"
+        echo "FAILED (exit $status): $*"
+    else
+        echo "$(tail -n 1 "$log") $(basename "$1")"
+    fi
+    rm -f "$log"
+    return "$status"
+}
+run_pair() {
+    local first second
+    run_whole "$1" & first=$!
+    run_whole "$2" & second=$!
+    wait "$first" || failed=1
+    wait "$second" || failed=1
+}
+run_pair "$build/tests/core/brevlane_core_tests" "$build/tests/cli/brevlane_cli_tests"
+(export QT_QPA_PLATFORM=offscreen; run_whole "$build/tests/gui/brevlane_gui_tests") || failed=1
+# The rest (the desktop program, Chromium, packaging) run a process each, as ctest has them.
+ctest --test-dir "$build" --output-on-failure -j2 -LE '^(core|cli|gui)$' || failed=1
 
 # The sanitizers report with an exit code of their own, which no test mistakes for the
 # program's exit 1.
@@ -35,7 +62,9 @@ sanitize=${SANITIZE_BUILD_DIR:-build-sanitize}
 cmake -S . -B "$sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVLANE_SANITIZE=ON \
     -DBREVLANE_GUI=OFF -DBREVLANE_BROWSER_TESTS=OFF
 cmake --build "$sanitize" -j2 --target brevlane_core_tests brevlane_cli_tests
-ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=exitcode=86:print_stacktrace=1 \
-    ctest --test-dir "$sanitize" --output-on-failure -j2 -L '^(core|cli)$'
+export ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=exitcode=86:print_stacktrace=1
+run_pair "$sanitize/tests/core/brevlane_core_tests" "$sanitize/tests/cli/brevlane_cli_tests"
+unset ASAN_OPTIONS UBSAN_OPTIONS
+((failed == 0)) || { echo "tests failed" >&2; exit 1; }
 
 tools/fuzz-project-reader 60
