@@ -1,7 +1,12 @@
 #include "cli/StopSignals.h"
 
-#include <ctime>
+#include <cerrno>
+#include <cstdint>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 namespace brevlane {
 
@@ -10,29 +15,37 @@ StopSignals::StopSignals() {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaddset(&signals_, signal);
     ::pthread_sigmask(SIG_BLOCK, &signals_, &before_);
-    waiter_ = std::jthread([this](std::stop_token stop) {
-        const timespec wait{0, 100'000'000};
-        while (!stop.stop_requested()) {
-            const int signal = ::sigtimedwait(&signals_, nullptr, &wait);
-            if (signal > 0) {
-                signal_ = signal;
-                stopAsked_ = true;
-                return;
-            }
+    signalFd_ = FileDescriptor(::signalfd(-1, &signals_, SFD_CLOEXEC));
+    wake_ = FileDescriptor(::eventfd(0, EFD_CLOEXEC));
+    if (!signalFd_.valid() || !wake_.valid()) return; // the signals then end the program later
+    waiter_ = std::thread([this] {
+        pollfd waiting[] = {{signalFd_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
+        while (::poll(waiting, 2, -1) < 0 && errno == EINTR) {
+        }
+        if ((waiting[0].revents & POLLIN) == 0) return;
+        signalfd_siginfo info{};
+        if (::read(signalFd_.get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            signal_ = static_cast<int>(info.ssi_signo);
+            stopAsked_ = true;
         }
     });
 }
 
-StopSignals::~StopSignals() {
-    waiter_.request_stop();
+void StopSignals::stopWaiting() {
+    if (!waiter_.joinable()) return;
+    const std::uint64_t one = 1;
+    (void)::write(wake_.get(), &one, sizeof one);
     waiter_.join();
+}
+
+StopSignals::~StopSignals() {
+    stopWaiting();
     // A signal that came after the run ended still ends the program as before.
     ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 }
 
 void StopSignals::endBySignal() {
-    waiter_.request_stop();
-    waiter_.join();
+    stopWaiting();
     const int signal = signal_ != 0 ? signal_.load() : SIGTERM;
     std::signal(signal, SIG_DFL);
     ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);

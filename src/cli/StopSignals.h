@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/FileDescriptor.h"
+
 #include <atomic>
 #include <csignal>
 #include <thread>
@@ -22,11 +24,15 @@ public:
     [[noreturn]] void endBySignal();
 
 private:
+    void stopWaiting();
+
     sigset_t signals_{};
     sigset_t before_{};
     std::atomic<bool> stopAsked_ = false;
     std::atomic<int> signal_ = 0;
-    std::jthread waiter_;
+    FileDescriptor signalFd_;
+    FileDescriptor wake_; // tells the waiter the run is over
+    std::thread waiter_;
 };
 
 } // namespace brevlane
