@@ -142,7 +142,8 @@ int runCommand(int argc, char** argv) {
         driver.observeScan(observer);
         const RunOutcome result =
             driver.CreateFiles(stopSignals ? stopSignals->stopAsked() : nullptr);
-        if (result == RunOutcome::Cancelled && stopSignals) stopSignals->endBySignal();
+        // A stop asked for during the run ends the program now, whatever the run came to.
+        if (stopSignals) stopSignals->endRun();
         const bool pagesWritten = result == RunOutcome::Done;
 
         int status = exitSuccess;

@@ -157,6 +157,20 @@ TEST_F(CliTest, AStopSignalEndsARunWithNoTemporaryFileLeftAndTheSignalsStatus) {
         EXPECT_EQ(temporaries(), std::vector<std::string>{}) << stop;
         EXPECT_FALSE(std::filesystem::exists(site / "index.html")) << "the run went through";
     }
+
+    // Started with SIGHUP ignored, as `nohup` starts it, the run goes through a hang-up.
+    struct sigaction ignore {};
+    struct sigaction before {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGHUP, &ignore, &before);
+    testing::Background cli(scratch, {BREVLANE_CLI_PATH, "-q", site.path()});
+    ::sigaction(SIGHUP, &before, nullptr);
+    ASSERT_TRUE(testing::Background::waitFor([&] { return !temporaries().empty(); },
+                                             std::chrono::seconds(20)));
+    cli.signal(SIGHUP);
+    EXPECT_EQ(cli.exitCode(std::chrono::seconds(20)), 0) << cli.err();
+    EXPECT_TRUE(std::filesystem::exists(site / "t29/f99/index.html"));
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
 }
 
 TEST_F(CliTest, OptionsShapeThePages) {

@@ -9,10 +9,12 @@
 #include "core/generate/SettledPage.h"
 #include "core/generate/StaticPage.h"
 #include "core/generate/TreeScan.h"
+#include "core/platform/AsciiText.h"
 #include "core/platform/TreeScope.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -42,6 +44,13 @@ RunOutcome outcomeOf(std::int32_t status) {
     default:
         return RunOutcome::Cancelled;
     }
+}
+
+// The system ran short of what writing ahead holds: descriptors or disk room.
+bool isShortOfRoom(const Failure& failure) {
+    return failure.kind == FailureKind::Other &&
+           (failure.error == EMFILE || failure.error == ENFILE || failure.error == ENOSPC ||
+            failure.error == EDQUOT);
 }
 
 // A secret per run, so names cannot be chosen to pass for others in the kept listings' check.
@@ -433,19 +442,31 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
         for (const Entry& entry : folder.entries)
             if (entry.isRealFolder() && !entry.unreadable && next < folder.subfolderSizes.size())
                 sizes.emplace(entry.name, folder.subfolderSizes[next++]);
-        // A page the listing just read does not hold is not looked for again.
+        // A page the listing just read does not hold is not looked for again. Names compare
+        // in any case: on a file system that folds case, "Index.html" is the page.
+        const std::string pageName = upperAscii(leaf_);
         const bool listedWithout =
-            listed(folder.path, leaf_) &&
-            std::ranges::none_of(folder.entries, [&](const Entry& e) { return e.name == leaf_; });
+            listed(folder.path, leaf_) && std::ranges::none_of(folder.entries, [&](const Entry& e) {
+                return e.name.size() == leaf_.size() && upperAscii(e.name) == pageName;
+            });
         Settled settled = settle(folder.path, folder.entries, sizes, folder.held.get());
         if (settled.listingFailure) settled.page.text = std::unexpected(*settled.listingFailure);
+        // Not while the run may yet be refused: nothing of it goes into the tree then.
         if (settled.page.text && !settled.page.unchanged && !settled.listing &&
-            pendingLeft.fetch_sub(1) > 0)
-            built.putPending(folder.folder,
-                             fs_.writeBeside(folder.path, leaf_, *settled.page.text,
-                                             std::move(folder.held), listedWithout));
-        else
+            !rules_.failure() && pendingLeft.fetch_sub(1) > 0) {
+            auto pending = fs_.writeBeside(folder.path, leaf_, *settled.page.text,
+                                           std::move(folder.held), listedWithout);
+            if (!pending && isShortOfRoom(pending.error())) {
+                // Out of descriptors or disk room: the rest is written at its turn, one at a
+                // time, as it would be without writing ahead.
+                pendingLeft = 0;
+                built.put(folder.folder, settled.page, settled.listing, folder.entries);
+            } else {
+                built.putPending(folder.folder, std::move(pending));
+            }
+        } else {
             built.put(folder.folder, settled.page, settled.listing, folder.entries);
+        }
         if (observer_ != nullptr) observer_->folderRead({folder.folder, folder.path, folder.entries});
         return settled.page.text ? settled.added : 0;
     };

@@ -15,6 +15,8 @@ constexpr std::uint32_t noFolder = TreeScan::noParent;
 
 constexpr std::uint32_t noFailure = TreeScan::noFailure;
 
+constexpr std::size_t heldFolderLimit = TreeScan::heldFolderLimit;
+
 // What a folder's size depends on, in listing order: its subfolders and its unreadable
 // entries. Plain files only add up, so they need no place in the order.
 struct Step {
@@ -80,6 +82,10 @@ public:
             // Open until this folder is finished, which waits for this read.
             const std::uint32_t parent = nodes_[index].parent;
             const HeldFolder* above = parent == noFolder ? nullptr : nodes_[parent].held.get();
+            // However deep the tree, a bounded number of folders is held; the others are
+            // reached by their paths, as the file system keeps a few open for that.
+            const bool mayHold = held_ < heldFolderLimit;
+            if (mayHold) ++held_;
             lock.unlock();
             struct Relock {
                 std::unique_lock<std::mutex>& lock;
@@ -88,7 +94,9 @@ public:
                 }
             } relock{lock};
             Read result = read(index, path, above);
+            if (!mayHold) result.node.held.reset();
             lock.lock();
+            if (mayHold && !result.node.held) --held_;
             if (settle(index, std::move(result))) finish(lock, index);
             active.done = true;
         }
@@ -226,6 +234,7 @@ private:
             }
             std::vector<Step>().swap(node.steps);
             std::unique_ptr<HeldFolder> held = std::move(node.held);
+            if (held) --held_;
             if (onFinished_ && node.readFailure == noFailure) {
                 FolderEntries entries = std::move(node.entries);
                 const std::string path = pathOf(index);
@@ -259,6 +268,7 @@ private:
     std::deque<Node> nodes_;
     std::vector<Failure> failures_;
     std::vector<std::uint32_t> pending_;
+    std::size_t held_ = 0; // folders held open now
     unsigned active_ = 0;
     bool stopped_ = false;
 };

@@ -23,6 +23,10 @@ public:
 
     static constexpr std::uint32_t noFailure = UINT32_MAX;
 
+    // The most folders held open from their read until they are finished; deeper, folders are
+    // reached by their paths.
+    static constexpr std::size_t heldFolderLimit = 256;
+
     // A folder of the tree, found at its place in `Result::folders`: the root first, every
     // folder after its parent. Names, not paths, so a deep tree costs a name per folder; a
     // failure is kept apart, since few folders have one.

@@ -39,7 +39,8 @@ public:
                                                 std::string_view bytes) override;
     std::expected<void, Failure> putInPlace(PendingFile& file) override;
     // Each pending file holds its folder's descriptor and its lock's: two of the process's
-    // open-file limit, with room left for everything else.
+    // open-file limit, with room left for the folders a scan holds, the folders kept here and
+    // everything else.
     std::size_t pendingRoom() const override;
     bool isOwnTemporary(std::string_view name) const override;
     std::expected<bool, Failure> holdsExactly(const std::string& folder, const std::string& leaf,

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace brevlane {
@@ -57,6 +59,8 @@ public:
         {
             const std::lock_guard lock(mutex);
             ahead.insert(folder);
+            if (ahead.size() > roomFor)
+                return std::unexpected(Failure{FailureKind::Other, folder + leaf, ENOSPC});
         }
         return real.writeBeside(folder, leaf, bytes, std::move(held), listedWithout);
     }
@@ -73,6 +77,7 @@ public:
     PosixFileSystem real;
     std::mutex mutex;
     std::set<std::string> ahead; // folders whose page was written beside it before its turn
+    std::size_t roomFor = SIZE_MAX; // pages written ahead before the disk is full
 };
 
 // Tells of each folder's turn; can ask the run to stop at a given one.
@@ -177,6 +182,36 @@ TEST_P(PagesWrittenAheadTest, PagesWrittenAheadAreTheOnesWrittenInTurn) {
     for (const auto& [folder, text] : ahead)
         EXPECT_EQ(testing::readFile(dir / (folder + "index.html")), text) << folder;
     EXPECT_EQ(inTurn.visited, turns.visited);
+}
+
+TEST_P(PagesWrittenAheadTest, ADiskTooFullToWriteAheadHasThePagesWrittenInTurn) {
+    files.roomFor = 5;
+    Turns turns;
+    ASSERT_EQ(run(turns), RunOutcome::Done);
+    EXPECT_EQ(withPage().size(), 21u);
+    EXPECT_EQ(turns.stoppedAt, "");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+TEST_P(PagesWrittenAheadTest, ADeepChainStaysWithinTheOpenFileLimit) {
+    // Deeper than the folders a scan holds open and than the pages the limit lets wait.
+    constexpr int depth = 1000;
+    std::string chain;
+    for (int level = 0; level < depth; ++level) {
+        chain += "z/";
+        ASSERT_EQ(::mkdir((dir / chain).c_str(), 0755), 0) << level;
+    }
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    struct rlimit low = before;
+    low.rlim_cur = std::min<rlim_t>(before.rlim_cur, 1024);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    Turns turns;
+    const RunOutcome outcome = run(turns);
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_EQ(outcome, RunOutcome::Done) << turns.stoppedAt;
+    EXPECT_EQ(withPage().size(), 21u + depth);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, PagesWrittenAheadTest, ::testing::Values(1u, 2u, 4u, 8u));
