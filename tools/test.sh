@@ -24,8 +24,10 @@ fi
 npm ci --no-audit --no-fund
 
 build=${BUILD_DIR:-build}
+# Line tables are all a failing test's backtrace needs, and cost far less to build than full
+# debug information.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVLANE_BROWSER_TESTS=ON \
-    -DBREVLANE_PACKAGING_TESTS=ON -DBREVLANE_WERROR=ON
+    -DBREVLANE_PACKAGING_TESTS=ON -DBREVLANE_WERROR=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build "$build" -j2
 
 # The unit-test programs run whole, two at a time: a process per test (and the sanitizers'
@@ -60,7 +62,7 @@ ctest --test-dir "$build" --output-on-failure -j2 -LE '^(core|cli|gui)$' || fail
 # program's exit 1.
 sanitize=${SANITIZE_BUILD_DIR:-build-sanitize}
 cmake -S . -B "$sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVLANE_SANITIZE=ON \
-    -DBREVLANE_GUI=OFF -DBREVLANE_BROWSER_TESTS=OFF
+    -DBREVLANE_GUI=OFF -DBREVLANE_BROWSER_TESTS=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g1"
 cmake --build "$sanitize" -j2 --target brevlane_core_tests brevlane_cli_tests
 export ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=exitcode=86:print_stacktrace=1
 run_pair "$sanitize/tests/core/brevlane_core_tests" "$sanitize/tests/cli/brevlane_cli_tests"

@@ -132,17 +132,6 @@ struct PosixHeldFolder final : HeldFolder {
     bool inTree;
 };
 
-// The subfolder `name` of the folder open as `dirFd`, to be listed, never through a link:
-// openat2 refuses links at once; where the kernel lacks it, O_NOFOLLOW does.
-int openSubfolder(int dirFd, const std::string& name) {
-    open_how how{};
-    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
-    const long fd = ::syscall(SYS_openat2, dirFd, name.c_str(), &how, sizeof how);
-    if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
-    return ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
 // The folder's last name: "c" for "/a/b/c/".
 std::string lastName(const std::string& folder) {
     const std::size_t end = folder.ends_with('/') ? folder.size() - 1 : folder.size();
@@ -188,7 +177,7 @@ std::expected<HeldListing, Failure> PosixFileSystem::readAndHold(const std::stri
         const std::string name = lastName(folder);
         if (name.empty() || name == "." || name == ".." || hasBadLeafCharacters(name))
             return std::unexpected(Failure{FailureKind::BadFileName, folder, EINVAL});
-        fd = FileDescriptor(openSubfolder(above.fd.get(), name));
+        fd = FileDescriptor(TreeFolders::openBeneath(above.fd.get(), name, O_RDONLY));
         if (!fd.valid()) {
             const int error = errno;
             // A folder that turned into a link, or into anything but a folder, is gone as far

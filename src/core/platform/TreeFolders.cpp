@@ -9,20 +9,14 @@
 
 namespace brevlane {
 
-namespace {
-
-// One folder below `dirFd`, never through a link: openat2 refuses links at once; where the
-// kernel lacks it, O_NOFOLLOW with O_DIRECTORY refuses a link as not a folder.
-int openChildFolder(int dirFd, const std::string& name) {
+int TreeFolders::openBeneath(int dirFd, const std::string& name, int access) {
     open_how how{};
-    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.flags = static_cast<std::uint64_t>(access | O_DIRECTORY | O_CLOEXEC);
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
     const long fd = ::syscall(SYS_openat2, dirFd, name.c_str(), &how, sizeof how);
     if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
-    return ::openat(dirFd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return ::openat(dirFd, name.c_str(), access | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
-
-} // namespace
 
 void TreeFolders::enter(const std::string& root) {
     const std::lock_guard lock(mutex_);
@@ -116,7 +110,7 @@ std::expected<int, Failure> TreeFolders::reachInTree(const std::string& folder) 
         const std::string name = folder.substr(reached, slash - reached);
         if (name.empty() || name == "." || name == "..")
             return std::unexpected(Failure{FailureKind::BadFileName, folder, EINVAL});
-        FileDescriptor next(openChildFolder(base, name));
+        FileDescriptor next(openBeneath(base, name, O_PATH));
         if (!next.valid()) {
             const int error = errno;
             // A folder that turned into a link, or into anything but a folder, is gone as far

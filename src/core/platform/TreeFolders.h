@@ -39,6 +39,11 @@ public:
 
     // The most folders kept open at once besides the tree's root, whatever the depth.
     static constexpr std::size_t keptFolderLimit = 64;
+
+    // The folder `name` of the folder open as `dirFd`, opened with `access` (O_PATH, or
+    // O_RDONLY to be listed), never through a link: openat2 refuses links at once; where the
+    // kernel lacks it, O_NOFOLLOW with O_DIRECTORY refuses a link as not a folder.
+    static int openBeneath(int dirFd, const std::string& name, int access);
     std::size_t keptFolderCount() const {
         const std::lock_guard lock(mutex_);
         return kept_.size();

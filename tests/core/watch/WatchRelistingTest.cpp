@@ -1,3 +1,4 @@
+#include "CountingWatcher.h"
 #include "FakeFileSystem.h"
 #include "FixedClock.h"
 #include "core/watch/WatchSession.h"
@@ -10,19 +11,6 @@
 
 namespace brevlane {
 namespace {
-
-class NumberingWatcher final : public FolderWatcher {
-public:
-    std::expected<int, int> addWatch(const std::string& folder, int) override {
-        byFolder[folder] = ++next_;
-        return next_;
-    }
-    void removeWatch(int) override {}
-    std::map<std::string, int> byFolder;
-
-private:
-    int next_ = 0;
-};
 
 class SilentView final : public WatchView {
 public:
@@ -68,7 +56,7 @@ TEST_P(WatchRelistingTest, AFileChangedInPlaceListsItsFolderAndTheFoldersAboveOn
         disk.addFolder(folder);
         disk.addFile(folder + "/f.txt", 10);
     }
-    NumberingWatcher watcher;
+    testing::CountingWatcher watcher;
     testing::FixedClock clock(LocalDateTime{2026, 12, 16, 1, 0, 0});
     SilentView view;
     PageSettings page;

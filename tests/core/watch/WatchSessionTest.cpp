@@ -1,5 +1,6 @@
 #include "core/watch/WatchSession.h"
 
+#include "CountingWatcher.h"
 #include "FakeFileSystem.h"
 #include "FixedClock.h"
 #include "RecordingRunView.h"
@@ -535,20 +536,6 @@ private:
     int next_ = 0;
 };
 
-// Hands out watch ids and remembers them by folder, so a test can send notices.
-class CountingWatcher final : public FolderWatcher {
-public:
-    std::expected<int, int> addWatch(const std::string& folder, int) override {
-        byFolder[folder] = ++next_;
-        return next_;
-    }
-    void removeWatch(int) override {}
-    std::map<std::string, int> byFolder;
-
-private:
-    int next_ = 0;
-};
-
 TEST(WatchSessionProblems, AFolderThatCannotBeReadFailsThePagesAboveItUntilItCanBe) {
     testing::FakeFileSystem disk;
     disk.addFolder("/r");
@@ -557,7 +544,7 @@ TEST(WatchSessionProblems, AFolderThatCannotBeReadFailsThePagesAboveItUntilItCan
     disk.addFile("/r/a/locked/f", 5);
     disk.addFile("/r/a/ok.txt", 3);
     disk.node("/r/a/locked").denied = true;
-    CountingWatcher watcher;
+    testing::CountingWatcher watcher;
     testing::FixedClock clock(LocalDateTime{2026, 12, 16, 1, 0, 0});
     RecordingWatchView view;
     PageSettings page;
@@ -708,7 +695,7 @@ TEST(WatchSessionMounts, AFolderUnmountedIsListedAndWatchedAgainWithItsParent) {
     disk.addFolder("/r/a/mnt");
     disk.addFolder("/r/a/mnt/inside");
     disk.addFile("/r/a/mnt/mounted.txt", 7);
-    CountingWatcher watcher;
+    testing::CountingWatcher watcher;
     testing::FixedClock clock(LocalDateTime{2026, 12, 16, 1, 0, 0});
     RecordingWatchView view;
     PageSettings page;
