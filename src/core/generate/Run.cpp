@@ -435,6 +435,7 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
     // is room; the renames wait for their turn in the walk.
     std::atomic<std::int64_t> pendingLeft = static_cast<std::int64_t>(std::min<std::size_t>(
         {pendingLimit, fs_.pendingRoom(), std::size_t{INT64_MAX}}));
+    const std::string pageName = upperAscii(leaf_);
     const auto onFinished = [&](const TreeScan::Finished& folder) -> std::uint64_t {
         if (onlyStart && folder.folder != 0) return 0; // left as it is
         Sizes sizes;
@@ -444,7 +445,6 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
                 sizes.emplace(entry.name, folder.subfolderSizes[next++]);
         // A page the listing just read does not hold is not looked for again. Names compare
         // in any case: on a file system that folds case, "Index.html" is the page.
-        const std::string pageName = upperAscii(leaf_);
         const bool listedWithout =
             listed(folder.path, leaf_) && std::ranges::none_of(folder.entries, [&](const Entry& e) {
                 return e.name.size() == leaf_.size() && upperAscii(e.name) == pageName;
@@ -452,21 +452,20 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
         Settled settled = settle(folder.path, folder.entries, sizes, folder.held.get());
         if (settled.listingFailure) settled.page.text = std::unexpected(*settled.listingFailure);
         // Not while the run may yet be refused: nothing of it goes into the tree then.
+        bool writtenAhead = false;
         if (settled.page.text && !settled.page.unchanged && !settled.listing &&
             !rules_.failure() && pendingLeft.fetch_sub(1) > 0) {
             auto pending = fs_.writeBeside(folder.path, leaf_, *settled.page.text,
                                            std::move(folder.held), listedWithout);
-            if (!pending && isShortOfRoom(pending.error())) {
-                // Out of descriptors or disk room: the rest is written at its turn, one at a
-                // time, as it would be without writing ahead.
-                pendingLeft = 0;
-                built.put(folder.folder, settled.page, settled.listing, folder.entries);
-            } else {
+            // Out of descriptors or disk room, the rest is written at its turn, one at a time,
+            // as it would be without writing ahead.
+            writtenAhead = pending || !isShortOfRoom(pending.error());
+            if (writtenAhead)
                 built.putPending(folder.folder, std::move(pending));
-            }
-        } else {
-            built.put(folder.folder, settled.page, settled.listing, folder.entries);
+            else
+                pendingLeft = 0;
         }
+        if (!writtenAhead) built.put(folder.folder, settled.page, settled.listing, folder.entries);
         if (observer_ != nullptr) observer_->folderRead({folder.folder, folder.path, folder.entries});
         return settled.page.text ? settled.added : 0;
     };

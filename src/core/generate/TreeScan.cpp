@@ -244,10 +244,6 @@ private:
                 held.reset(); // closed outside the lock
                 lock.lock();
                 bytes += added;
-            } else if (held) {
-                lock.unlock();
-                held.reset();
-                lock.lock();
             }
             node.bytes = bytes;
             node.failure = failure;

@@ -99,7 +99,6 @@ struct AtomicWriter::StagedFile final : PendingFile {
 std::expected<bool, Failure> AtomicWriter::holdsExactly(const std::string& folder,
                                                         const std::string& leaf,
                                                         std::string_view bytes) {
-    if (hasBadLeafCharacters(leaf) || leaf.size() > NAME_MAX) return false;
     auto listing = folders_.openListing(folder);
     if (!listing) return std::unexpected(listing.error());
     return holdsExactlyIn(listing->get(), folder, leaf, bytes);

@@ -132,14 +132,6 @@ struct PosixHeldFolder final : HeldFolder {
     bool inTree;
 };
 
-// The folder's last name: "c" for "/a/b/c/".
-std::string lastName(const std::string& folder) {
-    const std::size_t end = folder.ends_with('/') ? folder.size() - 1 : folder.size();
-    const std::size_t start = folder.rfind('/', end == 0 ? 0 : end - 1);
-    return folder.substr(start == std::string::npos ? 0 : start + 1,
-                         end - (start == std::string::npos ? 0 : start + 1));
-}
-
 } // namespace
 
 std::expected<FolderEntries, Failure> PosixFileSystem::listOpen(const FileDescriptor& fd,
@@ -174,18 +166,12 @@ std::expected<HeldListing, Failure> PosixFileSystem::readAndHold(const std::stri
     bool inTree = false;
     if (parent != nullptr) {
         const auto& above = static_cast<const PosixHeldFolder&>(*parent);
-        const std::string name = lastName(folder);
-        if (name.empty() || name == "." || name == ".." || hasBadLeafCharacters(name))
-            return std::unexpected(Failure{FailureKind::BadFileName, folder, EINVAL});
-        fd = FileDescriptor(TreeFolders::openBeneath(above.fd.get(), name, O_RDONLY));
-        if (!fd.valid()) {
-            const int error = errno;
-            // A folder that turned into a link, or into anything but a folder, is gone as far
-            // as this tree is concerned.
-            if (error == ELOOP || error == ENOTDIR || error == EXDEV)
-                return std::unexpected(Failure{FailureKind::PathNotFound, folder, error});
-            return std::unexpected(failureFromErrno(error, folder));
-        }
+        // Its last name: the folder path without its final "/", split as a file's.
+        const std::string name =
+            splitPath(folder.ends_with('/') ? folder.substr(0, folder.size() - 1) : folder).leaf;
+        auto opened = TreeFolders::openBeneath(above.fd.get(), name, O_RDONLY, folder);
+        if (!opened) return std::unexpected(opened.error());
+        fd = std::move(*opened);
         inTree = above.inTree;
     } else {
         auto opened = folders_.openListing(folder);

@@ -9,13 +9,24 @@
 
 namespace brevlane {
 
-int TreeFolders::openBeneath(int dirFd, const std::string& name, int access) {
+std::expected<FileDescriptor, Failure> TreeFolders::openBeneath(int dirFd, const std::string& name,
+                                                                int access,
+                                                                const std::string& folder) {
+    if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos)
+        return std::unexpected(Failure{FailureKind::BadFileName, folder, EINVAL});
     open_how how{};
     how.flags = static_cast<std::uint64_t>(access | O_DIRECTORY | O_CLOEXEC);
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
-    const long fd = ::syscall(SYS_openat2, dirFd, name.c_str(), &how, sizeof how);
-    if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
-    return ::openat(dirFd, name.c_str(), access | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    long fd = ::syscall(SYS_openat2, dirFd, name.c_str(), &how, sizeof how);
+    if (fd < 0 && errno == ENOSYS)
+        fd = ::openat(dirFd, name.c_str(), access | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) return FileDescriptor(static_cast<int>(fd));
+    const int error = errno;
+    // A folder that turned into a link, or into anything but a folder, is gone as far as the
+    // tree is concerned.
+    if (error == ELOOP || error == ENOTDIR || error == EXDEV)
+        return std::unexpected(Failure{FailureKind::PathNotFound, folder, error});
+    return std::unexpected(failureFromErrno(error, folder));
 }
 
 void TreeFolders::enter(const std::string& root) {
@@ -107,20 +118,10 @@ std::expected<int, Failure> TreeFolders::reachInTree(const std::string& folder) 
     if (reached < root_.size()) reached = root_.size();
     while (reached < folder.size()) {
         const auto slash = folder.find('/', reached);
-        const std::string name = folder.substr(reached, slash - reached);
-        if (name.empty() || name == "." || name == "..")
-            return std::unexpected(Failure{FailureKind::BadFileName, folder, EINVAL});
-        FileDescriptor next(openBeneath(base, name, O_PATH));
-        if (!next.valid()) {
-            const int error = errno;
-            // A folder that turned into a link, or into anything but a folder, is gone as far
-            // as this tree is concerned.
-            if (error == ELOOP || error == ENOTDIR || error == EXDEV)
-                return std::unexpected(Failure{FailureKind::PathNotFound, folder, error});
-            return std::unexpected(failureFromErrno(error, folder));
-        }
+        auto next = openBeneath(base, folder.substr(reached, slash - reached), O_PATH, folder);
+        if (!next) return std::unexpected(next.error());
         reached = slash + 1;
-        base = keep(folder.substr(0, reached), std::move(next));
+        base = keep(folder.substr(0, reached), std::move(*next));
     }
     return base;
 }

@@ -42,8 +42,11 @@ public:
 
     // The folder `name` of the folder open as `dirFd`, opened with `access` (O_PATH, or
     // O_RDONLY to be listed), never through a link: openat2 refuses links at once; where the
-    // kernel lacks it, O_NOFOLLOW with O_DIRECTORY refuses a link as not a folder.
-    static int openBeneath(int dirFd, const std::string& name, int access);
+    // kernel lacks it, O_NOFOLLOW with O_DIRECTORY refuses a link as not a folder. `folder` is
+    // its path, for the failure.
+    static std::expected<FileDescriptor, Failure> openBeneath(int dirFd, const std::string& name,
+                                                              int access,
+                                                              const std::string& folder);
     std::size_t keptFolderCount() const {
         const std::lock_guard lock(mutex_);
         return kept_.size();

@@ -49,14 +49,7 @@ void EventClassifier::rewatchUnwatched(WatchedFolder& top) {
 }
 
 void EventClassifier::trailChanged(WatchedFolder& top) {
-    std::vector<WatchedFolder*> pending{&top};
-    while (!pending.empty()) {
-        WatchedFolder* folder = pending.back();
-        pending.pop_back();
-        dirty_.rebuildPage(*folder);
-        for (auto& [name, child] : folder->children)
-            pending.push_back(child.get());
-    }
+    WatchTree::forEachBelow(top, [&](WatchedFolder& folder) { dirty_.rebuildPage(folder); });
 }
 
 bool EventClassifier::take(const WatchEvent& event) {
@@ -135,16 +128,8 @@ bool EventClassifier::moved(WatchedFolder& to, const WatchEvent& event) {
     dirty_.rebuildPage(movedFolder);
     if (trail_) trailChanged(movedFolder);
     // Rules that depend on the place apply anew to all that moved.
-    if (reader_.ignoreFilesSeen() || rules_.anchoredExcludes()) {
-        std::vector<WatchedFolder*> pending{&movedFolder};
-        while (!pending.empty()) {
-            WatchedFolder* below = pending.back();
-            pending.pop_back();
-            dirty_.relist(*below);
-            for (auto& [childName, child] : below->children)
-                pending.push_back(child.get());
-        }
-    }
+    if (reader_.ignoreFilesSeen() || rules_.anchoredExcludes())
+        WatchTree::forEachBelow(movedFolder, [&](WatchedFolder& below) { dirty_.relist(below); });
     // Last: a moved folder that lost its watch is forgotten here, to be found new.
     rewatchUnwatched(movedFolder);
     return true;

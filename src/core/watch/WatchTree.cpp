@@ -71,16 +71,11 @@ void WatchTree::removeChild(WatchedFolder& parent, const std::string& name,
     if (found == parent.children.end()) return;
     WatchedFolder& gone = *found->second;
     addUp(&parent, 0 - gone.subtreeBytes, 0 - gone.problemsBelow, changed);
-    std::vector<WatchedFolder*> pending{&gone};
-    while (!pending.empty()) {
-        WatchedFolder* folder = pending.back();
-        pending.pop_back();
-        forgetting(*folder);
-        if (folder->watch >= 0) byWatch_.erase(folder->watch);
+    forEachBelow(gone, [&](WatchedFolder& folder) {
+        forgetting(folder);
+        if (folder.watch >= 0) byWatch_.erase(folder.watch);
         --folderCount_;
-        for (auto& [childName, child] : folder->children)
-            pending.push_back(child.get());
-    }
+    });
     // Freed from the leaves up, so a deep subtree is not torn down by recursion.
     std::vector<std::unique_ptr<WatchedFolder>> owned;
     owned.push_back(std::move(found->second));
@@ -171,8 +166,9 @@ std::optional<Failure> WatchTree::firstProblem(const WatchedFolder& folder) cons
     return std::nullopt;
 }
 
-void WatchTree::forEach(const std::function<void(WatchedFolder&)>& visit) {
-    std::vector<WatchedFolder*> pending{&root_};
+void WatchTree::forEachBelow(WatchedFolder& top,
+                             const std::function<void(WatchedFolder&)>& visit) {
+    std::vector<WatchedFolder*> pending{&top};
     while (!pending.empty()) {
         WatchedFolder* folder = pending.back();
         pending.pop_back();

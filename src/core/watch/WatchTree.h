@@ -61,7 +61,10 @@ public:
     std::optional<Failure> firstProblem(const WatchedFolder& folder) const;
 
     // Every folder, parents before their subfolders.
-    void forEach(const std::function<void(WatchedFolder&)>& visit);
+    void forEach(const std::function<void(WatchedFolder&)>& visit) { forEachBelow(root_, visit); }
+    // `top` and every folder below it, parents before their subfolders; no recursion, so a
+    // deep subtree needs no stack.
+    static void forEachBelow(WatchedFolder& top, const std::function<void(WatchedFolder&)>& visit);
 
 private:
     // Adds `bytes` and `problems` (both modulo 2^64, so they may take away) to the folder and
