@@ -1,6 +1,8 @@
 #include "core/generate/Run.h"
 
+#include "core/generate/BuiltPages.h"
 #include "core/generate/CompactListing.h"
+#include "core/generate/HelperThreads.h"
 #include "core/generate/JsonListing.h"
 #include "core/generate/WaysUp.h"
 #include "core/generate/OrderedWalk.h"
@@ -9,6 +11,7 @@
 #include "core/generate/SettledPage.h"
 #include "core/generate/StaticPage.h"
 #include "core/generate/TreeScan.h"
+#include "core/generate/WriteAheadRoom.h"
 #include "core/platform/AsciiText.h"
 #include "core/platform/TreeScope.h"
 
@@ -52,139 +55,6 @@ bool isShortOfRoom(const Failure& failure) {
            (failure.error == EMFILE || failure.error == ENFILE || failure.error == ENOSPC ||
             failure.error == EDQUOT);
 }
-
-// A secret per run, so names cannot be chosen to pass for others in the kept listings' check.
-std::uint64_t freshSeed() {
-    std::random_device source;
-    return (static_cast<std::uint64_t>(source()) << 32) ^ source();
-}
-
-// What building a folder's page left for its turn in the walk; most folders of a settled
-// tree need nothing more than the state.
-struct Built {
-    enum class State : std::uint8_t { ListAgain, Unchanged, Text, Compact, Failed, Pending };
-    struct Held {
-        std::string text;
-        std::unique_ptr<PendingFile> pending; // written beside the page, to be renamed
-        std::optional<CompactListing> compact;
-        std::optional<Failure> failure;
-        std::optional<std::string> listing; // a JSON listing to write
-        bool pageUnchanged = false;         // only the listing is written
-        bool framed = false;                // `text` is what stands between the templates
-    };
-    State state = State::ListAgain;
-    std::unique_ptr<Held> held;
-};
-
-// Built pages by the folder's place in the scan, held up to a budget of bytes: past it only
-// the folder's metadata is kept (a names-only listing brings the entries back), and past that
-// nothing (the folder is listed again at its turn). Its calls may come from several threads.
-class BuiltPages {
-public:
-    // Most pages are the same start and end templates around their rows: `start` and `end`
-    // are held once, and a page that has them keeps only what stands between.
-    BuiltPages(std::size_t budget, std::string_view start, std::string_view end)
-        : budget_(budget), seed_(freshSeed()), start_(start), end_(end),
-          compactBudget_(budget / 2) {}
-
-    void put(std::uint32_t folder, SettledPage& page, std::optional<std::string>& listing,
-             const FolderEntries& entries) {
-        Built built;
-        const std::size_t listingBytes = listing ? listing->size() : 0;
-        bool framed = false;
-        if (page.text && !page.unchanged && page.text->size() >= start_.size() + end_.size() &&
-            page.text->starts_with(start_) && page.text->ends_with(end_)) {
-            // A string of its own size: one cut down keeps the whole page's room.
-            page.text = page.text->substr(start_.size(),
-                                          page.text->size() - start_.size() - end_.size());
-            framed = true;
-        }
-        if (page.unchanged && !listing) {
-            built.state = Built::State::Unchanged;
-        } else if (!page.text) {
-            built.state = Built::State::Failed;
-            built.held = std::make_unique<Built::Held>();
-            built.held->failure = page.text.error();
-        } else if (reserve(page.text->size() + listingBytes)) {
-            built.state = Built::State::Text;
-            built.held = std::make_unique<Built::Held>();
-            built.held->text = std::move(*page.text);
-            built.held->listing = std::move(listing);
-            built.held->pageUnchanged = page.unchanged;
-            built.held->framed = framed;
-        } else if (auto compact = CompactListing::of(entries, seed_);
-                   compact && reserve(compact->bytes(), compactUsed_, compactBudget_)) {
-            built.state = Built::State::Compact;
-            built.held = std::make_unique<Built::Held>();
-            built.held->compact = std::move(compact);
-        }
-        const std::lock_guard lock(mutex_);
-        if (built_.size() <= folder) built_.resize(folder + 1);
-        built_[folder] = std::move(built);
-    }
-
-    // A page written beside its target already, or why it could not be.
-    void putPending(std::uint32_t folder,
-                    std::expected<std::unique_ptr<PendingFile>, Failure> pending) {
-        Built built;
-        built.held = std::make_unique<Built::Held>();
-        if (pending) {
-            built.state = Built::State::Pending;
-            built.held->pending = std::move(*pending);
-        } else {
-            built.state = Built::State::Failed;
-            built.held->failure = duringStep(FailedStep::WriteFile, pending.error());
-        }
-        const std::lock_guard lock(mutex_);
-        if (built_.size() <= folder) built_.resize(folder + 1);
-        built_[folder] = std::move(built);
-    }
-
-    Built take(std::uint32_t folder) {
-        const std::lock_guard lock(mutex_);
-        if (folder >= built_.size()) return {};
-        Built taken = std::move(built_[folder]);
-        built_[folder] = Built{};
-        if (taken.held) {
-            used_ -= taken.held->text.size() +
-                     (taken.held->listing ? taken.held->listing->size() : 0);
-            if (taken.held->compact) compactUsed_ -= taken.held->compact->bytes();
-        }
-        return taken;
-    }
-
-private:
-    bool reserve(std::size_t bytes) { return reserve(bytes, used_, budget_); }
-    bool reserve(std::size_t bytes, std::size_t& used, std::size_t budget) {
-        const std::lock_guard lock(mutex_);
-        if (used + bytes > budget) return false;
-        used += bytes;
-        return true;
-    }
-
-public:
-    // The whole page of a held text.
-    std::string whole(Built::Held& held) const {
-        if (!held.framed) return std::move(held.text);
-        std::string text;
-        text.reserve(start_.size() + held.text.size() + end_.size());
-        text.append(start_).append(held.text).append(end_);
-        return text;
-    }
-
-private:
-    const std::size_t budget_;
-    const std::uint64_t seed_;
-    const std::string_view start_;
-    const std::string_view end_;
-    // Past the pages' budget a folder's metadata is kept in a budget of its own, a few bytes
-    // an entry, so that its page is built again from a names-only listing.
-    const std::size_t compactBudget_;
-    std::mutex mutex_;
-    std::size_t used_ = 0;
-    std::size_t compactUsed_ = 0;
-    std::deque<Built> built_;
-};
 
 } // namespace
 
@@ -433,8 +303,7 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
     BuiltPages built(storeBudget, page_.htmlStart, page_.htmlEnd);
     // Pages are written beside their targets as they are built, on every thread, while there
     // is room; the renames wait for their turn in the walk.
-    std::atomic<std::int64_t> pendingLeft = static_cast<std::int64_t>(std::min<std::size_t>(
-        {pendingLimit, fs_.pendingRoom(), std::size_t{INT64_MAX}}));
+    WriteAheadRoom room(std::min(pendingLimit, fs_.pendingRoom()));
     const std::string pageName = upperAscii(leaf_);
     const auto onFinished = [&](const TreeScan::Finished& folder) -> std::uint64_t {
         if (onlyStart && folder.folder != 0) return 0; // left as it is
@@ -454,7 +323,7 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
         // Not while the run may yet be refused: nothing of it goes into the tree then.
         bool writtenAhead = false;
         if (settled.page.text && !settled.page.unchanged && !settled.listing &&
-            !rules_.failure() && pendingLeft.fetch_sub(1) > 0) {
+            !rules_.failure() && room.tryTake()) {
             auto pending = fs_.writeBeside(folder.path, leaf_, *settled.page.text,
                                            std::move(folder.held), listedWithout);
             // Out of descriptors or disk room, the rest is written at its turn, one at a time,
@@ -463,7 +332,8 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
             if (writtenAhead)
                 built.putPending(folder.folder, std::move(pending));
             else
-                pendingLeft = 0;
+                room.close();
+            if (!pending) room.giveBack();
         }
         if (!writtenAhead) built.put(folder.folder, settled.page, settled.listing, folder.entries);
         if (observer_ != nullptr) observer_->folderRead({folder.folder, folder.path, folder.entries});
@@ -533,23 +403,108 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
         return again;
     };
 
+    // The walk's turns: a folder, then each of its subfolders' subtrees in listing order.
     struct Turn {
         std::uint32_t folder;
         std::string path;
     };
-    std::vector<Turn> pending{{0, start}};
-    while (!pending.empty()) {
+    struct Turns {
+        std::vector<Turn> stack;
+        std::optional<Turn> next(const TreeScan::Result& scanned,
+                                 const std::vector<std::uint32_t>& first,
+                                 const std::vector<std::uint32_t>& count, bool below) {
+            if (stack.empty()) return std::nullopt;
+            Turn turn = std::move(stack.back());
+            stack.pop_back();
+            if (below)
+                for (std::uint32_t c = count[turn.folder]; c-- > 0;) {
+                    const std::uint32_t child = first[turn.folder] + c;
+                    stack.push_back({child, turn.path + scanned.folders[child].name + "/"});
+                }
+            return turn;
+        }
+    };
+
+    // While the calling thread puts pages in place in walk order, the other threads write the
+    // pages still to come beside their targets, in the same order, as room comes back: the
+    // pages the scan could not write ahead, or not keep, are then only renamed at their turn.
+    // (With a listing to write too, a folder's files wait for their turn together.)
+    std::mutex aheadMutex;
+    Turns aheadTurns{{{0, start}}};
+    const auto writeAhead = [&] {
+        while (true) {
+            std::optional<Turn> turn;
+            {
+                const std::lock_guard lock(aheadMutex);
+                turn = aheadTurns.next(scan, firstChild, children, true);
+            }
+            if (!turn) return;
+            if (scan.folders[turn->folder].readFailed) continue;
+            if (!room.take()) return;
+            std::optional<Built> claimed = built.claim(turn->folder);
+            if (!claimed) {
+                room.giveBack();
+                continue;
+            }
+            // Whatever stops this thread, the folder is left to its turn, listed again then.
+            struct Settle {
+                BuiltPages& pages;
+                std::uint32_t folder;
+                Built ready{};
+                ~Settle() { pages.settle(folder, std::move(ready)); }
+            } result{built, turn->folder};
+            std::string page;
+            if (claimed->state == Built::State::Text) {
+                page = built.whole(*claimed->held);
+            } else {
+                ToWrite again =
+                    buildAgain(turn->folder, turn->path,
+                               claimed->state == Built::State::Compact ? claimed->held->compact
+                                                                       : std::nullopt);
+                if (!again.page || !*again.page) {
+                    result.ready = again.page ? Built::failed(again.page->error())
+                                              : Built{Built::State::Unchanged, nullptr};
+                    room.giveBack();
+                    continue;
+                }
+                page = std::move(**again.page);
+            }
+            auto pending = fs_.writeBeside(turn->path, leaf_, page);
+            if (pending) {
+                result.ready = Built::pending(std::move(*pending));
+                continue;
+            }
+            if (isShortOfRoom(pending.error())) {
+                room.close();
+                result.ready = Built::text(std::move(page));
+            } else {
+                result.ready = Built::failed(duringStep(FailedStep::WriteFile, pending.error()));
+            }
+            room.giveBack();
+        }
+    };
+    // Declared after what they use, so that they are stopped and joined before it goes.
+    std::optional<HelperThreads> aheadThreads;
+    if (jobs_ > 1 && !onlyStart && !publish_.json)
+        aheadThreads.emplace(jobs_ - 1, writeAhead, [&] { room.close(); });
+    const auto stopAhead = [&] {
+        room.close();
+        if (aheadThreads) aheadThreads->finish();
+    };
+
+    Turns turns{{{0, start}}};
+    while (const std::optional<Turn> turn = turns.next(scan, firstChild, children, !onlyStart)) {
         if (cancel != nullptr && cancel->load()) return RunOutcome::Cancelled;
-        Turn turn = std::move(pending.back());
-        pending.pop_back();
-        const TreeScan::Folder& folder = scan.folders[turn.folder];
+        const TreeScan::Folder& folder = scan.folders[turn->folder];
         ToWrite files;
         if (folder.readFailed) {
             files.page = std::unexpected(scan.failures[folder.failure]);
         } else {
-            Built kept = built.take(turn.folder);
+            Built kept = built.take(turn->folder);
             switch (kept.state) {
             case Built::State::Unchanged:
+            case Built::State::Claimed:
+            case Built::State::Taken:
                 break;
             case Built::State::Text:
                 if (!kept.held->pageUnchanged) files.page = built.whole(*kept.held);
@@ -562,33 +517,31 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
                 files.pending = std::move(kept.held->pending);
                 break;
             case Built::State::Compact:
-                files = buildAgain(turn.folder, turn.path, kept.held->compact);
+                files = buildAgain(turn->folder, turn->path, kept.held->compact);
                 break;
             case Built::State::ListAgain:
-                files = buildAgain(turn.folder, turn.path, std::nullopt);
+                files = buildAgain(turn->folder, turn->path, std::nullopt);
                 break;
             }
         }
         // Built as they differ from the files on disk: no need to compare them again.
         std::int32_t status = goOn;
         if (files.page) {
-            status = commit(turn.path, *files.page, ReplaceMode::Replace, events);
+            status = commit(turn->path, *files.page, ReplaceMode::Replace, events);
         } else {
-            events.folderVisited(turn.path);
+            events.folderVisited(turn->path);
             if (files.pending) {
                 if (auto put = fs_.putInPlace(*files.pending); !put)
                     status = failed(duringStep(FailedStep::WriteFile, put.error()), events);
+                files.pending.reset();
+                room.giveBack();
             }
         }
         if (status == goOn && files.listing)
-            status = commitListing(turn.path, *files.listing, ReplaceMode::Replace, events);
+            status = commitListing(turn->path, *files.listing, ReplaceMode::Replace, events);
         if (status != goOn) return outcomeOf(status);
-        if (onlyStart) break;
-        for (std::uint32_t c = children[turn.folder]; c-- > 0;) {
-            const std::uint32_t child = firstChild[turn.folder] + c;
-            pending.push_back({child, turn.path + scan.folders[child].name + "/"});
-        }
     }
+    stopAhead();
     return RunOutcome::Done;
 }
 

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace brevlane {
@@ -54,7 +56,38 @@ bool fileHolds(int dirFd, const std::string& leaf, std::string_view bytes) {
     }
 }
 
+// File systems whose close never reports a failed write: they have no flush on close, so
+// their write errors show in `write` itself or only at writeback, which no close waits for.
+// Everything else (NFS, SMB, FUSE and the rest) may report one at the close.
+bool closeIsSilent(long type) {
+    constexpr long xfs = 0x58465342, f2fs = 0xF2F52010, zfs = 0x2FC12FC1;
+    switch (type) {
+    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case xfs:
+    case f2fs:
+    case zfs:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+bool AtomicWriter::closeReports(dev_t device, int fd) {
+    {
+        const std::lock_guard lock(mutex_);
+        for (const auto& [known, reports] : closeReports_)
+            if (known == device) return reports;
+    }
+    struct statfs system {};
+    const bool reports = ::fstatfs(fd, &system) != 0 || !closeIsSilent(system.f_type);
+    const std::lock_guard lock(mutex_);
+    closeReports_.emplace_back(device, reports);
+    return reports;
+}
 
 // Removes a temporary file of this program that no writer holds any more (one a killed run
 // left behind). A writer holds an exclusive lock on its temporary file from the moment it made
@@ -135,9 +168,11 @@ std::expected<void, Failure> AtomicWriter::stage(const FileWrite& file, ReplaceM
     if (dirGiven.valid()) {
         out.dir = std::move(dirGiven);
     } else {
-        auto listing = folders_.openListing(file.folder);
-        if (!listing) return std::unexpected(listing.error());
-        out.dir = std::move(*listing);
+        // Synced writes sync the folder too, which a descriptor of the folder alone cannot.
+        auto opened = mode == ReplaceMode::Sync ? folders_.openListing(file.folder)
+                                                : folders_.openFolder(file.folder);
+        if (!opened) return std::unexpected(opened.error());
+        out.dir = std::move(*opened);
     }
     const int dir = out.dir.get();
     const char* leaf = file.leaf.c_str();
@@ -225,9 +260,10 @@ std::expected<void, Failure> AtomicWriter::stage(const FileWrite& file, ReplaceM
             continue;
         }
         // The lock says the file is in use until it is renamed or removed. It is taken on the
-        // writing descriptor (which file systems that emulate flock need) and kept by a copy,
-        // since the writing one is closed (and checked) before the rename. Another run may
-        // have taken the file for stale, or somebody may hold a lock on it, in the moment
+        // writing descriptor (which file systems that emulate flock need). Where a close can
+        // report a failed write, the writing descriptor is closed (and checked) before the
+        // rename, so a copy keeps the lock; elsewhere the writing one keeps it. Another run
+        // may have taken the file for stale, or somebody may hold a lock on it, in the moment
         // before: then this name is given up and another one tried, never waited for.
         // The descriptor names the file we made whatever became of its name, so one fstat,
         // after the lock, both identifies it and tells whether it was taken for stale.
@@ -237,7 +273,7 @@ std::expected<void, Failure> AtomicWriter::stage(const FileWrite& file, ReplaceM
         const bool known = ::fstat(temporary.get(), &made) == 0;
         if (error == 0 && !known) error = errno;
         if (error == 0 && made.st_nlink == 0) error = ENOENT; // taken for stale meanwhile
-        if (error == 0) {
+        if (error == 0 && closeReports(made.st_dev, temporary.get())) {
             out.lock = FileDescriptor(::fcntl(temporary.get(), F_DUPFD_CLOEXEC, 0));
             if (!out.lock.valid()) error = errno;
         }
@@ -258,26 +294,30 @@ std::expected<void, Failure> AtomicWriter::stage(const FileWrite& file, ReplaceM
         out.temporary.clear();
         return std::unexpected(failureFromErrno(EEXIST, out.target));
     }
+    // Without a copy, the writing descriptor holds the lock until the file is renamed.
+    const bool copied = out.lock.valid();
+    if (!copied) out.lock = std::move(temporary);
+    const int fd = copied ? temporary.get() : out.lock.get();
 
-    if (const int error = writeAll(temporary.get(), file.bytes); error != 0)
+    if (const int error = writeAll(fd, file.bytes); error != 0)
         return std::unexpected(failureFromErrno(error, out.target));
     if (existed && S_ISREG(old.st_mode)) {
         // The file keeps the permissions and, where we may set it, the owner of the file it
         // replaces, so a web server that could read the old page can read the new one.
         // The owner first: changing it may clear mode bits.
         // Where it cannot be set, the file keeps ours and the mode below still applies.
-        if (::geteuid() == 0 && ::fchown(temporary.get(), old.st_uid, old.st_gid) != 0) {
+        if (::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
         }
-        if (::fchmod(temporary.get(), old.st_mode & 07777) != 0) {
+        if (::fchmod(fd, old.st_mode & 07777) != 0) {
             const int error = errno;
             return std::unexpected(failureFromErrno(error, out.target));
         }
     }
-    if (mode == ReplaceMode::Sync && ::fsync(temporary.get()) != 0) {
+    if (mode == ReplaceMode::Sync && ::fsync(fd) != 0) {
         const int error = errno;
         return std::unexpected(failureFromErrno(error, out.target));
     }
-    if (!temporary.close()) {
+    if (copied && !temporary.close()) {
         const int error = errno;
         return std::unexpected(failureFromErrno(error, out.target));
     }

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <random>
 #include <string_view>
+#include <sys/types.h>
+#include <vector>
 
 namespace brevlane {
 
@@ -48,8 +50,13 @@ private:
                                        bool followed, FileDescriptor dir = {},
                                        bool listedWithout = false);
 
+    // Whether closing a file written on device `device` (open as `fd`) can report a failed
+    // write, as it can on network file systems; asked of the system once per device.
+    bool closeReports(dev_t device, int fd);
+
     TreeFolders& folders_;
-    std::mutex mutex_; // guards the random numbers
+    std::mutex mutex_; // guards the random numbers and the devices
+    std::vector<std::pair<dev_t, bool>> closeReports_;
     std::mt19937_64 random_{freshSeed()};
     const std::uint64_t temporaryKey_ = random_();
 };

@@ -11,6 +11,7 @@
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <tuple>
 
 namespace brevlane {
 namespace {
@@ -98,7 +99,11 @@ public:
 
 // A tree of 4 x 4 folders with a file each, whose pages are written in the order a/, a/0/ ...
 // d/3/: the deepest folders are built, and written beside their pages, long before their turn.
-class PagesWrittenAheadTest : public ::testing::TestWithParam<unsigned> {
+// Run with so many jobs, and room for so many pages to wait at once: with room for all, the
+// scan writes every page ahead; with room for a few, most are written while earlier ones are
+// put in place.
+class PagesWrittenAheadTest
+    : public ::testing::TestWithParam<std::tuple<unsigned, std::size_t>> {
 protected:
     PagesWrittenAheadTest() {
         for (const char* top : {"a", "b", "c", "d"})
@@ -112,7 +117,8 @@ protected:
     RunOutcome run(Turns& turns) {
         RunSettings settings;
         settings.Address = dir.path();
-        brevlane::Run walk(files, clock, PageSettings{}, settings, GetParam());
+        brevlane::Run walk(files, clock, PageSettings{}, settings, jobs());
+        walk.pendingLimit = room();
         return walk.execute(turns, &turns.cancel);
     }
 
@@ -133,6 +139,10 @@ protected:
         return found;
     }
 
+    static unsigned jobs() { return std::get<0>(GetParam()); }
+    static std::size_t room() { return std::get<1>(GetParam()); }
+    static bool roomForAll() { return room() == SIZE_MAX; }
+
     TempDir dir;
     NotingFileSystem files;
     SystemClock clock;
@@ -147,7 +157,9 @@ TEST_P(PagesWrittenAheadTest, AFailureTakesBackEveryPageWrittenAheadAfterIt) {
     EXPECT_EQ(run(turns), RunOutcome::Stopped);
     EXPECT_EQ(turns.stoppedAt, dir / "b/2/index.html");
     // Folders after it were written ahead, and none of them got its page.
-    EXPECT_TRUE(files.ahead.contains(dir / "d/3/"));
+    if (roomForAll()) {
+        EXPECT_TRUE(files.ahead.contains(dir / "d/3/"));
+    }
     EXPECT_EQ(withPage(), (std::set<std::string>{"", "a/", "a/0/", "a/1/", "a/2/", "a/3/", "b/",
                                                  "b/0/", "b/1/", "b/2/"}));
     EXPECT_EQ(testing::readFile(dir / "b/2/index.html"), "protected");
@@ -169,13 +181,15 @@ TEST_P(PagesWrittenAheadTest, PagesWrittenAheadAreTheOnesWrittenInTurn) {
     for (const std::string& folder : withPage())
         ahead[folder] = testing::readFile(dir / (folder + "index.html"));
     ASSERT_EQ(ahead.size(), 21u);
-    EXPECT_EQ(files.ahead.size(), 21u);
+    if (roomForAll()) {
+        EXPECT_EQ(files.ahead.size(), 21u);
+    }
 
     for (const std::string& folder : withPage())
         fs::remove(dir / (folder + "index.html"));
     RunSettings settings;
     settings.Address = dir.path();
-    brevlane::Run walk(files.real, clock, PageSettings{}, settings, GetParam());
+    brevlane::Run walk(files.real, clock, PageSettings{}, settings, jobs());
     walk.pendingLimit = 0;
     Turns inTurn;
     ASSERT_EQ(walk.execute(inTurn), RunOutcome::Done);
@@ -214,7 +228,9 @@ TEST_P(PagesWrittenAheadTest, ADeepChainStaysWithinTheOpenFileLimit) {
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, PagesWrittenAheadTest, ::testing::Values(1u, 2u, 4u, 8u));
+INSTANTIATE_TEST_SUITE_P(JobsAndRoom, PagesWrittenAheadTest,
+                         ::testing::Combine(::testing::Values(1u, 2u, 4u, 8u),
+                                            ::testing::Values(SIZE_MAX, std::size_t{3})));
 
 } // namespace
 } // namespace brevlane

@@ -178,6 +178,40 @@ TEST(TreeConfinement, TemporaryFilesAreNeverListedAndOnlyUnheldOnesOfOurPatternG
     EXPECT_TRUE(std::filesystem::exists(dir / stale));
 }
 
+TEST(TreeConfinement, AFileWrittenBesideItsPageStaysLockedUntilItsRename) {
+    TempDir dir;
+    dir.writeFile("index.html", "old");
+    PosixFileSystem fs;
+    const int before = openDescriptors();
+    auto pending = static_cast<FileSystem&>(fs).writeBeside(dir.path(), "index.html", "new page");
+    ASSERT_TRUE(pending) << pending.error().detail;
+    // Whatever descriptor keeps the lock, a waiting file holds at most its folder's and one.
+    EXPECT_LE(openDescriptors() - before, 2);
+    std::string temporary;
+    for (const auto& item : std::filesystem::directory_iterator(dir.path()))
+        if (isTemporaryName(item.path().filename().string()))
+            temporary = item.path().filename().string();
+    ASSERT_FALSE(temporary.empty());
+    EXPECT_EQ(readFile(dir / temporary), "new page");
+    EXPECT_EQ(readFile(dir / "index.html"), "old");
+
+    // Another run's pass for stale files leaves it, and nobody else can lock it.
+    PosixFileSystem other;
+    other.enterTree(dir.path());
+    ASSERT_TRUE(other.readFolder(dir.path()));
+    other.leaveTree();
+    ASSERT_TRUE(std::filesystem::exists(dir / temporary));
+    const FileDescriptor probe(::open((dir / temporary).c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(probe.valid());
+    EXPECT_NE(::flock(probe.get(), LOCK_EX | LOCK_NB), 0);
+
+    ASSERT_TRUE(fs.putInPlace(**pending));
+    EXPECT_EQ(readFile(dir / "index.html"), "new page");
+    EXPECT_FALSE(std::filesystem::exists(dir / temporary));
+    pending->reset();
+    EXPECT_EQ(openDescriptors(), before + 1); // the probe
+}
+
 TEST(TreeConfinement, AWriteLeavesNoTemporaryFileAndNamesItsOwnAsItsOwn) {
     TempDir dir;
     PosixFileSystem fs;
