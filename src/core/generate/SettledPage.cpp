@@ -80,6 +80,9 @@ SettledPage settlePage(FolderEntries& entries, const std::string& leaf, std::int
     const std::optional<Entry> before = putEntry(entries, newFile(leaf, page.listed, now));
     std::uint64_t size = page.listed;
     for (int round = 0; round < roundsPerPage; ++round) {
+        // The last round's text goes first, room and all: a page of a huge folder is not
+        // held twice.
+        if (page.text) std::string().swap(*page.text);
         page.text = build(entries);
         if (!page.text || page.text->size() == size) break;
         size = page.text->size();
