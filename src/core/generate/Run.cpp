@@ -432,7 +432,7 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
     std::mutex aheadMutex;
     Turns aheadTurns{{{0, start}}};
     const auto writeAhead = [&] {
-        while (true) {
+        while (cancel == nullptr || !cancel->load()) {
             std::optional<Turn> turn;
             {
                 const std::lock_guard lock(aheadMutex);
@@ -462,8 +462,13 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
                                claimed->state == Built::State::Compact ? claimed->held->compact
                                                                        : std::nullopt);
                 if (!again.page || !*again.page) {
-                    result.ready = again.page ? Built::failed(again.page->error())
-                                              : Built{Built::State::Unchanged, nullptr};
+                    // Short of descriptors here, the folder may yet be read at its turn, once
+                    // renames have given some back.
+                    if (again.page && isShortOfRoom(again.page->error()))
+                        room.close();
+                    else
+                        result.ready = again.page ? Built::failed(again.page->error())
+                                                  : Built{Built::State::Unchanged, nullptr};
                     room.giveBack();
                     continue;
                 }
@@ -484,13 +489,11 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
         }
     };
     // Declared after what they use, so that they are stopped and joined before it goes.
+    // What they do is done again at its turn when they fail: a failure of theirs (out of
+    // memory, say) is not the run's, and goes with them.
     std::optional<HelperThreads> aheadThreads;
     if (jobs_ > 1 && !onlyStart && !publish_.json)
         aheadThreads.emplace(jobs_ - 1, writeAhead, [&] { room.close(); });
-    const auto stopAhead = [&] {
-        room.close();
-        if (aheadThreads) aheadThreads->finish();
-    };
 
     Turns turns{{{0, start}}};
     while (const std::optional<Turn> turn = turns.next(scan, firstChild, children, !onlyStart)) {
@@ -541,7 +544,6 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
             status = commitListing(turn->path, *files.listing, ReplaceMode::Replace, events);
         if (status != goOn) return outcomeOf(status);
     }
-    stopAhead();
     return RunOutcome::Done;
 }
 

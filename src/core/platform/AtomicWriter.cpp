@@ -11,6 +11,7 @@
 #include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -77,15 +78,22 @@ bool closeIsSilent(long type) {
 } // namespace
 
 bool AtomicWriter::closeReports(dev_t device, int fd) {
-    {
+    if (closeAlwaysReports) return true;
+    // A disk's device number names that disk for as long as it is there; the numbers of
+    // file systems without one (tmpfs, NFS, FUSE, btrfs volumes) are handed out again after
+    // an unmount, so those are asked each time.
+    const bool disk = ::major(device) != 0;
+    if (disk) {
         const std::lock_guard lock(mutex_);
         for (const auto& [known, reports] : closeReports_)
             if (known == device) return reports;
     }
     struct statfs system {};
     const bool reports = ::fstatfs(fd, &system) != 0 || !closeIsSilent(system.f_type);
-    const std::lock_guard lock(mutex_);
-    closeReports_.emplace_back(device, reports);
+    if (disk) {
+        const std::lock_guard lock(mutex_);
+        closeReports_.emplace_back(device, reports);
+    }
     return reports;
 }
 
@@ -170,7 +178,7 @@ std::expected<void, Failure> AtomicWriter::stage(const FileWrite& file, ReplaceM
     } else {
         // Synced writes sync the folder too, which a descriptor of the folder alone cannot.
         auto opened = mode == ReplaceMode::Sync ? folders_.openListing(file.folder)
-                                                : folders_.openFolder(file.folder);
+                                                : folders_.openToWrite(file.folder);
         if (!opened) return std::unexpected(opened.error());
         out.dir = std::move(*opened);
     }

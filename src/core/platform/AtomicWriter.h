@@ -37,6 +37,9 @@ public:
                                                        const std::string& leaf,
                                                        std::string_view bytes);
 
+    // Writes as on a file system whose close may report a failed write, wherever it writes.
+    bool closeAlwaysReports = false;
+
     // Removes the temporary file `name` of `dirFd` when no writer holds it any more.
     static void removeIfStale(int dirFd, const char* name);
 

@@ -50,6 +50,9 @@ public:
     static constexpr std::size_t keptFolderLimit = TreeFolders::keptFolderLimit;
     // How many folders are open now, for tests of the limit.
     std::size_t keptFolderCount() const { return folders_.keptFolderCount(); }
+    // Writes as on a file system whose close may report a failed write (as NFS's does),
+    // wherever it writes: closes each file, checked, before its rename.
+    void closeAlwaysReports() { writer_.closeAlwaysReports = true; }
 
 private:
     static std::expected<FolderEntries, Failure> listOpen(const FileDescriptor& fd,

@@ -61,17 +61,25 @@ void TreeFolders::release() {
     heldFd_.reset();
 }
 
+std::expected<FileDescriptor, Failure> TreeFolders::openToWrite(const std::string& folder) {
+    {
+        const std::lock_guard lock(mutex_);
+        const std::string path = folder.ends_with('/') ? folder : folder + "/";
+        if (inTree_ && path.starts_with(root_) && path.size() > root_.size()) {
+            // Opened from its parent and not kept: one call, where keeping it would cost a
+            // copy and a close more. A folder's subfolders keep it when they are reached.
+            const std::size_t leaf = path.rfind('/', path.size() - 2) + 1;
+            auto parent = reachInTree(path.substr(0, leaf));
+            if (!parent) return std::unexpected(parent.error());
+            return openBeneath(*parent, path.substr(leaf, path.size() - 1 - leaf), O_PATH,
+                               folder);
+        }
+    }
+    return openFolder(folder);
+}
+
 std::expected<FileDescriptor, Failure> TreeFolders::openFolder(const std::string& folder) {
     const std::lock_guard lock(mutex_);
-    const std::string path = folder.ends_with('/') ? folder : folder + "/";
-    if (inTree_ && path.starts_with(root_) && path.size() > root_.size()) {
-        // Opened from its parent and not kept: one call, where keeping it would cost a copy
-        // and a close more. A folder's subfolders keep it when they are reached.
-        const std::size_t leaf = path.rfind('/', path.size() - 2) + 1;
-        auto parent = reachInTree(path.substr(0, leaf));
-        if (!parent) return std::unexpected(parent.error());
-        return openBeneath(*parent, path.substr(leaf, path.size() - 1 - leaf), O_PATH, folder);
-    }
     auto ref = folderRef(folder);
     if (!ref) return std::unexpected(ref.error());
     if (ref->owned.valid()) return std::move(ref->owned);

@@ -34,6 +34,8 @@ public:
 
     // A descriptor of the folder itself (O_PATH), the caller's own.
     std::expected<FileDescriptor, Failure> openFolder(const std::string& folder);
+    // The same for writing a file into it, without keeping the folder for later lookups.
+    std::expected<FileDescriptor, Failure> openToWrite(const std::string& folder);
     // A new descriptor of the folder that can be listed (its own reading position).
     std::expected<FileDescriptor, Failure> openListing(const std::string& folder);
 

@@ -178,10 +178,15 @@ TEST(TreeConfinement, TemporaryFilesAreNeverListedAndOnlyUnheldOnesOfOurPatternG
     EXPECT_TRUE(std::filesystem::exists(dir / stale));
 }
 
+// Where a close may report a failed write, the writing descriptor is closed before the rename
+// and a copy keeps the lock; elsewhere the writing descriptor keeps it.
 TEST(TreeConfinement, AFileWrittenBesideItsPageStaysLockedUntilItsRename) {
+    for (const bool closeReports : {false, true}) {
+    SCOPED_TRACE(closeReports ? "close reports" : "close is silent");
     TempDir dir;
     dir.writeFile("index.html", "old");
     PosixFileSystem fs;
+    if (closeReports) fs.closeAlwaysReports();
     const int before = openDescriptors();
     auto pending = static_cast<FileSystem&>(fs).writeBeside(dir.path(), "index.html", "new page");
     ASSERT_TRUE(pending) << pending.error().detail;
@@ -210,6 +215,7 @@ TEST(TreeConfinement, AFileWrittenBesideItsPageStaysLockedUntilItsRename) {
     EXPECT_FALSE(std::filesystem::exists(dir / temporary));
     pending->reset();
     EXPECT_EQ(openDescriptors(), before + 1); // the probe
+    }
 }
 
 TEST(TreeConfinement, AWriteLeavesNoTemporaryFileAndNamesItsOwnAsItsOwn) {
