@@ -71,12 +71,6 @@ void BuiltPages::put(std::uint32_t folder, SettledPage& page, std::optional<std:
     place(folder, std::move(built));
 }
 
-void BuiltPages::putPending(std::uint32_t folder,
-                            std::expected<std::unique_ptr<PendingFile>, Failure> pending) {
-    place(folder, pending ? Built::pending(std::move(*pending))
-                          : Built::failed(duringStep(FailedStep::WriteFile, pending.error())));
-}
-
 void BuiltPages::place(std::uint32_t folder, Built built) {
     const std::lock_guard lock(mutex_);
     if (built_.size() <= folder) built_.resize(folder + 1);
@@ -109,15 +103,13 @@ std::optional<Built> BuiltPages::claim(std::uint32_t folder) {
 }
 
 void BuiltPages::settle(std::uint32_t folder, Built built) {
-    {
-        const std::lock_guard lock(mutex_);
+    if (built.held) {
         // Counted whatever the budget, as `take` lets go of it: a page put back is one already
         // built, which goes at its turn.
-        if (built.held)
-            used_ += built.held->text.size() +
-                     (built.held->listing ? built.held->listing->size() : 0);
-        built_[folder] = std::move(built);
+        const std::lock_guard lock(mutex_);
+        used_ += built.held->text.size() + (built.held->listing ? built.held->listing->size() : 0);
     }
+    place(folder, std::move(built));
     settled_.notify_all();
 }
 

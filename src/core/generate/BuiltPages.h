@@ -58,9 +58,6 @@ public:
 
     void put(std::uint32_t folder, SettledPage& page, std::optional<std::string>& listing,
              const FolderEntries& entries);
-    // A page written beside its target already, or why it could not be.
-    void putPending(std::uint32_t folder,
-                    std::expected<std::unique_ptr<PendingFile>, Failure> pending);
 
     // The folder's state at its turn; one claimed meanwhile is waited for.
     Built take(std::uint32_t folder);
@@ -68,6 +65,7 @@ public:
     // For a thread that gets pages ready ahead of their turn: a folder whose page is still to
     // build or to write (and nothing else), which then waits for `settle`.
     std::optional<Built> claim(std::uint32_t folder);
+    // What a folder's page became ahead of its turn: written beside its target, or why not.
     void settle(std::uint32_t folder, Built built);
 
     // The whole page of a held text.

@@ -18,11 +18,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <unordered_map>
 
 namespace brevlane {
@@ -304,6 +302,21 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
     // Pages are written beside their targets as they are built, on every thread, while there
     // is room; the renames wait for their turn in the walk.
     WriteAheadRoom room(std::min(pendingLimit, fs_.pendingRoom()));
+    // A page written beside its target ahead of its turn, or why it could not be; nothing when
+    // the system ran short of descriptors or disk room: then nothing more is written ahead, and
+    // the rest is written at its turn, one at a time, as it would be without writing ahead.
+    const auto writeAheadOf = [&](const std::string& path, const std::string& page,
+                                  std::unique_ptr<HeldFolder> held,
+                                  bool listedWithout) -> std::optional<Built> {
+        auto pending = fs_.writeBeside(path, leaf_, page, std::move(held), listedWithout);
+        if (pending) return Built::pending(std::move(*pending));
+        room.giveBack();
+        if (isShortOfRoom(pending.error())) {
+            room.close();
+            return std::nullopt;
+        }
+        return Built::failed(duringStep(FailedStep::WriteFile, pending.error()));
+    };
     const std::string pageName = upperAscii(leaf_);
     const auto onFinished = [&](const TreeScan::Finished& folder) -> std::uint64_t {
         if (onlyStart && folder.folder != 0) return 0; // left as it is
@@ -324,16 +337,11 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
         bool writtenAhead = false;
         if (settled.page.text && !settled.page.unchanged && !settled.listing &&
             !rules_.failure() && room.tryTake()) {
-            auto pending = fs_.writeBeside(folder.path, leaf_, *settled.page.text,
-                                           std::move(folder.held), listedWithout);
-            // Out of descriptors or disk room, the rest is written at its turn, one at a time,
-            // as it would be without writing ahead.
-            writtenAhead = pending || !isShortOfRoom(pending.error());
-            if (writtenAhead)
-                built.putPending(folder.folder, std::move(pending));
-            else
-                room.close();
-            if (!pending) room.giveBack();
+            if (auto ahead = writeAheadOf(folder.path, *settled.page.text, std::move(folder.held),
+                                          listedWithout)) {
+                built.settle(folder.folder, std::move(*ahead));
+                writtenAhead = true;
+            }
         }
         if (!writtenAhead) built.put(folder.folder, settled.page, settled.listing, folder.entries);
         if (observer_ != nullptr) observer_->folderRead({folder.folder, folder.path, folder.entries});
@@ -474,18 +482,8 @@ RunOutcome Run::walkStatic(const std::string& start, bool onlyStart, RunEvents& 
                 }
                 page = std::move(**again.page);
             }
-            auto pending = fs_.writeBeside(turn->path, leaf_, page);
-            if (pending) {
-                result.ready = Built::pending(std::move(*pending));
-                continue;
-            }
-            if (isShortOfRoom(pending.error())) {
-                room.close();
-                result.ready = Built::text(std::move(page));
-            } else {
-                result.ready = Built::failed(duringStep(FailedStep::WriteFile, pending.error()));
-            }
-            room.giveBack();
+            std::optional<Built> ahead = writeAheadOf(turn->path, page, nullptr, false);
+            result.ready = ahead ? std::move(*ahead) : Built::text(std::move(page));
         }
     };
     // Declared after what they use, so that they are stopped and joined before it goes.

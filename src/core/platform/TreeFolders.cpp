@@ -1,5 +1,7 @@
 #include "core/platform/TreeFolders.h"
 
+#include "core/platform/FileSystem.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -68,11 +70,10 @@ std::expected<FileDescriptor, Failure> TreeFolders::openToWrite(const std::strin
         if (inTree_ && path.starts_with(root_) && path.size() > root_.size()) {
             // Opened from its parent and not kept: one call, where keeping it would cost a
             // copy and a close more. A folder's subfolders keep it when they are reached.
-            const std::size_t leaf = path.rfind('/', path.size() - 2) + 1;
-            auto parent = reachInTree(path.substr(0, leaf));
+            const SplitPath split = splitPath(path.substr(0, path.size() - 1));
+            auto parent = reachInTree(split.folder);
             if (!parent) return std::unexpected(parent.error());
-            return openBeneath(*parent, path.substr(leaf, path.size() - 1 - leaf), O_PATH,
-                               folder);
+            return openBeneath(*parent, split.leaf, O_PATH, folder);
         }
     }
     return openFolder(folder);
