@@ -116,7 +116,21 @@ void PageRefresh::writeListing(WatchedFolder& folder) {
     const bool rewritten = before == entries.end() || before->created != now.created ||
                            before->modified != now.modified || before->size != now.size;
     if (notePageEntry(folder, entries, now)) dirty_.rebuildPage(folder);
+    if (rewritten) noteWrittenInto(folder);
     if (rewritten && telling_) view_.pageUpdated(path + jsonLeaf_);
+}
+
+void PageRefresh::noteWrittenInto(WatchedFolder& folder) {
+    // Only times to the second can tell: a page that shows days is rebuilt by the day's change.
+    if (!(publish_.json || times_)) return;
+    if (tree_.isRoot(folder) || folder.parent == nullptr || !folder.parent->listed) return;
+    WatchedFolder& parent = *folder.parent;
+    auto actual = fs_.readEntry(tree_.pathOf(parent), folder.name);
+    if (!actual || !*actual) return;
+    FolderEntries& entries = reader_.entriesOf(parent);
+    const bool listed = std::ranges::any_of(
+        entries, [&](const Entry& entry) { return entry.name == folder.name; });
+    if (listed && notePageEntry(parent, entries, **actual)) dirty_.rebuildPage(parent);
 }
 
 bool PageRefresh::notePageEntry(WatchedFolder& folder, FolderEntries& entries, const Entry& entry) {
@@ -217,6 +231,7 @@ void PageRefresh::writePage(WatchedFolder& folder) {
         // The file system dates new files by its own clock, which may not be ours.
         if (rewritten) fileClockOffset_ = now.created - nowSeconds();
         if (listsItself && notePageEntry(folder, entries, now)) dirty_.rebuildPage(folder);
+        if (rewritten) noteWrittenInto(folder);
         if (rewritten && telling_) view_.pageUpdated(path + leaf_);
     }
 }

@@ -56,6 +56,9 @@ private:
     // Puts `entry` into the folder's listing in place of the entry of that name; true when the
     // folder's page may change with it.
     bool notePageEntry(WatchedFolder& folder, FolderEntries& entries, const Entry& entry);
+    // A file written into `folder` changed its modification time, which its parent's listing
+    // shows: the parent's page is built again when that shows in it.
+    void noteWrittenInto(WatchedFolder& folder);
     std::int64_t nowSeconds() const;
 
     FileSystem& fs_;
