@@ -3,8 +3,8 @@
 // entries and the compact bytes, to place the point past which folders are read twice
 // (bench/RESULTS.md).
 //   store-size DIR
-#include "core/generate/CompactListing.h"
-#include "core/generate/TreeScan.h"
+#include "core/run/CompactListing.h"
+#include "core/tree/TreeScan.h"
 #include "core/platform/PosixFileSystem.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "cli/CliOptions.h"
 
-#include "core/rules/IgnorePattern.h"
+#include "core/tree/IgnorePattern.h"
 #include "core/settings/FileTypeList.h"
 
 #include <algorithm>

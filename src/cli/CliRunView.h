@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cli/OutputStream.h"
-#include "core/generate/RunEvents.h"
-#include "core/generate/RunInputs.h"
+#include "core/run/RunEvents.h"
+#include "core/run/RunInputs.h"
 
 #include <chrono>
 #include <optional>

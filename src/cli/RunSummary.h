@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/generate/RunReport.h"
+#include "core/run/RunReport.h"
 
 #include <string>
 #include <string_view>

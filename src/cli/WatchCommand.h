@@ -2,7 +2,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/OutputStream.h"
-#include "core/generate/ScanObserver.h"
+#include "core/tree/ScanObserver.h"
 #include "core/platform/Clock.h"
 #include "core/platform/FileSystem.h"
 

@@ -6,11 +6,11 @@
 #include "cli/RunSummary.h"
 #include "cli/StopSignals.h"
 #include "cli/WatchCommand.h"
-#include "core/generate/RunDriver.h"
+#include "core/run/RunDriver.h"
 #include "core/platform/OpenFileLimit.h"
 #include "core/platform/PosixFileSystem.h"
 #include "core/project/ProjectSet.h"
-#include "core/runs/Timer.h"
+#include "core/repeat/Timer.h"
 
 #include <clocale>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "cli/CliRunView.h"
 
 #include "TempDir.h"
-#include "core/generate/RunReport.h"
+#include "core/run/RunReport.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/generate/RunEvents.h"
-#include "core/generate/RunInputs.h"
-#include "core/generate/RunReport.h"
-#include "core/runs/Timer.h"
+#include "core/run/RunEvents.h"
+#include "core/run/RunInputs.h"
+#include "core/run/RunReport.h"
+#include "core/repeat/Timer.h"
 
 #include <functional>
 #include <string>

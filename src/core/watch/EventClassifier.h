@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/platform/FileSystem.h"
-#include "core/rules/TreeRules.h"
+#include "core/tree/TreeRules.h"
 #include "core/watch/DirtyFolders.h"
 #include "core/watch/FolderReader.h"
 #include "core/watch/WatchEvent.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/platform/FileSystem.h"
-#include "core/rules/TreeRules.h"
+#include "core/tree/TreeRules.h"
 #include "core/watch/DirtyFolders.h"
 #include "core/watch/FolderWatcher.h"
 #include "core/watch/WatchTree.h"

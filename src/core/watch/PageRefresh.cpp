@@ -1,9 +1,9 @@
 #include "core/watch/PageRefresh.h"
 
-#include "core/generate/JsonListing.h"
-#include "core/generate/ScriptPage.h"
-#include "core/generate/ShownTime.h"
-#include "core/generate/WaysUp.h"
+#include "core/pages/JsonListing.h"
+#include "core/pages/ScriptPage.h"
+#include "core/pages/ShownTime.h"
+#include "core/pages/WaysUp.h"
 
 #include <algorithm>
 

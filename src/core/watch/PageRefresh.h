@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/generate/StaticPage.h"
+#include "core/pages/StaticPage.h"
 #include "core/platform/Clock.h"
 #include "core/platform/FileSystem.h"
 #include "core/settings/PageSettings.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/generate/ScanObserver.h"
+#include "core/tree/ScanObserver.h"
 #include "core/platform/Clock.h"
 #include "core/platform/FileSystem.h"
-#include "core/rules/TreeRules.h"
+#include "core/tree/TreeRules.h"
 #include "core/settings/PageSettings.h"
 #include "core/settings/PublishOptions.h"
 #include "core/settings/RunSettings.h"

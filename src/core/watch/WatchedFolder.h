@@ -2,7 +2,7 @@
 
 #include "core/platform/Entry.h"
 #include "core/platform/Failure.h"
-#include "core/rules/FolderRules.h"
+#include "core/tree/FolderRules.h"
 
 #include <cstddef>
 #include <cstdint>

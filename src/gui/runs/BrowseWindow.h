@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/generate/RunEvents.h"
+#include "core/run/RunEvents.h"
 #include "gui/shell/WizardWindow.h"
 
 #include <string>

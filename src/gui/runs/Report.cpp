@@ -1,8 +1,8 @@
 #include "gui/runs/Report.h"
 
-#include "core/generate/RunReport.h"
-#include "core/runs/Countdown.h"
-#include "core/runs/TimerPanel.h"
+#include "core/run/RunReport.h"
+#include "core/repeat/Countdown.h"
+#include "core/repeat/TimerPanel.h"
 #include "core/settings/RunSettings.h"
 #include "gui/runs/WindowText.h"
 #include "gui/shell/TemplateText.h"

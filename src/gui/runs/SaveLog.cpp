@@ -1,9 +1,9 @@
 #include "gui/runs/SaveLog.h"
 
-#include "core/generate/RunReport.h"
+#include "core/run/RunReport.h"
 #include "core/project/Prompter.h"
-#include "core/runs/LogFile.h"
-#include "core/runs/Timer.h"
+#include "core/repeat/LogFile.h"
+#include "core/repeat/Timer.h"
 #include "gui/runs/WindowText.h"
 #include "gui/shell/Twips.h"
 #include "gui/widgets/AlertCover.h"

@@ -1,6 +1,6 @@
 #include "gui/runs/WindowRun.h"
 
-#include "core/generate/Run.h"
+#include "core/run/Run.h"
 #include "core/project/Prompter.h"
 #include "gui/runs/BrowseWindow.h"
 #include "gui/runs/Report.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/generate/RunDriver.h"
-#include "core/generate/RunEvents.h"
-#include "core/generate/RunInputs.h"
+#include "core/run/RunDriver.h"
+#include "core/run/RunEvents.h"
+#include "core/run/RunInputs.h"
 #include "core/platform/Clock.h"
 #include "gui/runs/RunInputGuard.h"
 

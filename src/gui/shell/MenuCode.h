@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/project/ProjectCommands.h"
-#include "core/runs/Countdown.h"
+#include "core/repeat/Countdown.h"
 #include "gui/shell/Timer1Switch.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/runs/Timer.h"
+#include "core/repeat/Timer.h"
 
 class QTimer;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/generate/RunReport.h"
-#include "core/runs/TimerPanel.h"
+#include "core/run/RunReport.h"
+#include "core/repeat/TimerPanel.h"
 #include "core/settings/AdvancedEdits.h"
 #include "core/settings/PageSettings.h"
 #include "core/settings/RunSettings.h"

@@ -5,7 +5,7 @@
 #include "FixedClock.h"
 #include "RecordingRunView.h"
 #include "TempDir.h"
-#include "core/generate/RunDriver.h"
+#include "core/run/RunDriver.h"
 #include "core/platform/Clock.h"
 #include "core/platform/PosixFileSystem.h"
 #include "core/watch/Inotify.h"

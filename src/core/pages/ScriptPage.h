@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/tree/FolderRules.h"
+#include "core/settings/PageSettings.h"
+#include "core/settings/PublishOptions.h"
+
+#include <cstdint>
+#include <string>
+
+namespace brevlane {
+
+// The pieces of the page, exposed for their own rules.
+
+// "../" + the folder's own name (the text after the last "/" once the final "/" is dropped);
+// empty for the root "/".
+std::string scriptRelativePath(const std::string& folder);
+
+// The text between the quotes of a VBScript string literal that evaluates to `text`: each "
+// doubled, CR and LF joined in as vbCr and vbLf (a literal cannot span lines), and each "%>"
+// split so that it cannot end the script block.
+std::string vbStringContent(const std::string& text);
+
+// The right-hand side of the page's file-type test for `fileList`.
+std::string scriptFileTypeCondition(const std::vector<std::string>& fileList);
+
+// The whole page text. With `rules`, the page lists only the entries they leave in.
+std::string scriptPageText(const PageSettings& page, const std::string& folder,
+                           const std::string& base, const std::string& kind, bool showSize,
+                           bool showDate, const FolderRules* rules = nullptr);
+// The same, with date cells that show the time `date` chooses.
+std::string scriptPageText(const PageSettings& page, const std::string& folder,
+                           const std::string& base, const std::string& kind, bool showSize,
+                           bool showDate, DateShown date, const FolderRules* rules = nullptr);
+
+} // namespace brevlane

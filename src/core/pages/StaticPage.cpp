@@ -1,0 +1,145 @@
+#include "core/pages/StaticPage.h"
+
+#include "core/pages/PageEscape.h"
+#include "core/pages/ShownTime.h"
+#include "core/pages/UtcTime.h"
+#include "core/platform/DateFormats.h"
+#include "core/settings/FileTypeList.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace brevlane {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+void appendNumber(std::string& out, std::uint64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+void appendCell(std::string& out, const std::string& attributes, auto&& appendContent) {
+    out += "<TD "sv;
+    out += attributes;
+    out += " >"sv;
+    appendContent();
+    out += "</TD>"sv;
+}
+
+void appendLinkCell(std::string& out, const std::string& attributes, const std::string& name,
+                    auto&& appendTarget) {
+    out += "<TD "sv;
+    out += attributes;
+    out += " ><A HREF=\""sv;
+    appendTarget();
+    out += "\">"sv;
+    appendHtmlEscaped(out, name);
+    out += "</A></TD>"sv;
+}
+
+struct RowColumns {
+    bool showSize;
+    bool showDate;
+    DateCells dates;
+};
+
+void appendSizeAndDate(std::string& out, RowColumns columns, const std::string& sizeAttributes,
+                       const std::string& dateAttributes, const Entry& entry, std::uint64_t size) {
+    if (columns.showSize) appendCell(out, sizeAttributes, [&] { appendNumber(out, size); });
+    if (columns.showDate)
+        appendCell(out, dateAttributes, [&] {
+            // A file whose metadata could not be read still gets its row, without a date.
+            if (entry.unreadable) return;
+            const std::int64_t time = shownTime(entry, columns.dates.date);
+            const auto& own = columns.dates.ownFiles;
+            if (!columns.dates.times ||
+                std::ranges::find(own, std::string_view(entry.name)) != std::end(own)) {
+                out += pageDate(toLocal(time));
+                return;
+            }
+            out += "<time datetime=\""sv;
+            out += utcMinutes(time);
+            out += "\">"sv;
+            out += pageDate(toLocal(time));
+            out += "</time>"sv;
+        });
+}
+
+// About how long the page will be, so it is built without moving it in memory as it grows.
+std::size_t estimatedLength(const PageSettings& page, const FolderEntries& entries,
+                            std::size_t baseAndKind) {
+    constexpr std::size_t fixedPerRow = 100; // tags, quotes, size and date
+    const std::size_t folderRow = page.FolderRow.size() + page.td1.size() + page.td2.size() +
+                                  page.td3.size() + fixedPerRow + baseAndKind;
+    const std::size_t fileRow =
+        page.FileRow.size() + page.td4.size() + page.td5.size() + page.td6.size() + fixedPerRow;
+    std::size_t length = page.htmlStart.size() + page.splitText.size() + page.htmlEnd.size();
+    for (const Entry& entry : entries)
+        length += (entry.isFolder() ? folderRow : fileRow) + 2 * entry.name.size();
+    return length;
+}
+
+} // namespace
+
+std::expected<std::string, Failure>
+staticPageText(const PageSettings& page, const FolderEntries& entries, const std::string& folder,
+               const std::string& base, const std::string& kind, bool showSize, bool showDate,
+               const SubfolderSize& sizeOf) {
+    return staticPageText(page, entries, folder, base, kind, showSize, showDate, sizeOf, {});
+}
+
+std::expected<std::string, Failure>
+staticPageText(const PageSettings& page, const FolderEntries& entries, const std::string& folder,
+               const std::string& base, const std::string& kind, bool showSize, bool showDate,
+               const SubfolderSize& sizeOf, DateCells dates) {
+    const RowColumns columns{showSize, showDate, dates};
+    std::string text;
+    text.reserve(estimatedLength(page, entries, base.size() + kind.size()));
+    text += page.htmlStart;
+    for (const Entry& entry : entries) {
+        if (!entry.isFolder()) continue;
+        if (entry.unreadable) return std::unexpected(unreadableFailure(folder, entry));
+        std::uint64_t size = 0;
+        if (showSize && !entry.isLink) {
+            auto total = sizeOf(entry);
+            if (!total) return std::unexpected(total.error());
+            size = *total;
+        }
+        text += "<TR "sv;
+        text += page.FolderRow;
+        text += " >"sv;
+        appendLinkCell(text, page.td1, entry.name, [&] {
+            appendPercentEncoded(text, entry.name);
+            text += '/';
+            // The walk writes no page through a link, so a link leads to the folder itself.
+            if (entry.isLink) return;
+            appendPercentEncoded(text, base);
+            text += '.';
+            appendPercentEncoded(text, kind);
+        });
+        appendSizeAndDate(text, columns, page.td2, page.td3, entry, size);
+        text += "</TR>"sv;
+    }
+
+    text += page.splitText;
+
+    const FileTypeFilter filter(page.FileList);
+    for (const Entry& entry : entries) {
+        if (entry.isFolder() || !filter.passes(entry.name)) continue;
+        text += "<TR "sv;
+        text += page.FileRow;
+        text += " >"sv;
+        appendLinkCell(text, page.td4, entry.name, [&] { appendPercentEncoded(text, entry.name); });
+        appendSizeAndDate(text, columns, page.td5, page.td6, entry,
+                          entry.unreadable ? 0 : entry.size);
+        text += "</TR>"sv;
+    }
+
+    text += page.htmlEnd;
+    return text;
+}
+
+} // namespace brevlane

@@ -1,0 +1,84 @@
+#include "core/run/RunDriver.h"
+
+#include "core/run/Run.h"
+#include "core/platform/DateFormats.h"
+
+#include <thread>
+
+namespace brevlane {
+
+namespace {
+constexpr const char* noLocationMessage = "Please enter a file location to save new files";
+}
+
+RunDriver::RunDriver(FileSystem& fs, const Clock& clock, RunInputs& inputs, RunEvents& events,
+                     Timer& timer, const PageSettings& page, RunSettings& run, RunReport& report)
+    : fs_(fs), clock_(clock), inputs_(inputs), events_(events), timer_(timer), page_(page),
+      run_(run), report_(report) {}
+
+RunOutcome RunDriver::CreateFiles(const std::atomic<bool>* cancel) {
+    const auto settings = begin();
+    if (!settings) return RunOutcome::Refused;
+    Run run(fs_, clock_, page_, *settings, jobs_, publish_);
+    run.observe(observer_);
+    return finish(run.execute(*this, cancel));
+}
+
+std::optional<RunSettings> RunDriver::begin() {
+    if (run_.CreateCodeCheck) {
+        if (inputs_.checkRunTime() != 0) return std::nullopt;
+        timer_.setOn(true);
+    } else {
+        timer_.setOn(false);
+    }
+    resume_ = timer_.isOn();
+    if (resume_) timer_.setOn(false);
+
+    run_.Address = inputs_.openFolder();
+    if (run_.Address.empty()) {
+        // Walking from an empty path would start at the root of the disk.
+        events_.runRefused(noLocationMessage);
+        return std::nullopt;
+    }
+    report_.reset();
+    events_.runStarted();
+    return run_;
+}
+
+RunOutcome RunDriver::finish(RunOutcome outcome) {
+    if (outcome == RunOutcome::Done) {
+        const LocalDateTime now = clock_.now();
+        report_.prependDateLine(shortDateLongTime(now));
+        events_.runSucceeded(report_, logNameStamp(now));
+    } else {
+        if (outcome == RunOutcome::Cancelled) events_.runCancelled();
+        resume_ = false;
+    }
+    timer_.setOn(resume_);
+    return outcome;
+}
+
+void RunDriver::runRefused(const std::string& message) {
+    events_.runRefused(message);
+}
+
+void RunDriver::folderVisited(const std::string& folder) {
+    report_.addFolder(folder);
+    events_.folderVisited(folder);
+}
+
+void RunDriver::pageNotWritten(const Failure& failure) {
+    events_.pageNotWritten(failure);
+}
+
+void RunDriver::runStopped(RunAlert alert, const Failure& failure) {
+    events_.runStopped(alert, failure);
+    timer_.setOn(false);
+}
+
+unsigned RunDriver::defaultJobs() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : cores;
+}
+
+} // namespace brevlane

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/run/RunEvents.h"
+#include "core/tree/ScanObserver.h"
+#include "core/run/RunInputs.h"
+#include "core/run/RunReport.h"
+#include "core/platform/Clock.h"
+#include "core/platform/FileSystem.h"
+#include "core/repeat/Timer.h"
+#include "core/settings/PageSettings.h"
+#include "core/settings/PublishOptions.h"
+#include "core/settings/RunSettings.h"
+
+#include <atomic>
+#include <optional>
+#include <string>
+
+namespace brevlane {
+
+// What every front end does around a run, with the timer rules of a repeating run: the checks
+// before it, the report line of each folder as the walk tells of them, and the report after
+// it; what happened is passed on to the front end's `RunEvents`. The walk itself is a `Run`;
+// `CreateFiles` does everything on the calling thread, while a front end that keeps its windows
+// alive calls `begin`, runs the walk on a thread of its own with the settings `begin` gives, hands
+// its events back to this object on its own thread, and calls `finish`.
+class RunDriver final : public RunEvents {
+public:
+    RunDriver(FileSystem& fs, const Clock& clock, RunInputs& inputs, RunEvents& events,
+              Timer& timer, const PageSettings& page, RunSettings& run, RunReport& report);
+
+    // A whole run from the folder the front end has open; when `cancel` turns true, it ends
+    // after the page in hand.
+    RunOutcome CreateFiles(const std::atomic<bool>* cancel = nullptr);
+
+    // Checks the repeat interval, pauses the countdown, takes the start folder and resets the
+    // report; the settings of the walk, or nothing when the run is refused.
+    std::optional<RunSettings> begin();
+    // After the walk: the report, the log name and the countdown, as the outcome asks.
+    RunOutcome finish(RunOutcome outcome);
+
+    void runRefused(const std::string& message) override;
+    void folderVisited(const std::string& folder) override;
+    void pageNotWritten(const Failure& failure) override;
+    void runStopped(RunAlert alert, const Failure& failure) override;
+
+    // How many threads read folders and build pages; what the user sees keeps its order
+    // whatever the number. The default is one for each core.
+    void setJobs(unsigned jobs) { jobs_ = jobs == 0 ? 1 : jobs; }
+    // What the runs of CreateFiles read is told to `observer` (none by default).
+    void observeScan(ScanObserver* observer) { observer_ = observer; }
+    unsigned jobs() const { return jobs_; }
+    static unsigned defaultJobs();
+
+    // What the walk writes besides the pages: dates, parent rows, JSON listings.
+    void setPublish(const PublishOptions& publish) { publish_ = publish; }
+
+private:
+    FileSystem& fs_;
+    const Clock& clock_;
+    RunInputs& inputs_;
+    RunEvents& events_;
+    Timer& timer_;
+    const PageSettings& page_;
+    RunSettings& run_;
+    RunReport& report_;
+    unsigned jobs_ = defaultJobs();
+    ScanObserver* observer_ = nullptr;
+    PublishOptions publish_;
+    bool resume_ = false;
+};
+
+} // namespace brevlane

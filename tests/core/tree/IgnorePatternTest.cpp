@@ -1,0 +1,103 @@
+#include "core/tree/IgnorePattern.h"
+
+#include <gtest/gtest.h>
+
+namespace brevlane {
+namespace {
+
+// One pattern line against paths below its file's folder (folders-only aside, which the rules
+// in force apply).
+struct PathCase {
+    const char* line;
+    const char* path;
+    bool matches;
+};
+
+const PathCase pathCases[] = {
+    // A name pattern matches at any depth, the name only.
+    {"*.bak", "old.bak", true},
+    {"*.bak", "a/b/old.bak", true},
+    {"*.bak", "old.bak.txt", false},
+    {"*.bak", "a.bak/x", false},
+    // A leading or inner "/" anchors to the file's folder.
+    {"/a.txt", "a.txt", true},
+    {"/a.txt", "sub/a.txt", false},
+    {"src/gen", "src/gen", true},
+    {"src/gen", "lib/src/gen", false},
+    {"src/*", "src/x", true},
+    {"src/*", "src/x/y", false}, // "*" stays within a name
+    // "**" across folders.
+    {"**/deep", "deep", true},
+    {"**/deep", "a/b/deep", true},
+    {"a/**/b", "a/b", true},
+    {"a/**/b", "a/x/y/b", true},
+    {"a/**/b", "x/a/b", false},
+    {"a/**", "a/x", true},
+    {"a/**", "a/x/y", true},
+    {"a/**", "a", false},
+    {"a**b", "axxb", true}, // not a whole name: one star
+    {"a**b", "ax/b", false},
+    // One character, sets, ranges, classes.
+    {"?.txt", "a.txt", true},
+    {"?.txt", "ab.txt", false},
+    {"?.txt", "\xC3\xA9.txt", true}, // é is one character
+    {"[abc].md", "b.md", true},
+    {"[abc].md", "d.md", false},
+    {"[!abc].md", "d.md", true},
+    {"[^abc].md", "a.md", false},
+    {"[a-c]x", "bx", true},
+    {"[a-c]x", "dx", false},
+    {"[]]", "]", true},
+    {"[[:digit:]]*", "7days", true},
+    {"[[:digit:]]*", "days7", false},
+    {"[x", "[x", true}, // no closing bracket: a plain "["
+    // Escapes, comments, blanks.
+    {"\\#notes", "#notes", true},
+    {"\\!important", "!important", true},
+    {"trail\\ ", "trail ", true},
+    {"trail   ", "trail", true},
+    {"*.log\r", "app.log", true}, // a file saved with CR LF
+    // The dot rule: names that start with ".".
+    {".*", ".env", true},
+    {".*", "a/.git", true},
+    {".*", "a.env", false},
+};
+
+class PatternPathTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(PatternPathTest, MatchesAsGitWould) {
+    const PathCase& c = GetParam();
+    const auto pattern = IgnorePattern::parse(c.line);
+    ASSERT_TRUE(pattern.has_value()) << c.line;
+    EXPECT_EQ(pattern->matchesPath(c.path), c.matches) << c.line << " vs " << c.path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PatternPathTest, ::testing::ValuesIn(pathCases));
+
+TEST(IgnorePatternParse, LinesWithoutAPatternAreSkippedAndMarksAreRead) {
+    for (const char* none : {"", "   ", "# comment", "!", "/", "!/"})
+        EXPECT_FALSE(IgnorePattern::parse(none).has_value()) << '"' << none << '"';
+
+    const auto negatedFolder = IgnorePattern::parse("!.well-known/");
+    ASSERT_TRUE(negatedFolder);
+    EXPECT_TRUE(negatedFolder->negated);
+    EXPECT_TRUE(negatedFolder->foldersOnly);
+    EXPECT_FALSE(negatedFolder->anchored); // a trailing "/" alone does not anchor
+
+    const auto anchored = IgnorePattern::parse("/build/");
+    ASSERT_TRUE(anchored);
+    EXPECT_TRUE(anchored->anchored);
+    EXPECT_TRUE(anchored->foldersOnly);
+    EXPECT_FALSE(anchored->negated);
+}
+
+TEST(IgnorePatternParse, TextKeepsEveryPatternInOrder) {
+    const auto patterns = parseIgnoreText("# top\r\n*.bak\r\n\r\n!keep.bak\nbuild/");
+    ASSERT_EQ(patterns.size(), 3u);
+    EXPECT_EQ(patterns[0].text, "*.bak");
+    EXPECT_EQ(patterns[1].text, "!keep.bak");
+    EXPECT_EQ(patterns[2].text, "build/");
+}
+
+} // namespace
+} // namespace brevlane
