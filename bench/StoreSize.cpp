@@ -23,12 +23,13 @@ int main(int argc, char** argv) {
     long entries = 0;
     std::size_t bytes = 0;
     const auto scan = brevlane::TreeScan::run(
-        fs, root, 1, [&](std::uint32_t, const std::string&, const brevlane::FolderEntries& read) {
-            const auto compact = brevlane::CompactListing::of(read, 1);
+        fs, root, {.onFinished = [&](const brevlane::TreeScan::Finished& read) -> std::uint64_t {
+            const auto compact = brevlane::CompactListing::of(read.entries, 1);
             const std::lock_guard lock(mutex);
-            entries += static_cast<long>(read.size());
+            entries += static_cast<long>(read.entries.size());
             if (compact) bytes += compact->bytes();
-        });
+            return 0;
+        }});
     std::printf("%zu folders, %ld entries, %zu store bytes\n", scan.folders.size(), entries, bytes);
     return 0;
 }

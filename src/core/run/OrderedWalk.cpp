@@ -154,13 +154,13 @@ OrderedWalk::OrderedWalk(unsigned jobs, Prepare prepare, Commit commit)
     : aheadFolders(2 * std::size_t{jobs == 0 ? 1 : jobs} + 2), jobs_(jobs == 0 ? 1 : jobs),
       prepare_(std::move(prepare)), commit_(std::move(commit)) {}
 
-std::int32_t OrderedWalk::run(const std::string& start) {
+WalkStatus OrderedWalk::run(const std::string& start) {
     Walk walk(prepare_, aheadFolders, aheadBytes);
     walk.order.push_back(Known{std::make_shared<FolderName>(start, nullptr), State::Waiting});
 
     HelperThreads helpers(
         jobs_ - 1, [&walk] { walk.help(); }, [&walk] { walk.stop(); });
-    std::int32_t status = 0;
+    WalkStatus status = WalkStatus::GoOn;
     std::unique_lock lock(walk.mutex);
     while (!walk.order.empty() && !walk.stopped) {
         const auto first = walk.order.begin();
@@ -185,7 +185,7 @@ std::int32_t OrderedWalk::run(const std::string& start) {
         lock.lock();
         first->prepared = std::move(prepared);
         walk.dropFirst();
-        if (status != 0) break;
+        if (status != WalkStatus::GoOn) break;
     }
     lock.unlock();
     // A helper that failed stopped the walk; its exception is this walk's.

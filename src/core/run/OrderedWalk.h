@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/run/PreparedFolder.h"
+#include "core/run/WalkStatus.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,13 +20,13 @@ public:
     // Called on any thread, for one folder (a path ending with "/").
     using Prepare = std::function<PreparedFolder(const std::string& folder)>;
     // Called on the calling thread, in walk order; returns the status.
-    using Commit = std::function<std::int32_t(const std::string& folder, PreparedFolder& prepared)>;
+    using Commit = std::function<WalkStatus(const std::string& folder, PreparedFolder& prepared)>;
 
     // `jobs` threads in all, the calling one included; with one, every folder is prepared
     // just before its commit, as a plain walk would.
     OrderedWalk(unsigned jobs, Prepare prepare, Commit commit);
 
-    std::int32_t run(const std::string& start);
+    WalkStatus run(const std::string& start);
 
     // How far preparing may run ahead of committing: folders, and bytes of built pages.
     std::size_t aheadFolders;

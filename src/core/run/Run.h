@@ -1,15 +1,15 @@
 #pragma once
 
-#include "core/run/PreparedFolder.h"
-#include "core/run/RunEvents.h"
-#include "core/tree/ScanObserver.h"
-#include "core/tree/TreeScan.h"
+#include "core/pages/FolderFiles.h"
 #include "core/platform/Clock.h"
 #include "core/platform/FileSystem.h"
-#include "core/tree/TreeRules.h"
+#include "core/run/RunEvents.h"
+#include "core/run/StaticWalk.h"
 #include "core/settings/PageSettings.h"
 #include "core/settings/PublishOptions.h"
 #include "core/settings/RunSettings.h"
+#include "core/tree/ScanObserver.h"
+#include "core/tree/TreeRules.h"
 
 #include <atomic>
 #include <cstddef>
@@ -23,9 +23,9 @@ namespace brevlane {
 // starts, so it may run on any thread while the windows go on (and their settings change).
 //
 // A static page lists every file of its folder, itself included, and the size of each
-// subfolder counts the pages below it: the run builds each page (on every thread, deepest
-// first) as it will stand once written, with its own final size, before the first is written,
-// and then writes them in walk order. A run over a tree it left unchanged writes nothing.
+// subfolder counts the pages below it: the run builds each page as it will stand once written,
+// with its own final size, before the first is written, and then writes them in walk order. A
+// run over a tree it left unchanged writes nothing.
 class Run {
 public:
     // `run.Address` is the start folder.
@@ -52,32 +52,12 @@ public:
     void observe(ScanObserver* observer) { observer_ = observer; }
 
 private:
-    RunOutcome walkStatic(const std::string& start, bool onlyStart, RunEvents& events,
-                          const std::atomic<bool>* cancel);
-    RunOutcome walkScripts(const std::string& start, RunEvents& events,
-                           const std::atomic<bool>* cancel);
-    // Tells of the folder and writes its page, or tells why it could not be built.
-    std::int32_t commit(const std::string& folder, const std::expected<std::string, Failure>& page,
-                        ReplaceMode mode, RunEvents& events);
-    std::int32_t commitListing(const std::string& folder,
-                               const std::expected<std::string, Failure>& listing, ReplaceMode mode,
-                               RunEvents& events);
-    std::int32_t failed(const Failure& failure, RunEvents& events);
-    // Applies the publishing rules to a folder's entries as it is read.
-    TreeScan::Filter publishable();
-    // Whether the file `leaf` of `folder` is among the entries its rules list.
-    bool listed(const std::string& folder, const std::string& leaf) const;
+    StaticWalkLimits limits() const { return {jobs_, storeBudget, pendingLimit}; }
 
     FileSystem& fs_;
     const Clock& clock_;
-    const PageSettings page_;
-    const RunSettings run_;
+    const PagePlan plan_;
     const unsigned jobs_;
-    const std::string leaf_;
-    const PublishOptions publish_;
-    const std::string start_;
-    const std::string jsonLeaf_;
-    const bool times_; // the templates ask for machine-readable times
     TreeRules rules_;
     ScanObserver* observer_ = nullptr;
 };

@@ -42,11 +42,9 @@ struct Node {
 
 class Scan {
 public:
-    Scan(FileSystem& fs, const std::string& root, const TreeScan::OnRead& onRead,
-         const TreeScan::OnFinished& onFinished, const TreeScan::BeforeRead& beforeRead,
-         const TreeScan::Filter& filter, const std::atomic<bool>* cancel)
-        : fs_(fs), onRead_(onRead), onFinished_(onFinished), beforeRead_(beforeRead),
-          filter_(filter), cancel_(cancel) {
+    Scan(FileSystem& fs, const std::string& root, const TreeScan::Options& options)
+        : fs_(fs), onFinished_(options.onFinished), beforeRead_(options.beforeRead),
+          filter_(options.filter), cancel_(options.cancel) {
         Node top;
         top.name = root;
         nodes_.push_back(std::move(top));
@@ -93,7 +91,7 @@ public:
                     if (!lock.owns_lock()) lock.lock();
                 }
             } relock{lock};
-            Read result = read(index, path, above);
+            Read result = read(path, above);
             if (!mayHold) result.node.held.reset();
             lock.lock();
             if (mayHold && !result.node.held) --held_;
@@ -141,7 +139,7 @@ private:
         std::vector<Failure> failures;
     };
 
-    Read read(std::uint32_t index, const std::string& path, const HeldFolder* above) {
+    Read read(const std::string& path, const HeldFolder* above) {
         Read result;
         if (beforeRead_) beforeRead_(path);
         auto listing = fs_.readAndHold(path, above);
@@ -152,7 +150,6 @@ private:
         }
         result.node.held = std::move(listing->folder);
         FolderEntries* entries = &listing->entries;
-        if (onRead_) onRead_(index, path, *entries);
         if (filter_) filter_(path, *entries);
         for (const Entry& entry : *entries) {
             if (entry.unreadable) {
@@ -254,7 +251,6 @@ private:
     }
 
     FileSystem& fs_;
-    const TreeScan::OnRead& onRead_;
     const TreeScan::OnFinished& onFinished_;
     const TreeScan::BeforeRead& beforeRead_;
     const TreeScan::Filter& filter_;
@@ -271,11 +267,13 @@ private:
 
 } // namespace
 
-TreeScan::Result TreeScan::run(FileSystem& fs, const std::string& root, unsigned jobs,
-                               const OnRead& onRead, const std::atomic<bool>* cancel,
-                               const OnFinished& onFinished, const BeforeRead& beforeRead,
-                               const Filter& filter) {
-    Scan scan(fs, root, onRead, onFinished, beforeRead, filter, cancel);
+TreeScan::Result TreeScan::run(FileSystem& fs, const std::string& root) {
+    return run(fs, root, Options{});
+}
+
+TreeScan::Result TreeScan::run(FileSystem& fs, const std::string& root, const Options& options) {
+    const unsigned jobs = options.jobs;
+    Scan scan(fs, root, options);
     HelperThreads helpers(
         jobs > 1 ? jobs - 1 : 0, [&scan] { scan.work(); }, [&scan] { scan.stop(); });
     scan.work();

@@ -47,10 +47,6 @@ public:
             return found.bytes;
         }
     };
-    // Called once for each folder read, with its place and path, on any of the threads.
-    using OnRead = std::function<void(std::uint32_t folder, const std::string& path,
-                                      const FolderEntries& entries)>;
-
     // A folder whose subtree is read whole, with its totals known but for what the callback
     // adds: its entries, and the sizes of its subfolders in listing order.
     struct Finished {
@@ -71,15 +67,25 @@ public:
     // Called just before a folder is read, with its path, on the thread that reads it.
     using BeforeRead = std::function<void(const std::string& path)>;
 
-    // Called for each folder read, after `OnRead`: drops the entries that neither count nor
+    // Called for each folder read: drops the entries that neither count nor
     // are entered (the publishing rules).
     using Filter = std::function<void(const std::string& path, FolderEntries& entries)>;
 
-    // When `cancel` turns true, the scan ends early; its totals are then not whole.
-    static Result run(FileSystem& fs, const std::string& root, unsigned jobs, const OnRead& onRead,
-                      const std::atomic<bool>* cancel = nullptr,
-                      const OnFinished& onFinished = nullptr,
-                      const BeforeRead& beforeRead = nullptr, const Filter& filter = nullptr);
+    struct Options {
+        // Threads that read, the calling one included. Default: 1.
+        unsigned jobs = 1;
+        // When it turns true, the scan ends early; its totals are then not whole. Default: none.
+        const std::atomic<bool>* cancel = nullptr;
+        // Default: none.
+        OnFinished onFinished = nullptr;
+        // Default: none.
+        BeforeRead beforeRead = nullptr;
+        // Default: every entry counts and every folder is entered.
+        Filter filter = nullptr;
+    };
+
+    static Result run(FileSystem& fs, const std::string& root, const Options& options);
+    static Result run(FileSystem& fs, const std::string& root);
 };
 
 } // namespace brevlane

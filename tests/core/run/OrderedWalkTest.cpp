@@ -64,7 +64,7 @@ protected:
             pauseFor(folder + "commit", 1);
             const std::lock_guard lock(mutex);
             committed.push_back(folder);
-            return folder == failAt ? std::int32_t{1} : std::int32_t{0};
+            return folder == failAt ? brevlane::WalkStatus::Stop : brevlane::WalkStatus::GoOn;
         };
     }
 };
@@ -74,7 +74,7 @@ TEST_P(OrderedWalkTest, CommitsEveryFolderOnceInWalkOrderAndRunsAheadNoFurtherTh
     const unsigned jobs = GetParam();
     OrderedWalk walk(jobs, prepare(), commit());
     walk.aheadFolders = 3;
-    EXPECT_EQ(walk.run("/t/"), 0);
+    EXPECT_EQ(walk.run("/t/"), brevlane::WalkStatus::GoOn);
     EXPECT_EQ(committed, tree.walkOrder);
     // The run's own thread may prepare the folder it must commit next beyond the limit.
     EXPECT_LE(mostAhead, 4);
@@ -89,7 +89,7 @@ TEST_P(OrderedWalkTest, ThePagesWaitingForTheirTurnStayWithinTheByteLimit) {
     OrderedWalk walk(jobs, prepare(), commit());
     walk.aheadFolders = 100;
     walk.aheadBytes = 3 * pageBytes;
-    EXPECT_EQ(walk.run("/t/"), 0);
+    EXPECT_EQ(walk.run("/t/"), brevlane::WalkStatus::GoOn);
     EXPECT_EQ(committed, tree.walkOrder);
     // Past the limit no helper starts another folder; those already started finish.
     EXPECT_LE(mostAhead, static_cast<int>(3 + jobs + 1));
@@ -98,7 +98,7 @@ TEST_P(OrderedWalkTest, ThePagesWaitingForTheirTurnStayWithinTheByteLimit) {
 TEST_P(OrderedWalkTest, TheFirstFailingCommitEndsTheWalk) {
     const std::string failAt = tree.walkOrder[tree.walkOrder.size() / 2];
     OrderedWalk walk(GetParam(), prepare(), commit(failAt));
-    EXPECT_EQ(walk.run("/t/"), 1);
+    EXPECT_EQ(walk.run("/t/"), brevlane::WalkStatus::Stop);
     const std::vector<std::string> before(tree.walkOrder.begin(),
                                           tree.walkOrder.begin() + tree.walkOrder.size() / 2 + 1);
     EXPECT_EQ(committed, before);

@@ -88,7 +88,7 @@ TEST(WorkerFailure, AnExceptionInAScanReachesTheCallerAfterEveryThreadStopped) {
         ThrowingFileSystem fs(tree, c.throwAt, c.jobs == 1);
         bool caught = false;
         try {
-            (void)TreeScan::run(fs, "/r/", c.jobs, nullptr);
+            (void)TreeScan::run(fs, "/r/", {.jobs = c.jobs});
         } catch (const std::bad_alloc&) {
             caught = true;
         }
@@ -113,10 +113,10 @@ TEST(WorkerFailure, AnExceptionInAWalkReachesTheCallerAndNothingIsCommittedAfter
                 [&](const std::string& folder) {
                     return PreparedFolder{fs.listSubfolders(folder), std::string("page")};
                 },
-                [&](const std::string&, PreparedFolder&) -> std::int32_t {
+                [&](const std::string&, PreparedFolder&) {
                     if (throwInCommit && commits == 5) throw std::runtime_error("commit");
                     ++commits;
-                    return 0;
+                    return WalkStatus::GoOn;
                 });
             bool caughtAlloc = false;
             bool caughtCommit = false;

@@ -28,7 +28,7 @@ std::vector<std::string> pathsOf(const std::vector<TreeScan::Folder>& folders) {
 // Each folder's size or the path of its failure, by folder.
 std::map<std::string, std::string> outcome(FileSystem& fs, const std::string& root, unsigned jobs) {
     std::map<std::string, std::string> sizes;
-    const auto scan = TreeScan::run(fs, root, jobs, nullptr);
+    const auto scan = TreeScan::run(fs, root, {.jobs = jobs});
     const auto paths = pathsOf(scan.folders);
     for (std::size_t i = 0; i < scan.folders.size(); ++i) {
         const auto size = scan.sizeOf(i);
@@ -54,12 +54,14 @@ TEST(TreeScan, TotalsEveryFolderAndReadsEachOnce) {
         std::map<std::string, int> reads;
         std::map<std::uint32_t, std::string> readAs;
         const auto scan =
-            TreeScan::run(tree, "/r/", jobs,
-                          [&](std::uint32_t index, const std::string& path, const FolderEntries&) {
-                              const std::lock_guard lock(mutex);
-                              ++reads[path];
-                              readAs[index] = path;
-                          });
+            TreeScan::run(tree, "/r/",
+                          {.jobs = jobs,
+                           .onFinished = [&](const TreeScan::Finished& folder) -> std::uint64_t {
+                               const std::lock_guard lock(mutex);
+                               ++reads[folder.path];
+                               readAs[folder.folder] = folder.path;
+                               return 0;
+                           }});
         const auto& folders = scan.folders;
         ASSERT_EQ(folders.size(), 61u);
         const auto paths = pathsOf(folders);
@@ -118,7 +120,7 @@ TEST(TreeScan, AFailureBelowIsTheFirstADepthFirstCountMeets) {
 
 TEST(TreeScan, AStartFolderThatCannotBeReadIsItsOwnFailure) {
     FakeFileSystem fs;
-    const auto scan = TreeScan::run(fs, "/missing/", 3, nullptr);
+    const auto scan = TreeScan::run(fs, "/missing/", {.jobs = 3});
     ASSERT_EQ(scan.folders.size(), 1u);
     ASSERT_FALSE(scan.sizeOf(0));
     EXPECT_EQ(scan.sizeOf(0).error().kind, FailureKind::PathNotFound);

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/pages/SettledPage.h"
+#include "core/pages/StaticPage.h"
+#include "core/platform/Entry.h"
+#include "core/platform/Failure.h"
+#include "core/settings/PageSettings.h"
+#include "core/settings/PublishOptions.h"
+#include "core/settings/RunSettings.h"
+#include "core/tree/FolderRules.h"
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace brevlane {
+
+// What every page of one run (or one watch) has in common: the settings, the names of the
+// files it writes and the folder its ways up lead back to.
+struct PagePlan {
+    PageSettings page;
+    std::string base;      // the page base name; Default: "index"
+    std::string kind;      // "html" or "asp"; Default: "html"
+    bool scripts = false;  // server-script pages, which list their folder when served
+    PublishOptions publish;
+    std::string top;       // the start folder, ending with "/"
+    std::string leaf;      // the page file: base + "." + kind
+    std::string jsonLeaf;  // the listing file: base + ".json"
+    bool times = false;    // the templates ask for machine-readable times
+
+    static PagePlan of(PageSettings page, const RunSettings& run, PublishOptions publish);
+    // The folder's path below the top ("" for the top, "docs/" below it).
+    std::string below(const std::string& folder) const;
+};
+
+// A folder as its files are built from it.
+struct FolderInput {
+    const std::string& path; // ending with "/"
+    // In listing order with the publishing rules applied; left as it came.
+    FolderEntries& entries;
+    const SubfolderSize& sizeOf;
+    const FolderRules& rules;
+    std::int64_t now; // the date a file written now gets
+};
+
+// Whether the folder's file `leaf` holds exactly `text` now. Where it does, the file is kept:
+// this is the one place that decides between keeping and replacing a page or listing.
+using HoldsText =
+    std::function<std::expected<bool, Failure>(const std::string& leaf, const std::string& text)>;
+
+// A folder's page and, with `--json`, its listing, each as it stands once both are written.
+struct FolderFiles {
+    SettledPage page;                       // nothing to write when `page.unchanged`
+    std::optional<std::string> listing;     // to write: new or changed
+    std::optional<Failure> listingFailure;  // the listing could not be built
+    bool pageListed = false;                // the page lists itself (the rules keep it)
+    bool listingListed = false;             // the page and listing list the listing
+    std::uint64_t added = 0; // what the folder's own bytes change by once written, mod 2^64
+};
+
+// Builds a folder's page (and listing). The page lists itself and the listing, and the listing
+// lists the page, each with its final size and `now` as its date: built again until neither
+// changes the other, so that the next run over an unchanged tree finds them as it writes them.
+FolderFiles buildFolderFiles(const PagePlan& plan, const FolderInput& folder,
+                             const HoldsText& holds);
+
+} // namespace brevlane

@@ -1,0 +1,69 @@
+#include "core/run/ScriptWalk.h"
+
+#include "core/run/OrderedWalk.h"
+#include "core/run/TurnWriter.h"
+#include "core/tree/TreeScan.h"
+
+namespace brevlane {
+
+PreparedFolder ScriptWalk::prepare(const std::string& folder) {
+    const FolderRules rules = rules_.rulesFor(folder);
+    auto subfolders = fs_.listSubfolders(folder);
+    if (subfolders)
+        std::erase_if(*subfolders, [&](const std::string& name) { return rules.excluded(name, true); });
+    // The listing is what the run found, as for a static page; the page itself needs nothing
+    // of the folder.
+    FolderEntries entries;
+    std::optional<Failure> readFailure;
+    if (plan_.publish.json) {
+        if (auto read = fs_.readFolder(folder)) {
+            rules.filter(*read);
+            entries = std::move(*read);
+        } else {
+            readFailure = duringStep(FailedStep::ReadFolder, read.error());
+        }
+    }
+    const SubfolderSize sizeOf = [&](const Entry& subfolder) {
+        const auto filter = [this](const std::string& path, FolderEntries& listed) {
+            if (auto learnt = rules_.learn(path, listed); !learnt)
+                rules_.noteFailure(learnt.error());
+            rules_.rulesFor(path).filter(listed);
+        };
+        return TreeScan::run(fs_, folder + subfolder.name + "/", {.filter = filter}).sizeOf(0);
+    };
+    const HoldsText holds = [&](const std::string& leaf,
+                                const std::string& text) -> std::expected<bool, Failure> {
+        auto same = fs_.holdsExactly(folder, leaf, text);
+        if (!same) return std::unexpected(duringStep(FailedStep::WriteFile, same.error()));
+        return *same;
+    };
+    FolderFiles files =
+        buildFolderFiles(plan_, {folder, entries, sizeOf, rules, clock_.now()}, holds);
+    PreparedFolder prepared{std::move(subfolders), std::move(files.page.text), std::nullopt,
+                            files.page.unchanged};
+    if (readFailure)
+        prepared.listing = std::unexpected(*readFailure);
+    else if (files.listingFailure)
+        prepared.listing = std::unexpected(*files.listingFailure);
+    else if (files.listing)
+        prepared.listing = std::move(*files.listing);
+    return prepared;
+}
+
+RunOutcome ScriptWalk::run(const std::string& start, RunEvents& events) {
+    TurnWriter writer(fs_, events, plan_.leaf, plan_.jsonLeaf);
+    OrderedWalk walk(
+        jobs_, [this](const std::string& folder) { return prepare(folder); },
+        [&](const std::string& folder, PreparedFolder& prepared) {
+            if (cancel_ != nullptr && cancel_->load()) return WalkStatus::Cancelled;
+            const WalkStatus status =
+                prepared.page && prepared.pageUnchanged
+                    ? writer.visited(folder, nullptr)
+                    : writer.page(folder, prepared.page, ReplaceMode::Replace);
+            if (status != WalkStatus::GoOn || !prepared.listing) return status;
+            return writer.listing(folder, *prepared.listing, ReplaceMode::Replace);
+        });
+    return outcomeOf(walk.run(start));
+}
+
+} // namespace brevlane

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/pages/FolderFiles.h"
+#include "core/platform/FileSystem.h"
+#include "core/run/PreparedFolder.h"
+#include "core/run/RunEvents.h"
+#include "core/run/SecondClock.h"
+#include "core/tree/TreeRules.h"
+
+#include <atomic>
+#include <string>
+
+namespace brevlane {
+
+// The walk of a server-script run: a script page lists its folder when it is served, so a
+// folder's page depends on its path and rules alone, and each folder is read only for its
+// subfolders (and for its listing, with `--json`), a few folders ahead of its turn.
+class ScriptWalk {
+public:
+    ScriptWalk(FileSystem& fs, const Clock& clock, const PagePlan& plan, TreeRules& rules,
+               unsigned jobs, const std::atomic<bool>* cancel)
+        : fs_(fs), clock_(clock), plan_(plan), rules_(rules), jobs_(jobs), cancel_(cancel) {}
+
+    RunOutcome run(const std::string& start, RunEvents& events);
+    // What the folder's turn writes.
+    PreparedFolder prepare(const std::string& folder);
+
+private:
+    FileSystem& fs_;
+    SecondClock clock_;
+    const PagePlan& plan_;
+    TreeRules& rules_;
+    const unsigned jobs_;
+    const std::atomic<bool>* const cancel_;
+};
+
+} // namespace brevlane

@@ -1,0 +1,298 @@
+#include "core/run/StaticWalk.h"
+
+#include "core/platform/AsciiText.h"
+#include "core/run/HelperThreads.h"
+#include "core/run/TurnWriter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+
+namespace brevlane {
+
+namespace {
+
+// The system ran short of what writing ahead holds: descriptors or disk room.
+bool isShortOfRoom(const Failure& failure) {
+    return failure.kind == FailureKind::Other &&
+           (failure.error == EMFILE || failure.error == ENFILE || failure.error == ENOSPC ||
+            failure.error == EDQUOT);
+}
+
+} // namespace
+
+StaticWalk::StaticWalk(FileSystem& fs, const Clock& clock, const PagePlan& plan, TreeRules& rules,
+                       StaticWalkLimits limits, ScanObserver* observer,
+                       const std::atomic<bool>* cancel)
+    : fs_(fs), clock_(clock), plan_(plan), rules_(rules), limits_(limits), observer_(observer),
+      cancel_(cancel), built_(limits.storeBudget, plan.page.htmlStart, plan.page.htmlEnd),
+      room_(std::min(limits.pendingLimit, fs.pendingRoom())) {}
+
+TreeScan::Filter StaticWalk::publishable() {
+    // Hidden and ignored entries are not listed, entered or counted.
+    return [this](const std::string& path, FolderEntries& entries) {
+        if (auto learnt = rules_.learn(path, entries); !learnt) rules_.noteFailure(learnt.error());
+        rules_.rulesFor(path).filter(entries);
+    };
+}
+
+// `held` is the folder still open from the scan's read, when it is.
+FolderFiles StaticWalk::build(const std::string& folder, FolderEntries& entries,
+                              const SubfolderSizes& sizes, const HeldFolder* held) {
+    const SubfolderSize sizeOf =
+        [&](const Entry& subfolder) -> std::expected<std::uint64_t, Failure> {
+        const auto found = sizes.find(subfolder.name);
+        if (found != sizes.end()) return found->second;
+        // Made since the scan: sized now.
+        return TreeScan::run(fs_, folder + subfolder.name + "/", {.filter = publishable()})
+            .sizeOf(0);
+    };
+    const HoldsText holds = [&](const std::string& leaf,
+                                const std::string& text) -> std::expected<bool, Failure> {
+        auto same = held != nullptr ? fs_.holdsExactlyIn(*held, folder, leaf, text)
+                                    : fs_.holdsExactly(folder, leaf, text);
+        if (!same) return std::unexpected(duringStep(FailedStep::WriteFile, same.error()));
+        return *same;
+    };
+    const FolderRules rules = rules_.rulesFor(folder);
+    const std::int64_t now = clock_.now();
+    FolderFiles files = buildFolderFiles(plan_, {folder, entries, sizeOf, rules, now}, holds);
+    if (observer_ != nullptr) {
+        // The folder as it stands once its files are written, for watch mode.
+        if (files.page.text && !files.page.unchanged && files.pageListed)
+            putEntry(entries, newFile(plan_.leaf, files.page.bytes, now));
+        if (files.listingListed && files.listing)
+            putEntry(entries, newFile(plan_.jsonLeaf, files.listing->size(), now));
+    }
+    return files;
+}
+
+// A page written beside its target ahead of its turn, or why it could not be; nothing when the
+// system ran short of descriptors or disk room: then nothing more is written ahead, and the
+// rest is written at its turn, one at a time, as it would be without writing ahead.
+std::optional<Built> StaticWalk::writeAheadOf(const std::string& path, const std::string& page,
+                                              std::unique_ptr<HeldFolder> held,
+                                              bool listedWithout) {
+    auto pending = fs_.writeBeside(path, plan_.leaf, page, std::move(held), listedWithout);
+    if (pending) return Built::pending(std::move(*pending));
+    room_.giveBack();
+    if (isShortOfRoom(pending.error())) {
+        room_.close();
+        return std::nullopt;
+    }
+    return Built::failed(duringStep(FailedStep::WriteFile, pending.error()));
+}
+
+// Deepest first, on every thread, as the scan finishes each folder's subtree.
+std::uint64_t StaticWalk::finished(const TreeScan::Finished& folder, bool onlyStart) {
+    if (onlyStart && folder.folder != 0) return 0; // left as it is
+    SubfolderSizes sizes;
+    std::size_t next = 0;
+    for (const Entry& entry : folder.entries)
+        if (entry.isRealFolder() && !entry.unreadable && next < folder.subfolderSizes.size())
+            sizes.emplace(entry.name, folder.subfolderSizes[next++]);
+    // A page the listing just read does not hold is not looked for again. Names compare in any
+    // case: on a file system that folds case, "Index.html" is the page.
+    const std::string pageName = upperAscii(plan_.leaf);
+    const bool listedWithout =
+        !rules_.rulesFor(folder.path).excluded(plan_.leaf, false) &&
+        std::ranges::none_of(folder.entries, [&](const Entry& e) {
+            return e.name.size() == pageName.size() && upperAscii(e.name) == pageName;
+        });
+    FolderFiles files = build(folder.path, folder.entries, sizes, folder.held.get());
+    if (files.listingFailure) files.page.text = std::unexpected(*files.listingFailure);
+    // Not while the run may yet be refused: nothing of it goes into the tree then.
+    bool writtenAhead = false;
+    if (files.page.text && !files.page.unchanged && !files.listing && !rules_.failure() &&
+        room_.tryTake()) {
+        if (auto ahead = writeAheadOf(folder.path, *files.page.text, std::move(folder.held),
+                                      listedWithout)) {
+            built_.settle(folder.folder, std::move(*ahead));
+            writtenAhead = true;
+        }
+    }
+    if (!writtenAhead) built_.put(folder.folder, files.page, files.listing, folder.entries);
+    if (observer_ != nullptr) observer_->folderRead({folder.folder, folder.path, folder.entries});
+    return files.page.text ? files.added : 0;
+}
+
+// A page not kept whole is built again from a new listing of its folder.
+StaticWalk::ToWrite StaticWalk::buildAgain(const ScanShape& shape, const Turn& turn,
+                                           const std::optional<CompactListing>& compact) {
+    const FolderRules rules = rules_.rulesFor(turn.path);
+    std::optional<FolderEntries> entries;
+    if (compact) {
+        if (auto names = fs_.listNames(turn.path)) {
+            // A link's target is not known from its name; such a folder is read again.
+            std::erase_if(*names, [&](const ListedName& name) {
+                return rules.excluded(name.name, name.type == ListedType::Folder);
+            });
+            entries = compact->restore(std::move(*names));
+        }
+    }
+    if (!entries) {
+        auto read = fs_.readFolder(turn.path);
+        if (!read) return {std::unexpected(duringStep(FailedStep::ReadFolder, read.error())), {}, {}};
+        rules.filter(*read);
+        entries = std::move(*read);
+    }
+    FolderFiles files = build(turn.path, *entries, shape.sizesOf(turn.folder), nullptr);
+    if (files.listingFailure) return {std::unexpected(*files.listingFailure), {}, {}};
+    ToWrite again;
+    if (!files.page.unchanged) again.page = std::move(files.page.text);
+    again.listing = std::move(files.listing);
+    return again;
+}
+
+// What the scan left for a folder's turn, made into what the turn writes.
+StaticWalk::ToWrite StaticWalk::filesOf(const ScanShape& shape, const Turn& turn) {
+    const TreeScan::Folder& folder = shape.scan().folders[turn.folder];
+    ToWrite files;
+    if (folder.readFailed) {
+        files.page = std::unexpected(shape.scan().failures[folder.failure]);
+        return files;
+    }
+    Built kept = built_.take(turn.folder);
+    switch (kept.state) {
+    case Built::State::Unchanged:
+    case Built::State::Claimed:
+    case Built::State::Taken:
+        break;
+    case Built::State::Text:
+        if (!kept.held->pageUnchanged) files.page = built_.whole(*kept.held);
+        files.listing = std::move(kept.held->listing);
+        break;
+    case Built::State::Failed:
+        files.page = std::unexpected(*kept.held->failure);
+        break;
+    case Built::State::Pending:
+        files.pending = std::move(kept.held->pending);
+        break;
+    case Built::State::Compact:
+        files = buildAgain(shape, turn, kept.held->compact);
+        break;
+    case Built::State::ListAgain:
+        files = buildAgain(shape, turn, std::nullopt);
+        break;
+    }
+    return files;
+}
+
+// While the calling thread puts pages in place in walk order, the helper threads write the
+// pages still to come beside their targets, in the same order, as room comes back: the pages
+// the scan could not write ahead, or not keep, are then only renamed at their turn. (With a
+// listing to write too, a folder's files wait for their turn together.)
+class StaticWalk::AheadWriter {
+public:
+    AheadWriter(StaticWalk& walk, const ScanShape& shape, const std::string& start)
+        : walk_(walk), shape_(shape), order_(shape, start, true) {}
+
+    void work() {
+        while (!walk_.cancelled()) {
+            std::optional<Turn> turn;
+            {
+                const std::lock_guard lock(mutex_);
+                turn = order_.next();
+            }
+            if (!turn) return;
+            if (shape_.scan().folders[turn->folder].readFailed) continue;
+            if (!walk_.room_.take()) return;
+            std::optional<Built> claimed = walk_.built_.claim(turn->folder);
+            if (!claimed) {
+                walk_.room_.giveBack();
+                continue;
+            }
+            writeAhead(*turn, *claimed);
+        }
+    }
+
+private:
+    void writeAhead(const Turn& turn, Built& claimed) {
+        // Whatever stops this thread, the folder is left to its turn, listed again then.
+        struct Settle {
+            BuiltPages& pages;
+            std::uint32_t folder;
+            Built ready{};
+            ~Settle() { pages.settle(folder, std::move(ready)); }
+        } result{walk_.built_, turn.folder};
+        std::string page;
+        if (claimed.state == Built::State::Text) {
+            page = walk_.built_.whole(*claimed.held);
+        } else {
+            ToWrite again = walk_.buildAgain(shape_, turn,
+                                             claimed.state == Built::State::Compact
+                                                 ? claimed.held->compact
+                                                 : std::nullopt);
+            if (!again.page || !*again.page) {
+                // Short of descriptors here, the folder may yet be read at its turn, once
+                // renames have given some back.
+                if (again.page && isShortOfRoom(again.page->error()))
+                    walk_.room_.close();
+                else
+                    result.ready = again.page ? Built::failed(again.page->error())
+                                              : Built{Built::State::Unchanged, nullptr};
+                walk_.room_.giveBack();
+                return;
+            }
+            page = std::move(**again.page);
+        }
+        std::optional<Built> ahead = walk_.writeAheadOf(turn.path, page, nullptr, false);
+        result.ready = ahead ? std::move(*ahead) : Built::text(std::move(page));
+    }
+
+    StaticWalk& walk_;
+    const ScanShape& shape_;
+    std::mutex mutex_;
+    WalkOrder order_;
+};
+
+RunOutcome StaticWalk::run(const std::string& start, bool onlyStart, RunEvents& events) {
+    TreeScan::Options scanning{.jobs = limits_.jobs,
+                               .cancel = cancel_,
+                               .onFinished = [&](const TreeScan::Finished& folder) {
+                                   return finished(folder, onlyStart);
+                               },
+                               .filter = publishable()};
+    if (observer_ != nullptr)
+        scanning.beforeRead = [this](const std::string& path) { observer_->beforeRead(path); };
+    const TreeScan::Result scan = TreeScan::run(fs_, start, scanning);
+    if (cancelled()) return RunOutcome::Cancelled;
+    // Before any page: listing a folder without its ignore file could publish what it hides.
+    if (const auto failure = rules_.failure()) {
+        events.runRefused(ignoreFileMessage(*failure));
+        return RunOutcome::Refused;
+    }
+
+    const ScanShape shape(scan);
+    AheadWriter ahead(*this, shape, start);
+    // Declared after what they use, so that they are stopped and joined before it goes. What
+    // they do is done again at its turn when they fail: a failure of theirs (out of memory,
+    // say) is not the run's, and goes with them.
+    std::optional<HelperThreads> aheadThreads;
+    if (limits_.jobs > 1 && !onlyStart && !plan_.publish.json)
+        aheadThreads.emplace(limits_.jobs - 1, [&ahead] { ahead.work(); }, [this] { room_.close(); });
+
+    TurnWriter writer(fs_, events, plan_.leaf, plan_.jsonLeaf);
+    WalkOrder turns(shape, start, !onlyStart);
+    while (const std::optional<Turn> turn = turns.next()) {
+        if (cancelled()) return RunOutcome::Cancelled;
+        ToWrite files = filesOf(shape, *turn);
+        // Built as they differ from the files on disk: no need to compare them again.
+        WalkStatus status = WalkStatus::GoOn;
+        if (files.page) {
+            status = writer.page(turn->path, *files.page, ReplaceMode::Replace);
+        } else {
+            status = writer.visited(turn->path, files.pending.get());
+            if (files.pending) {
+                files.pending.reset();
+                room_.giveBack();
+            }
+        }
+        if (status == WalkStatus::GoOn && files.listing)
+            status = writer.listing(turn->path, *files.listing, ReplaceMode::Replace);
+        if (status != WalkStatus::GoOn) return outcomeOf(status);
+    }
+    return RunOutcome::Done;
+}
+
+} // namespace brevlane

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/pages/FolderFiles.h"
+#include "core/platform/FileSystem.h"
+#include "core/run/BuiltPages.h"
+#include "core/run/RunEvents.h"
+#include "core/run/SecondClock.h"
+#include "core/run/WalkOrder.h"
+#include "core/run/WriteAheadRoom.h"
+#include "core/tree/ScanObserver.h"
+#include "core/tree/TreeRules.h"
+#include "core/tree/TreeScan.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace brevlane {
+
+// How a static walk may spend memory and descriptors.
+struct StaticWalkLimits {
+    unsigned jobs = 1; // threads, the calling one included. Default: 1.
+    // Bytes of built pages held between building and writing them (and half as many of
+    // folders' metadata past that); past both a folder is listed again at its turn.
+    // Default: 32 MiB.
+    std::size_t storeBudget = std::size_t{32} << 20;
+    // Pages written beside their targets ahead of their turn; the file system's room bounds
+    // it too. Default: no bound of its own.
+    std::size_t pendingLimit = SIZE_MAX;
+};
+
+// The walk of a static run: a scan builds every page on every thread, deepest first, as it
+// will stand once written (a page's size counts in the folders above it), writing pages beside
+// their targets while there is room; then the calling thread puts them in place in walk order
+// while the other threads write the pages still to come beside theirs.
+class StaticWalk {
+public:
+    StaticWalk(FileSystem& fs, const Clock& clock, const PagePlan& plan, TreeRules& rules,
+               StaticWalkLimits limits, ScanObserver* observer, const std::atomic<bool>* cancel);
+
+    // From `start`; only its own page when `onlyStart`.
+    RunOutcome run(const std::string& start, bool onlyStart, RunEvents& events);
+
+    // What a folder's turn writes: its page (none when unchanged) and its listing.
+    struct ToWrite {
+        std::optional<std::expected<std::string, Failure>> page;
+        std::optional<std::string> listing;
+        std::unique_ptr<PendingFile> pending; // the page, written beside its target
+    };
+
+private:
+    FolderFiles build(const std::string& folder, FolderEntries& entries,
+                      const SubfolderSizes& sizes, const HeldFolder* held);
+    std::uint64_t finished(const TreeScan::Finished& folder, bool onlyStart);
+    std::optional<Built> writeAheadOf(const std::string& path, const std::string& page,
+                                      std::unique_ptr<HeldFolder> held, bool listedWithout);
+    ToWrite buildAgain(const ScanShape& shape, const Turn& turn,
+                       const std::optional<CompactListing>& compact);
+    ToWrite filesOf(const ScanShape& shape, const Turn& turn);
+    bool cancelled() const { return cancel_ != nullptr && cancel_->load(); }
+    TreeScan::Filter publishable();
+
+    class AheadWriter;
+
+    FileSystem& fs_;
+    SecondClock clock_;
+    const PagePlan& plan_;
+    TreeRules& rules_;
+    const StaticWalkLimits limits_;
+    ScanObserver* const observer_;
+    const std::atomic<bool>* const cancel_;
+    BuiltPages built_;
+    WriteAheadRoom room_;
+};
+
+} // namespace brevlane

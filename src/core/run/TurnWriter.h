@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/run/RunEvents.h"
+#include "core/run/WalkStatus.h"
+#include "core/platform/Failure.h"
+#include "core/platform/FileSystem.h"
+
+#include <expected>
+#include <string>
+
+namespace brevlane {
+
+// What a folder's turn does with its files: tells of the folder, writes them, and decides
+// whether a failure stops the run. Bad names, missing paths and denied permissions stop it;
+// any other failure leaves the file unwritten and the run goes on.
+class TurnWriter {
+public:
+    TurnWriter(FileSystem& fs, RunEvents& events, std::string leaf, std::string jsonLeaf)
+        : fs_(fs), events_(events), leaf_(std::move(leaf)), jsonLeaf_(std::move(jsonLeaf)) {}
+
+    // Tells of the folder, then writes its page.
+    WalkStatus page(const std::string& folder, const std::expected<std::string, Failure>& text,
+                    ReplaceMode mode);
+    WalkStatus listing(const std::string& folder, const std::expected<std::string, Failure>& text,
+                       ReplaceMode mode);
+    // Tells of the folder whose page was written ahead (or is unchanged), then puts it in place.
+    WalkStatus visited(const std::string& folder, PendingFile* pending);
+    WalkStatus failed(const Failure& failure);
+
+private:
+    WalkStatus write(const std::string& folder, const std::string& leaf,
+                     const std::expected<std::string, Failure>& text, ReplaceMode mode);
+
+    FileSystem& fs_;
+    RunEvents& events_;
+    const std::string leaf_;
+    const std::string jsonLeaf_;
+};
+
+} // namespace brevlane
