@@ -1,7 +1,5 @@
 #include "core/watch/PageRefresh.h"
 
-#include "core/pages/JsonListing.h"
-#include "core/pages/ScriptPage.h"
 #include "core/pages/ShownTime.h"
 #include "core/pages/WaysUp.h"
 
@@ -11,9 +9,8 @@ namespace brevlane {
 
 namespace {
 
-// A few rounds reach the fixed point of a page that lists its own size (its length can gain a
-// digit once); the cap only guards against a file system that reports sizes oddly.
-constexpr int roundsPerPage = 4;
+// What a written file's own listing shows can ask for its folder's page again; the cap only
+// guards against a file system that reports sizes or dates oddly.
 constexpr int roundsPerUpdate = 4;
 
 bool sameDay(std::int64_t a, std::int64_t b) {
@@ -36,12 +33,12 @@ bool sameCells(const Entry& a, const Entry& b, DateShown date, bool exact) {
 PageRefresh::PageRefresh(FileSystem& fs, WatchView& view, const Clock& clock, WatchTree& tree,
                          DirtyFolders& dirty, FolderReader& reader, const PageSettings& page,
                          const RunSettings& run, PublishOptions publish)
-    : fs_(fs), view_(view), clock_(clock), tree_(tree), dirty_(dirty), reader_(reader), page_(page),
-      base_(run.FileName), kind_(run.CodeSelect.text()), static_(run.CodeSelect.isStatic()),
-      leaf_(base_ + "." + kind_), publish_(publish), jsonLeaf_(base_ + ".json"),
+    : fs_(fs), view_(view), clock_(clock), tree_(tree), dirty_(dirty), reader_(reader),
+      plan_(PagePlan::of(page, run, publish)),
       trail_(page.htmlStart.find(trailMark) != std::string::npos ||
-             page.htmlEnd.find(trailMark) != std::string::npos),
-      times_(wantsTimes(page)) {}
+             page.htmlEnd.find(trailMark) != std::string::npos) {
+    plan_.top = tree_.pathOf(tree_.root());
+}
 
 std::int64_t PageRefresh::nowSeconds() const {
     return toSeconds(clock_.now());
@@ -53,30 +50,12 @@ bool PageRefresh::writePages(const StopAsked& stopAsked) {
         for (WatchedFolder* folder : dirty_.pagesInOrder(DirtyFolders::Depth::DeepFirst)) {
             if (!dirty_.takePage(*folder)) continue;
             if (stopAsked && stopAsked()) return false;
-            writePage(*folder);
-            if (publish_.json) writeListing(*folder);
+            writeFolder(*folder);
             // Its entries stay at hand only while its page has to be built again.
             if (!dirty_.pageWaiting(*folder)) reader_.letGo(*folder);
         }
     }
     return true;
-}
-
-std::expected<std::string, Failure> PageRefresh::pageText(WatchedFolder& folder,
-                                                          const std::string& path,
-                                                          const FolderEntries& entries) {
-    const auto adjusted =
-        withWaysUp(page_, tree_.pathOf(tree_.root()), path, base_, kind_, publish_);
-    const PageSettings& page = adjusted ? *adjusted : page_;
-    if (!static_) {
-        const FolderRules rules = reader_.rulesOf(folder);
-        return scriptPageText(page, path, base_, kind_, page_.cFileSize, page_.cDateFileCreated,
-                              publish_.date, &rules);
-    }
-    if (!folder.listed) return std::unexpected(folder.problem.value_or(Failure{}));
-    return staticPageText(page, entries, path, base_, kind_, page_.cFileSize,
-                          page_.cDateFileCreated, subfolderSize(folder, path),
-                          DateCells{publish_.date, times_, {leaf_, jsonLeaf_}});
 }
 
 SubfolderSize PageRefresh::subfolderSize(WatchedFolder& folder, const std::string& path) {
@@ -91,38 +70,9 @@ SubfolderSize PageRefresh::subfolderSize(WatchedFolder& folder, const std::strin
     };
 }
 
-void PageRefresh::writeListing(WatchedFolder& folder) {
-    if (!folder.listed) return; // its page's failure has been told
-    FolderEntries& entries = reader_.entriesOf(folder);
-    const std::string path = tree_.pathOf(folder);
-    const std::string& start = tree_.pathOf(tree_.root());
-    auto text =
-        jsonListingText(page_, entries, path, path.substr(std::min(path.size(), start.size())),
-                        base_, kind_, jsonLeaf_, subfolderSize(folder, path));
-    if (!text) {
-        view_.pageFailed(path + jsonLeaf_, text.error());
-        return;
-    }
-    if (auto replaced = fs_.replaceFile(path, jsonLeaf_, *text, ReplaceMode::KeepIfSame);
-        !replaced) {
-        view_.pageFailed(path + jsonLeaf_, replaced.error());
-        return;
-    }
-    const auto before =
-        std::ranges::find_if(entries, [&](const Entry& entry) { return entry.name == jsonLeaf_; });
-    auto actual = fs_.readEntry(path, jsonLeaf_);
-    if (!actual || !*actual) return;
-    const Entry& now = **actual;
-    const bool rewritten = before == entries.end() || before->created != now.created ||
-                           before->modified != now.modified || before->size != now.size;
-    if (notePageEntry(folder, entries, now)) dirty_.rebuildPage(folder);
-    if (rewritten) noteWrittenInto(folder);
-    if (rewritten && telling_) view_.pageUpdated(path + jsonLeaf_);
-}
-
 void PageRefresh::noteWrittenInto(WatchedFolder& folder) {
     // Only times to the second can tell: a page that shows days is rebuilt by the day's change.
-    if (!(publish_.json || times_)) return;
+    if (!(plan_.publish.json || plan_.times)) return;
     if (tree_.isRoot(folder) || folder.parent == nullptr || !folder.parent->listed) return;
     WatchedFolder& parent = *folder.parent;
     auto actual = fs_.readEntry(tree_.pathOf(parent), folder.name);
@@ -138,7 +88,7 @@ bool PageRefresh::notePageEntry(WatchedFolder& folder, FolderEntries& entries, c
         std::ranges::find_if(entries, [&](const Entry& e) { return e.name == entry.name; });
     bool changed = true;
     if (found != entries.end()) {
-        changed = !sameCells(*found, entry, publish_.date, publish_.json || times_);
+        changed = !sameCells(*found, entry, plan_.publish.date, plan_.publish.json || plan_.times);
         *found = entry;
     } else {
         entries.push_back(entry);
@@ -148,92 +98,94 @@ bool PageRefresh::notePageEntry(WatchedFolder& folder, FolderEntries& entries, c
     return changed;
 }
 
-void PageRefresh::writePage(WatchedFolder& folder) {
+void PageRefresh::writeFolder(WatchedFolder& folder) {
     FolderEntries& entries = reader_.entriesOf(folder);
     // Listing it again, where it was not listed yet in this update, asked for its page anew:
     // it is being built now.
     dirty_.takePage(folder);
     const std::string path = tree_.pathOf(folder);
-    const auto before =
-        std::ranges::find_if(entries, [&](const Entry& entry) { return entry.name == leaf_; });
-    const std::optional<Entry> listed =
-        before == entries.end() ? std::nullopt : std::optional<Entry>(*before);
+    if (!folder.listed && !plan_.scripts) {
+        folder.pageHash.reset();
+        view_.pageFailed(path + plan_.leaf, folder.problem.value_or(Failure{}));
+        return;
+    }
+    // A page written before is known by its text: one that is built the same is on disk as it
+    // is. Any other may already stand on disk as it is built (a tree a run has just settled, a
+    // folder moved in): then it is kept as it is.
     const bool known = folder.pageHash.has_value() && !folder.pageTouched;
-    // A page the rules leave out does not list itself.
-    const bool listsItself = !reader_.rulesOf(folder).excluded(leaf_, false);
-    const auto restore = [&] {
-        if (listed) {
-            notePageEntry(folder, entries, *listed);
-        } else {
-            std::erase_if(entries, [&](const Entry& entry) { return entry.name == leaf_; });
-            reader_.setOwnTotals(folder, entries);
+    std::size_t keptHash = 0; // of the page found as it stands
+    const HoldsText holds = [&](const std::string& leaf,
+                                const std::string& text) -> std::expected<bool, Failure> {
+        if (leaf != plan_.leaf) {
+            const auto same = fs_.holdsExactly(path, leaf, text);
+            return same && *same;
         }
+        keptHash = std::hash<std::string_view>{}(text);
+        if (known) return keptHash == *folder.pageHash;
+        const auto same = fs_.holdsExactly(path, leaf, text);
+        return same && *same;
     };
-
-    std::expected<std::string, Failure> text;
-    std::size_t hash = 0;
-    // A page not known yet may already stand on disk as the listing shows it (a tree a run
-    // has just settled, a folder moved in): then it is kept as it is.
-    if (!known && listed && listed->isRealFile() && !listed->unreadable) {
-        text = pageText(folder, path, entries);
-        if (text && text->size() == listed->size) {
-            const auto same = fs_.holdsExactly(path, leaf_, *text);
-            if (same && *same) {
-                folder.pageHash = std::hash<std::string_view>{}(*text);
-                folder.pageTouched = false;
-                return;
-            }
+    // A folder that could not be listed has no listing; its script page needs none.
+    PagePlan unlisted;
+    if (!folder.listed) {
+        unlisted = plan_;
+        unlisted.publish.json = false;
+    }
+    const FolderRules rules = reader_.rulesOf(folder);
+    FolderFiles files = buildFolderFiles(
+        folder.listed ? plan_ : unlisted,
+        {path, entries, subfolderSize(folder, path), rules, nowSeconds() + fileClockOffset_},
+        holds);
+    if (!files.page.text) {
+        folder.pageHash.reset();
+        view_.pageFailed(path + plan_.leaf, files.page.text.error());
+        return;
+    }
+    if (files.page.unchanged) {
+        folder.pageHash = keptHash;
+    } else {
+        const std::string& text = *files.page.text;
+        const std::size_t hash = std::hash<std::string_view>{}(text);
+        // Settled on its own size, the page may yet come out as it stands.
+        const bool same = *holds(plan_.leaf, text);
+        if (!(same && known)) {
+            if (!same && !writeFile(folder, path, plan_.leaf, text, ReplaceMode::Replace)) return;
+            folder.pageHash = hash;
+            folder.pageTouched = false;
+            noteWritten(folder, path, plan_.leaf, !same, files.pageListed);
         }
     }
-    for (int round = 0; round < roundsPerPage; ++round) {
-        text = pageText(folder, path, entries);
-        if (!text) {
-            restore();
-            folder.pageHash.reset();
-            view_.pageFailed(path + leaf_, text.error());
-            return;
-        }
-        hash = std::hash<std::string_view>{}(*text);
-        if (known && hash == *folder.pageHash) return; // on disk as it is
-        if (!listsItself) break;
-        // The page as its own folder will list it once written.
-        Entry written;
-        written.name = leaf_;
-        written.size = text->size();
-        written.created = nowSeconds() + fileClockOffset_;
-        written.modified = written.created;
-        if (!notePageEntry(folder, entries, written)) break;
-    }
-
-    // A known page that differs needs no comparison with the disk; any other may already be
-    // there as it is built.
-    bool rewritten = true;
-    if (!known) {
-        const auto same = fs_.holdsExactly(path, leaf_, *text);
-        rewritten = !(same && *same);
-    }
-    if (rewritten) {
-        auto replaced = fs_.replaceFile(path, leaf_, *text, ReplaceMode::Replace);
-        if (!replaced) {
-            restore();
-            folder.pageHash.reset();
-            view_.pageFailed(path + leaf_, replaced.error());
-            return;
-        }
-    }
-    folder.pageHash = hash;
     folder.pageTouched = false;
-
-    // What the listing shows now: a rewritten page is a new file with its own creation date.
-    auto actual = fs_.readEntry(path, leaf_);
-    if (actual && *actual) {
-        const Entry& now = **actual;
-        // The file system dates new files by its own clock, which may not be ours.
-        if (rewritten) fileClockOffset_ = now.created - nowSeconds();
-        if (listsItself && notePageEntry(folder, entries, now)) dirty_.rebuildPage(folder);
-        if (rewritten) noteWrittenInto(folder);
-        if (rewritten && telling_) view_.pageUpdated(path + leaf_);
+    if (files.listingFailure) {
+        view_.pageFailed(path + plan_.jsonLeaf, *files.listingFailure);
+    } else if (files.listing) {
+        const bool same = *holds(plan_.jsonLeaf, *files.listing);
+        if (same || writeFile(folder, path, plan_.jsonLeaf, *files.listing, ReplaceMode::Replace))
+            noteWritten(folder, path, plan_.jsonLeaf, !same, files.listingListed);
     }
+}
+
+bool PageRefresh::writeFile(WatchedFolder& folder, const std::string& path,
+                            const std::string& leaf, const std::string& text, ReplaceMode mode) {
+    if (auto replaced = fs_.replaceFile(path, leaf, text, mode); !replaced) {
+        if (leaf == plan_.leaf) folder.pageHash.reset();
+        view_.pageFailed(path + leaf, replaced.error());
+        return false;
+    }
+    return true;
+}
+
+void PageRefresh::noteWritten(WatchedFolder& folder, const std::string& path,
+                              const std::string& leaf, bool rewritten, bool listed) {
+    auto actual = fs_.readEntry(path, leaf);
+    if (!actual || !*actual) return;
+    const Entry& now = **actual;
+    // The file system dates new files by its own clock, which may not be ours.
+    if (rewritten) fileClockOffset_ = now.created - nowSeconds();
+    FolderEntries& entries = reader_.entriesOf(folder);
+    if (listed && notePageEntry(folder, entries, now)) dirty_.rebuildPage(folder);
+    if (rewritten) noteWrittenInto(folder);
+    if (rewritten && telling_) view_.pageUpdated(path + leaf);
 }
 
 } // namespace brevlane

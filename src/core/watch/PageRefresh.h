@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/pages/FolderFiles.h"
 #include "core/pages/StaticPage.h"
 #include "core/platform/Clock.h"
 #include "core/platform/FileSystem.h"
@@ -18,11 +19,12 @@
 
 namespace brevlane {
 
-// Builds the pages that wait and writes those that changed, as a full run writes them. A page
-// lists itself, so writing it changes its own size cell and the totals above it: each page is
-// built again in memory with its own new size until it no longer changes, and is then written
-// once (its date cell takes the day it is written). Pages are written from the deepest folder
-// up, so a parent is built with its subfolders' final totals.
+// Builds the pages that wait and writes those that changed, as a full run writes them, through
+// the run's own page path (`buildFolderFiles`): a page settles on its own size in memory and
+// is then written once (its date cell takes the day it is written). Pages are written from the
+// deepest folder up, so a parent is built with its subfolders' final totals; what the file
+// system then lists of a written file (its own date) is noted, and the page built again where
+// that shows.
 class PageRefresh {
 public:
     using StopAsked = std::function<bool()>;
@@ -38,21 +40,26 @@ public:
     // Whether the pages written are told to the view, one by one.
     void tellPages(bool telling) { telling_ = telling; }
 
-    const std::string& pageLeaf() const { return leaf_; }
+    const std::string& pageLeaf() const { return plan_.leaf; }
     // The JSON listing's name; empty when none is written.
-    std::string listingLeaf() const { return publish_.json ? jsonLeaf_ : std::string(); }
+    std::string listingLeaf() const { return plan_.publish.json ? plan_.jsonLeaf : std::string(); }
     // Whether pages hold the path from the top.
     bool showsTrail() const { return trail_; }
     // Whether a folder's subtree total shows in its parent's page or listing.
-    bool showsTotals() const { return (static_ || publish_.json) && page_.cFileSize; }
+    bool showsTotals() const {
+        return (!plan_.scripts || plan_.publish.json) && plan_.page.cFileSize;
+    }
 
 private:
-    void writePage(WatchedFolder& folder);
-    std::expected<std::string, Failure> pageText(WatchedFolder& folder, const std::string& path,
-                                                 const FolderEntries& entries);
+    // Brings the folder's page and listing to what a run writes.
+    void writeFolder(WatchedFolder& folder);
+    // Writes one file the folder's build gave; false when it failed (and was told).
+    bool writeFile(WatchedFolder& folder, const std::string& path, const std::string& leaf,
+                   const std::string& text, ReplaceMode mode);
+    // What the listing shows of a file just written (or kept) into the folder.
+    void noteWritten(WatchedFolder& folder, const std::string& path, const std::string& leaf,
+                     bool rewritten, bool listed);
     SubfolderSize subfolderSize(WatchedFolder& folder, const std::string& path);
-    // Brings the folder's JSON listing to what a run writes; the page lists it like any file.
-    void writeListing(WatchedFolder& folder);
     // Puts `entry` into the folder's listing in place of the entry of that name; true when the
     // folder's page may change with it.
     bool notePageEntry(WatchedFolder& folder, FolderEntries& entries, const Entry& entry);
@@ -67,15 +74,8 @@ private:
     WatchTree& tree_;
     DirtyFolders& dirty_;
     FolderReader& reader_;
-    const PageSettings& page_;
-    std::string base_;
-    std::string kind_;
-    bool static_;
-    std::string leaf_;
-    PublishOptions publish_;
-    std::string jsonLeaf_;
+    PagePlan plan_;
     bool trail_; // pages hold the path from the top
-    bool times_; // date cells hold the time to the minute
     bool telling_ = false;
     std::int64_t fileClockOffset_ = 0; // file system's dates less the clock, at the last write
 };
