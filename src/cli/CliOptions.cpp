@@ -86,8 +86,9 @@ Writes a directory-listing page into FOLDER and into every folder below it.
                         above (pages of the modern set always lead up)
       --json            also write NAME.json beside each page: the folder's entries as
                         JSON, for scripts
-  -j, --jobs N          read folders and build pages on N threads (default: one for
-                        each core); the report and the pages are the same for any N
+  -j, --jobs N          read folders and build pages on N threads (default: one per CPU
+                        allowed, as the affinity mask and a cgroup CPU quota allow); the
+                        report and the pages are the same for any N
   -w, --watch           after the run, stay and keep every page current as the tree
                         changes, until SIGINT or SIGTERM; each rewritten page is
                         printed with the time (Linux inotify, one watch per folder)

@@ -1,9 +1,8 @@
 #include "core/run/RunDriver.h"
 
 #include "core/run/Run.h"
+#include "core/platform/AllowedCpus.h"
 #include "core/platform/DateFormats.h"
-
-#include <thread>
 
 namespace brevlane {
 
@@ -77,8 +76,7 @@ void RunDriver::runStopped(RunAlert alert, const Failure& failure) {
 }
 
 unsigned RunDriver::defaultJobs() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : cores;
+    return allowedCpus();
 }
 
 } // namespace brevlane
