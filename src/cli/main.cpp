@@ -81,7 +81,7 @@ int runCommand(int argc, char** argv) {
     OutputStream err(stderr, ::isatty(STDERR_FILENO) == 1);
     std::vector<std::string_view> args(argv + 1, argv + argc);
     auto options = parseCliOptions(args);
-    if (!options) return usageError(err, options.error());
+    if (!options) return usageError(err, options.error().message);
     if (options->help) {
         out.write(cliUsage());
         return checkOutput(out, err, exitSuccess, false);
@@ -96,7 +96,7 @@ int runCommand(int argc, char** argv) {
     PosixFileSystem fs;
     if (options->projectFile) {
         if (auto loaded = loadProjectSet(fs, err, options->page, *options->projectFile); !loaded)
-            return usageError(err, loaded.error());
+            return usageError(err, loaded.error().message);
         applyPageOptions(options->pageOptions, options->page);
     }
     if (options->saveProjectFile) {
