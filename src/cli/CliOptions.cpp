@@ -1,7 +1,7 @@
 #include "cli/CliOptions.h"
 
-#include "core/tree/IgnorePattern.h"
 #include "core/settings/FileTypeList.h"
+#include "core/tree/IgnorePattern.h"
 
 #include <algorithm>
 #include <charconv>
@@ -20,7 +20,7 @@ std::string_view trimBlanks(std::string_view text) {
 
 // One -t value: each comma-separated piece, trimmed of blanks on both sides, is added by the
 // Add rule. A value that adds no type at all is refused: it would silently mean "all files".
-std::expected<void, std::string> addTypes(CliOptions& options, std::string_view list) {
+std::expected<void, UsageError> addTypes(CliOptions& options, std::string_view list) {
     auto& fileList = options.pageOptions.fileList ? *options.pageOptions.fileList
                                                   : options.pageOptions.fileList.emplace();
     bool added = false;
@@ -45,8 +45,8 @@ std::expected<void, std::string> addTypes(CliOptions& options, std::string_view 
         }
     }
     if (!added)
-        return std::unexpected("no file type in '" + std::string(list) +
-                               "' (to list all files, give --all-types)");
+        return usageError("no file type in '" + std::string(list) +
+                          "' (to list all files, give --all-types)");
     return {};
 }
 
@@ -110,166 +110,249 @@ folder was removed or renamed, or the system's limit of inotify watches was reac
 )";
 }
 
-std::expected<CliOptions, std::string> parseCliOptions(std::span<const std::string_view> args) {
-    CliOptions options;
-    std::optional<std::string> folder;
-    bool settleGiven = false;
-    bool optionsEnded = false;
-    bool allTypes = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
-            if (folder) return std::unexpected("more than one FOLDER given");
-            folder = std::string(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        // "--name=x" and "-nx" carry their value inline.
-        std::optional<std::string_view> inlineValue;
-        std::string_view name = arg;
-        if (arg.starts_with("--")) {
-            if (const auto equals = arg.find('='); equals != std::string_view::npos) {
-                name = arg.substr(0, equals);
-                inlineValue = arg.substr(equals + 1);
-            }
-        } else if (arg.size() > 2) {
-            name = arg.substr(0, 2);
-            inlineValue = arg.substr(2);
-        }
-        const auto value = [&]() -> std::expected<std::string_view, std::string> {
-            if (inlineValue) return *inlineValue;
-            if (i + 1 >= args.size())
-                return std::unexpected("option " + std::string(name) + " needs a value");
-            return args[++i];
-        };
-        const auto flag = [&](bool& target) -> std::expected<void, std::string> {
-            if (inlineValue)
-                return std::unexpected("option " + std::string(name) + " takes no value");
-            target = true;
-            return {};
-        };
+namespace {
 
-        std::expected<void, std::string> handled;
-        if (name == "-k" || name == "--kind") {
-            auto kind = value();
-            if (!kind) return std::unexpected(kind.error());
-            if (*kind == "html")
-                options.run.CodeSelect = ListingKind::html();
-            else if (*kind == "asp")
-                options.run.CodeSelect = ListingKind::asp();
-            else
-                return std::unexpected("unknown kind '" + std::string(*kind) +
-                                       "' (use html or asp)");
-        } else if (name == "-n" || name == "--name") {
-            auto base = value();
-            if (!base) return std::unexpected(base.error());
-            options.run.FileName = std::string(*base);
-        } else if (name == "--no-size") {
-            bool off = false;
-            handled = flag(off);
-            options.pageOptions.showSize = !off;
-        } else if (name == "--no-date") {
-            bool off = false;
-            handled = flag(off);
-            options.pageOptions.showDate = !off;
-        } else if (name == "-t" || name == "--types") {
-            auto list = value();
-            if (!list) return std::unexpected(list.error());
-            if (allTypes) return std::unexpected("--all-types and --types exclude each other");
-            handled = addTypes(options, *list);
-        } else if (name == "--all-types") {
-            if (options.pageOptions.fileList && !options.pageOptions.fileList->empty())
-                return std::unexpected("--all-types and --types exclude each other");
-            handled = flag(allTypes);
-            options.pageOptions.fileList.emplace();
-        } else if (name == "--hidden") {
-            handled = flag(options.run.rules.showHidden);
-        } else if (name == "--exclude") {
-            auto pattern = value();
-            if (!pattern) return std::unexpected(pattern.error());
-            if (!IgnorePattern::parse(*pattern))
-                return std::unexpected("--exclude '" + std::string(*pattern) +
-                                       "' holds no pattern");
-            options.run.rules.excludes.emplace_back(*pattern);
-        } else if (name == "-p" || name == "--project" || name == "--save-project") {
-            auto file = value();
-            if (!file) return std::unexpected(file.error());
-            if (file->empty()) return std::unexpected("the project file name is empty");
-            (name == "--save-project" ? options.saveProjectFile : options.projectFile) =
-                std::string(*file);
-        } else if (name == "-l" || name == "--log") {
-            auto file = value();
-            if (!file) return std::unexpected(file.error());
-            if (file->empty()) return std::unexpected("the log file name is empty");
-            options.logFile = std::string(*file);
-        } else if (name == "-w" || name == "--watch") {
-            handled = flag(options.watch);
-        } else if (name == "--settle") {
-            auto text = value();
-            if (!text) return std::unexpected(text.error());
-            long milliseconds = -1;
-            const auto [end, error] =
-                std::from_chars(text->data(), text->data() + text->size(), milliseconds);
-            if (error != std::errc() || end != text->data() + text->size() || milliseconds < 0 ||
-                milliseconds > maxSettleMilliseconds)
-                return std::unexpected("--settle takes a number of milliseconds from 0 to " +
-                                       std::to_string(maxSettleMilliseconds) + ", not '" +
-                                       std::string(*text) + "'");
-            options.settle = std::chrono::milliseconds(milliseconds);
-            settleGiven = true;
-        } else if (name == "-j" || name == "--jobs") {
-            auto text = value();
-            if (!text) return std::unexpected(text.error());
-            unsigned jobs = 0;
-            const auto [end, error] =
-                std::from_chars(text->data(), text->data() + text->size(), jobs);
-            if (error != std::errc() || end != text->data() + text->size() || jobs < 1 ||
-                jobs > maxJobs)
-                return std::unexpected("--jobs takes a whole number from 1 to " +
-                                       std::to_string(maxJobs) + ", not '" + std::string(*text) +
-                                       "'");
-            options.jobs = jobs;
-        } else if (name == "--date") {
-            auto choice = value();
-            if (!choice) return std::unexpected(choice.error());
-            if (*choice == "created")
-                options.publish.date = DateShown::Created;
-            else if (*choice == "modified")
-                options.publish.date = DateShown::Modified;
-            else
-                return std::unexpected("unknown date '" + std::string(*choice) +
-                                       "' (use created or modified)");
-        } else if (name == "--parent-link") {
-            handled = flag(options.publish.parentLink);
-        } else if (name == "--json") {
-            handled = flag(options.publish.json);
-        } else if (name == "-q" || name == "--quiet") {
-            handled = flag(options.quiet);
-        } else if (name == "-h" || name == "--help") {
-            handled = flag(options.help);
-        } else if (name == "--version") {
-            handled = flag(options.version);
-        } else {
-            return std::unexpected("unknown option " + std::string(arg));
+// One option as given: the name it goes by, and the value written into the same argument
+// ("--name=x", "-nx") when there is one.
+struct GivenOption {
+    std::string_view arg; // the whole argument, as an unknown option is named
+    std::string_view name;
+    std::optional<std::string_view> inlineValue;
+};
+
+GivenOption splitOption(std::string_view arg) {
+    GivenOption option{arg, arg, std::nullopt};
+    if (arg.starts_with("--")) {
+        if (const auto equals = arg.find('='); equals != std::string_view::npos) {
+            option.name = arg.substr(0, equals);
+            option.inlineValue = arg.substr(equals + 1);
         }
-        if (!handled) return std::unexpected(handled.error());
+    } else if (arg.size() > 2) {
+        option.name = arg.substr(0, 2);
+        option.inlineValue = arg.substr(2);
     }
-    applyPageOptions(options.pageOptions, options.page);
-    if (options.help || options.version) return options;
-    if (options.saveProjectFile) {
-        if (folder) return std::unexpected("--save-project writes the project set only; no FOLDER");
-        if (options.logFile) return std::unexpected("--save-project writes no log");
-        if (options.watch) return std::unexpected("--save-project cannot be used with --watch");
-        return options;
+    return option;
+}
+
+// The number `text` spells in full, if it spells one of type N.
+template <typename N> std::optional<N> wholeNumber(std::string_view text) {
+    N number{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return number;
+}
+
+using Taken = std::expected<void, UsageError>;
+
+// Reads the arguments in order into a `CliOptions`; the checks that need all of them come at
+// the end. The first usage error stops the reading.
+class OptionParser {
+public:
+    explicit OptionParser(std::span<const std::string_view> args) : args_(args) {}
+
+    std::expected<CliOptions, UsageError> parse();
+
+private:
+    Taken take(const GivenOption& option);
+    // The option's value: inline, or else the next argument, which it then uses up.
+    std::expected<std::string_view, UsageError> value(const GivenOption& option);
+    Taken flag(const GivenOption& option, bool& target);
+    Taken takeKind(const GivenOption& option);
+    Taken takeName(const GivenOption& option);
+    Taken takeColumnOff(const GivenOption& option, std::optional<bool>& shown);
+    Taken takeTypes(const GivenOption& option);
+    Taken takeAllTypes(const GivenOption& option);
+    Taken takeExclude(const GivenOption& option);
+    Taken takeFile(const GivenOption& option, std::optional<std::string>& file,
+                   const char* emptyMessage);
+    Taken takeSettle(const GivenOption& option);
+    Taken takeJobs(const GivenOption& option);
+    Taken takeDate(const GivenOption& option);
+    std::expected<CliOptions, UsageError> finish();
+
+    std::span<const std::string_view> args_;
+    std::size_t next_ = 0; // the first argument not read yet
+    CliOptions options_;
+    std::optional<std::string> folder_;
+    bool settleGiven_ = false;
+    bool optionsEnded_ = false; // after "--", every argument is a FOLDER
+    bool allTypes_ = false;
+};
+
+std::expected<CliOptions, UsageError> OptionParser::parse() {
+    while (next_ < args_.size()) {
+        const std::string_view arg = args_[next_++];
+        if (optionsEnded_ || arg == "-" || !arg.starts_with('-')) {
+            if (folder_) return usageError("more than one FOLDER given");
+            folder_ = std::string(arg);
+        } else if (arg == "--") {
+            optionsEnded_ = true;
+        } else if (auto taken = take(splitOption(arg)); !taken) {
+            return std::unexpected(std::move(taken.error()));
+        }
     }
-    if (settleGiven && !options.watch) return std::unexpected("--settle goes with --watch");
-    if (!folder) return std::unexpected("no FOLDER given");
-    if (folder->empty()) return std::unexpected("the FOLDER name is empty");
-    options.folder = *folder;
-    return options;
+    return finish();
+}
+
+Taken OptionParser::take(const GivenOption& option) {
+    const auto is = [&](std::string_view shortName, std::string_view longName) {
+        return (!shortName.empty() && option.name == shortName) || option.name == longName;
+    };
+    if (is("-k", "--kind")) return takeKind(option);
+    if (is("-n", "--name")) return takeName(option);
+    if (is("", "--no-size")) return takeColumnOff(option, options_.pageOptions.showSize);
+    if (is("", "--no-date")) return takeColumnOff(option, options_.pageOptions.showDate);
+    if (is("-t", "--types")) return takeTypes(option);
+    if (is("", "--all-types")) return takeAllTypes(option);
+    if (is("", "--hidden")) return flag(option, options_.run.rules.showHidden);
+    if (is("", "--exclude")) return takeExclude(option);
+    if (is("-p", "--project"))
+        return takeFile(option, options_.projectFile, "the project file name is empty");
+    if (is("", "--save-project"))
+        return takeFile(option, options_.saveProjectFile, "the project file name is empty");
+    if (is("-l", "--log")) return takeFile(option, options_.logFile, "the log file name is empty");
+    if (is("-w", "--watch")) return flag(option, options_.watch);
+    if (is("", "--settle")) return takeSettle(option);
+    if (is("-j", "--jobs")) return takeJobs(option);
+    if (is("", "--date")) return takeDate(option);
+    if (is("", "--parent-link")) return flag(option, options_.publish.parentLink);
+    if (is("", "--json")) return flag(option, options_.publish.json);
+    if (is("-q", "--quiet")) return flag(option, options_.quiet);
+    if (is("-h", "--help")) return flag(option, options_.help);
+    if (is("", "--version")) return flag(option, options_.version);
+    return usageError("unknown option " + std::string(option.arg));
+}
+
+std::expected<std::string_view, UsageError> OptionParser::value(const GivenOption& option) {
+    if (option.inlineValue) return *option.inlineValue;
+    if (next_ >= args_.size())
+        return usageError("option " + std::string(option.name) + " needs a value");
+    return args_[next_++];
+}
+
+Taken OptionParser::flag(const GivenOption& option, bool& target) {
+    if (option.inlineValue)
+        return usageError("option " + std::string(option.name) + " takes no value");
+    target = true;
+    return {};
+}
+
+Taken OptionParser::takeKind(const GivenOption& option) {
+    auto kind = value(option);
+    if (!kind) return std::unexpected(kind.error());
+    if (*kind == "html")
+        options_.run.CodeSelect = ListingKind::html();
+    else if (*kind == "asp")
+        options_.run.CodeSelect = ListingKind::asp();
+    else
+        return usageError("unknown kind '" + std::string(*kind) + "' (use html or asp)");
+    return {};
+}
+
+Taken OptionParser::takeName(const GivenOption& option) {
+    auto base = value(option);
+    if (!base) return std::unexpected(base.error());
+    options_.run.FileName = std::string(*base);
+    return {};
+}
+
+Taken OptionParser::takeColumnOff(const GivenOption& option, std::optional<bool>& shown) {
+    bool off = false;
+    if (auto taken = flag(option, off); !taken) return taken;
+    shown = false;
+    return {};
+}
+
+Taken OptionParser::takeTypes(const GivenOption& option) {
+    auto list = value(option);
+    if (!list) return std::unexpected(list.error());
+    if (allTypes_) return usageError("--all-types and --types exclude each other");
+    return addTypes(options_, *list);
+}
+
+Taken OptionParser::takeAllTypes(const GivenOption& option) {
+    if (options_.pageOptions.fileList && !options_.pageOptions.fileList->empty())
+        return usageError("--all-types and --types exclude each other");
+    if (auto taken = flag(option, allTypes_); !taken) return taken;
+    options_.pageOptions.fileList.emplace();
+    return {};
+}
+
+Taken OptionParser::takeExclude(const GivenOption& option) {
+    auto pattern = value(option);
+    if (!pattern) return std::unexpected(pattern.error());
+    if (!IgnorePattern::parse(*pattern))
+        return usageError("--exclude '" + std::string(*pattern) + "' holds no pattern");
+    options_.run.rules.excludes.emplace_back(*pattern);
+    return {};
+}
+
+Taken OptionParser::takeFile(const GivenOption& option, std::optional<std::string>& file,
+                             const char* emptyMessage) {
+    auto name = value(option);
+    if (!name) return std::unexpected(name.error());
+    if (name->empty()) return usageError(emptyMessage);
+    file = std::string(*name);
+    return {};
+}
+
+Taken OptionParser::takeSettle(const GivenOption& option) {
+    auto text = value(option);
+    if (!text) return std::unexpected(text.error());
+    const auto milliseconds = wholeNumber<long>(*text);
+    if (!milliseconds || *milliseconds < 0 || *milliseconds > maxSettleMilliseconds)
+        return usageError("--settle takes a number of milliseconds from 0 to " +
+                          std::to_string(maxSettleMilliseconds) + ", not '" + std::string(*text) +
+                          "'");
+    options_.settle = std::chrono::milliseconds(*milliseconds);
+    settleGiven_ = true;
+    return {};
+}
+
+Taken OptionParser::takeJobs(const GivenOption& option) {
+    auto text = value(option);
+    if (!text) return std::unexpected(text.error());
+    const auto jobs = wholeNumber<unsigned>(*text);
+    if (!jobs || *jobs < 1 || *jobs > maxJobs)
+        return usageError("--jobs takes a whole number from 1 to " + std::to_string(maxJobs) +
+                          ", not '" + std::string(*text) + "'");
+    options_.jobs = *jobs;
+    return {};
+}
+
+Taken OptionParser::takeDate(const GivenOption& option) {
+    auto choice = value(option);
+    if (!choice) return std::unexpected(choice.error());
+    if (*choice == "created")
+        options_.publish.date = DateShown::Created;
+    else if (*choice == "modified")
+        options_.publish.date = DateShown::Modified;
+    else
+        return usageError("unknown date '" + std::string(*choice) + "' (use created or modified)");
+    return {};
+}
+
+// What only all the arguments together can tell: which of them go together, and the FOLDER.
+std::expected<CliOptions, UsageError> OptionParser::finish() {
+    applyPageOptions(options_.pageOptions, options_.page);
+    if (options_.help || options_.version) return options_;
+    if (options_.saveProjectFile) {
+        if (folder_) return usageError("--save-project writes the project set only; no FOLDER");
+        if (options_.logFile) return usageError("--save-project writes no log");
+        if (options_.watch) return usageError("--save-project cannot be used with --watch");
+        return options_;
+    }
+    if (settleGiven_ && !options_.watch) return usageError("--settle goes with --watch");
+    if (!folder_) return usageError("no FOLDER given");
+    if (folder_->empty()) return usageError("the FOLDER name is empty");
+    options_.folder = *folder_;
+    return options_;
+}
+
+} // namespace
+
+std::expected<CliOptions, UsageError> parseCliOptions(std::span<const std::string_view> args) {
+    return OptionParser(args).parse();
 }
 
 } // namespace brevlane

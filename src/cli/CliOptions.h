@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/UsageError.h"
 #include "core/settings/PageSettings.h"
 #include "core/settings/PublishOptions.h"
 #include "core/settings/RunSettings.h"
@@ -15,35 +16,43 @@ namespace brevlane {
 
 // Page options given on the command line; they apply over a project set's settings.
 struct PageOptions {
-    std::optional<bool> showSize;
-    std::optional<bool> showDate;
-    std::optional<std::vector<std::string>> fileList; // as the Add rule stored each type
+    std::optional<bool> showSize; // --no-size. Default: none (the settings' own value)
+    std::optional<bool> showDate; // --no-date. Default: none (the settings' own value)
+    // --types (as the Add rule stored each type), or empty for --all-types.
+    // Default: none (the settings' own list).
+    std::optional<std::vector<std::string>> fileList;
 };
 
 // What the command line asked for.
 struct CliOptions {
-    std::string folder; // empty only with --save-project, --help or --version
-    PageOptions pageOptions;
-    PageSettings page; // the start values with `pageOptions` applied
-    RunSettings run;
-    PublishOptions publish; // --date, --parent-link, --json
-    std::optional<std::string> projectFile;
-    std::optional<std::string> saveProjectFile;
-    std::optional<std::string> logFile;
-    std::optional<unsigned> jobs; // threads for the run; none given: one for each core
-    bool quiet = false;
-    bool watch = false;                    // keep the pages current after the run
-    std::chrono::milliseconds settle{200}; // quiet time that ends a burst of changes
-    bool help = false;
-    bool version = false;
-    std::vector<std::string> warnings; // about options that were taken, but maybe not as meant
+    // The tree to run on. Default: empty, as only --save-project, --help and --version allow.
+    std::string folder;
+    PageOptions pageOptions; // Default: nothing given
+    // The page settings of the run: the start values (or a project set's) with `pageOptions`
+    // applied. Default: the start values with `pageOptions` applied.
+    PageSettings page;
+    RunSettings run;        // --kind, --name, --hidden, --exclude. Default: the start values
+    PublishOptions publish; // --date, --parent-link, --json. Default: all off, birth times
+    std::optional<std::string> projectFile;     // --project. Default: none
+    std::optional<std::string> saveProjectFile; // --save-project. Default: none
+    std::optional<std::string> logFile;         // --log. Default: none
+    // --jobs: threads for the run. Default: none (one for each core).
+    std::optional<unsigned> jobs;
+    bool quiet = false; // --quiet. Default: off
+    bool watch = false; // --watch: keep the pages current after the run. Default: off
+    // --settle: the quiet time that ends a burst of changes. Default: 200 ms.
+    std::chrono::milliseconds settle{200};
+    bool help = false;    // --help. Default: off
+    bool version = false; // --version. Default: off
+    // About options that were taken, but maybe not as meant. Default: none
+    std::vector<std::string> warnings;
 };
 
 // The most --jobs takes: far beyond any gain, low enough that a typo cannot start a flood.
 constexpr unsigned maxJobs = 256;
 
-// Reads the arguments after the program name; a usage error comes back as a one-line reason.
-std::expected<CliOptions, std::string> parseCliOptions(std::span<const std::string_view> args);
+// Reads the arguments after the program name.
+std::expected<CliOptions, UsageError> parseCliOptions(std::span<const std::string_view> args);
 
 void applyPageOptions(const PageOptions& options, PageSettings& page);
 

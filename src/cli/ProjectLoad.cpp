@@ -15,33 +15,32 @@ std::string failureText(const Failure& failure) {
 
 } // namespace
 
-std::expected<void, std::string> loadProjectSet(FileSystem& fs, OutputStream& messages,
-                                                PageSettings& page, const std::string& mainPath) {
-    if (!fs.fileExists(mainPath)) return std::unexpected("no such project file: " + mainPath);
+std::expected<void, UsageError> loadProjectSet(FileSystem& fs, OutputStream& messages,
+                                               PageSettings& page, const std::string& mainPath) {
+    if (!fs.fileExists(mainPath)) return usageError("no such project file: " + mainPath);
     const auto text = fs.readFile(mainPath);
-    if (!text) return std::unexpected("cannot read the project file " + failureText(text.error()));
+    if (!text) return usageError("cannot read the project file " + failureText(text.error()));
     if (std::string_view(*text).substr(0, text->find_first_of("\r\n")) != headerLine)
-        return std::unexpected("not a project set: " + mainPath + " does not start with \"" +
-                               std::string(headerLine) + "\"");
+        return usageError("not a project set: " + mainPath + " does not start with \"" +
+                          std::string(headerLine) + "\"");
 
     const ProjectPaths paths = existingProjectPaths(fs, mainPath);
     for (const auto& [companion, what] :
          {std::pair{&paths.start, "start"}, std::pair{&paths.end, "end"}}) {
         if (!fs.fileExists(*companion))
-            return std::unexpected("the project set " + mainPath + " has no " + what +
-                                   " template: " + *companion + " is missing");
+            return usageError("the project set " + mainPath + " has no " + what +
+                              " template: " + *companion + " is missing");
     }
 
     CliPrompter prompter(messages);
     std::string fileAdd;
     Failure failure;
     if (!ReadProjectSet(fs, prompter, page, fileAdd, mainPath, &failure))
-        return std::unexpected(
-            "cannot read the project set " + mainPath +
-            (failure.path.empty() ? std::string() : ": " + failureText(failure)));
+        return usageError("cannot read the project set " + mainPath +
+                          (failure.path.empty() ? std::string() : ": " + failureText(failure)));
     // The reader goes on after what it only tells (a companion gone since the check above).
     if (prompter.messagesShown() > 0)
-        return std::unexpected("the project set " + mainPath + " was not read in full");
+        return usageError("the project set " + mainPath + " was not read in full");
     return {};
 }
 

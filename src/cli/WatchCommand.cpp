@@ -17,10 +17,11 @@ namespace brevlane {
 
 namespace {
 
-constexpr int exitStopped = 0;
-constexpr int exitFailed = 1;
-constexpr int firstRunClean = 0;   // every page written
-constexpr int firstRunRefused = 2; // nothing written: an ignore file could not be read
+// Whether watching ends with the first run: it failed, or it was refused (an ignore file could
+// not be read) and wrote nothing.
+bool endsWatch(ExitCode firstRun) {
+    return firstRun == ExitCode::Failed || firstRun == ExitCode::Usage;
+}
 
 // SIGINT, SIGTERM and SIGHUP (a closed terminal) as a descriptor, so a stop is noticed between
 // two pages and never interrupts one.
@@ -39,39 +40,39 @@ bool readable(int fd) {
     return ::poll(&waiting, 1, 0) == 1 && (waiting.revents & POLLIN);
 }
 
-int reportFailure(CliWatchView& view, const WatchFailure& failure, const std::string& folder) {
+ExitCode reportFailure(CliWatchView& view, const WatchFailure& failure, const std::string& folder) {
     if (failure.kind == WatchFailure::Kind::StartFolderGone) {
         view.tell(folder + " was removed or renamed; watching stopped");
-        return exitFailed;
+        return ExitCode::Failed;
     }
     view.tell("cannot watch " + folder + ": the tree needs " + std::to_string(failure.folders) +
               " inotify watches (one per folder) and the system's limit was reached after " +
               std::to_string(failure.watches) + "; " +
               watchLimitAdvice(failure.folders - failure.watches) + " and start again");
-    return exitFailed;
+    return ExitCode::Failed;
 }
 
 // A clean stop; output that was lost makes it a failure, as it does a run's.
-int stopped(const CliWatchView& view) {
-    return view.outputLost() ? exitFailed : exitStopped;
+ExitCode stopped(const CliWatchView& view) {
+    return view.outputLost() ? ExitCode::Failed : ExitCode::Success;
 }
 
 } // namespace
 
-int watchTree(FileSystem& fs, const Clock& clock, const CliOptions& options,
-              const std::string& folder, OutputStream& out, OutputStream& err,
-              const FirstRun& firstRun) {
-    CliWatchView view(out, err, clock, options.quiet);
+ExitCode watchTree(const CommandContext& command, const std::string& folder,
+                   const FirstRun& firstRun) {
+    const CliOptions& options = command.options;
+    CliWatchView view(command.out, command.err, command.clock, options.quiet);
     // A reader of the output that went away is told of on stderr; it does not end the watch.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, nullptr);
     // Watching cannot start: the run is still made, and the reason told after it.
     const auto cannotWatch = [&](const std::string& reason) {
-        const int status = firstRun(nullptr);
-        if (status == exitFailed || status == firstRunRefused) return status;
+        const ExitCode status = firstRun(nullptr);
+        if (endsWatch(status)) return status;
         view.tell(reason);
-        return exitFailed;
+        return ExitCode::Failed;
     };
     const FileDescriptor signals = stopSignals();
     if (!signals.valid())
@@ -82,18 +83,19 @@ int watchTree(FileSystem& fs, const Clock& clock, const CliOptions& options,
         return cannotWatch(
             std::string("cannot start inotify: ") + std::strerror(inotify.error()) +
             (inotify.error() == EMFILE ? " (see the sysctl fs.inotify.max_user_instances)" : ""));
-    WatchSession session(fs, *inotify, clock, view, options.page, options.run, folder,
-                         options.publish);
+    WatchSession session(command.fs, *inotify, command.clock, view, options.page, options.run,
+                         folder, options.publish);
     const auto stopAsked = [&] { return readable(signals.get()); };
 
     // A static run reads every folder: the watches go on as it reads them, and the watch
     // starts from what it read. A script run reads folders' names only.
     const bool fromRun = options.run.CodeSelect.isStatic();
-    const int status = firstRun(fromRun ? &session.runObserver() : nullptr);
-    if (status == exitFailed || status == firstRunRefused) return status;
+    const ExitCode status = firstRun(fromRun ? &session.runObserver() : nullptr);
+    if (endsWatch(status)) return status;
     // Where pages could not be written, the tree is read again rather than taken as the run
     // meant to leave it.
-    auto started = fromRun && status == firstRunClean ? session.adoptRun() : session.start(stopAsked);
+    auto started =
+        fromRun && status == ExitCode::Success ? session.adoptRun() : session.start(stopAsked);
     if (!started) return reportFailure(view, started.error(), folder);
     if (*started == UpdateResult::Stopped) return stopped(view);
     if (!options.quiet)
@@ -107,7 +109,7 @@ int watchTree(FileSystem& fs, const Clock& clock, const CliOptions& options,
         const int timeout = wait ? static_cast<int>(wait->count()) : -1;
         if (::poll(waiting, 2, timeout) < 0 && errno != EINTR) {
             view.tell(std::string("waiting for changes failed: ") + std::strerror(errno));
-            return exitFailed;
+            return ExitCode::Failed;
         }
         if (waiting[0].revents & POLLIN) return stopped(view);
         if (waiting[1].revents & POLLIN) {

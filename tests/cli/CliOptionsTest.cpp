@@ -5,8 +5,11 @@
 namespace brevlane {
 namespace {
 
+// A usage error as its message, so that checks can read and print it.
 std::expected<CliOptions, std::string> parse(std::vector<std::string_view> args) {
-    return parseCliOptions(args);
+    auto options = parseCliOptions(args);
+    if (!options) return std::unexpected(std::move(options.error().message));
+    return std::move(*options);
 }
 
 TEST(CliOptions, DefaultsAreTheProgramsStartValues) {
@@ -166,6 +169,55 @@ TEST(CliOptions, UsageErrors) {
     };
     for (const auto& args : cases)
         EXPECT_FALSE(parse(args)) << args.size();
+}
+
+// Each reason the reader can give, in words: the option named as it was given, the value
+// quoted, and an option's value taken only from the argument after it or after its "=".
+TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
+    const struct {
+        std::vector<std::string_view> args;
+        std::string_view message;
+    } cases[] = {
+        {{}, "no FOLDER given"},
+        {{""}, "the FOLDER name is empty"},
+        {{"a", "b"}, "more than one FOLDER given"},
+        {{"--", "-a", "-b"}, "more than one FOLDER given"},
+        {{"--kind"}, "option --kind needs a value"},
+        {{"site", "-j"}, "option -j needs a value"},
+        {{"-kfoo", "site"}, "unknown kind 'foo' (use html or asp)"},
+        {{"--kind=", "site"}, "unknown kind '' (use html or asp)"},
+        {{"--quiet=yes", "site"}, "option --quiet takes no value"},
+        {{"-qv", "site"}, "option -q takes no value"},
+        {{"--no-size=1", "site"}, "option --no-size takes no value"},
+        {{"--all-types=1", "site"}, "option --all-types takes no value"},
+        {{"--frobnicate=1", "site"}, "unknown option --frobnicate=1"},
+        {{"-x", "site"}, "unknown option -x"},
+        {{"-l", "", "site"}, "the log file name is empty"},
+        {{"-p", ""}, "the project file name is empty"},
+        {{"--save-project="}, "the project file name is empty"},
+        {{"--save-project", "x.blp", "site"},
+         "--save-project writes the project set only; no FOLDER"},
+        {{"--save-project", "x.blp", "-l", "r.log"}, "--save-project writes no log"},
+        {{"--save-project", "x.blp", "--watch"}, "--save-project cannot be used with --watch"},
+        {{"--settle", "100", "site"}, "--settle goes with --watch"},
+        {{"-w", "--settle", "1.5", "site"},
+         "--settle takes a number of milliseconds from 0 to 3600000, not '1.5'"},
+        {{"-w", "--settle=-5", "site"},
+         "--settle takes a number of milliseconds from 0 to 3600000, not '-5'"},
+        {{"--jobs", "0", "site"}, "--jobs takes a whole number from 1 to 256, not '0'"},
+        {{"--jobs=4294967297", "site"},
+         "--jobs takes a whole number from 1 to 256, not '4294967297'"},
+        {{"--date", "birth", "site"}, "unknown date 'birth' (use created or modified)"},
+        {{"--all-types", "-t", "txt", "site"}, "--all-types and --types exclude each other"},
+        {{"-t", "txt", "--all-types", "site"}, "--all-types and --types exclude each other"},
+        {{"-t", ",,,", "site"}, "no file type in ',,,' (to list all files, give --all-types)"},
+        {{"--exclude", "#c", "site"}, "--exclude '#c' holds no pattern"},
+    };
+    for (const auto& c : cases) {
+        const auto options = parse(c.args);
+        ASSERT_FALSE(options) << c.message;
+        EXPECT_EQ(options.error(), c.message);
+    }
 }
 
 TEST(CliOptions, HiddenAndExcludesAreRunRulesInTheOrderGiven) {
