@@ -36,7 +36,7 @@ struct CliOptions {
     std::optional<std::string> projectFile;     // --project. Default: none
     std::optional<std::string> saveProjectFile; // --save-project. Default: none
     std::optional<std::string> logFile;         // --log. Default: none
-    // --jobs: threads for the run. Default: none (one for each core).
+    // --jobs: threads for the run. Default: none (one for each CPU the process may use).
     std::optional<unsigned> jobs;
     bool quiet = false; // --quiet. Default: off
     bool watch = false; // --watch: keep the pages current after the run. Default: off

@@ -44,7 +44,7 @@ public:
     void runStopped(RunAlert alert, const Failure& failure) override;
 
     // How many threads read folders and build pages; what the user sees keeps its order
-    // whatever the number. The default is one for each core.
+    // whatever the number. The default is one for each CPU the process may use.
     void setJobs(unsigned jobs) { jobs_ = jobs == 0 ? 1 : jobs; }
     // What the runs of CreateFiles read is told to `observer` (none by default).
     void observeScan(ScanObserver* observer) { observer_ = observer; }
