@@ -107,12 +107,6 @@ std::string scriptFileTypeCondition(const std::vector<std::string>& fileList) {
 
 std::string scriptPageText(const PageSettings& page, const std::string& folder,
                            const std::string& base, const std::string& kind, bool showSize,
-                           bool showDate, const FolderRules* rules) {
-    return scriptPageText(page, folder, base, kind, showSize, showDate, DateShown::Created, rules);
-}
-
-std::string scriptPageText(const PageSettings& page, const std::string& folder,
-                           const std::string& base, const std::string& kind, bool showSize,
                            bool showDate, DateShown date, const FolderRules* rules) {
     // The rules' test wraps each row: the function once, a condition at each loop.
     const std::string listed = rules ? std::string(scriptListedFunction) : std::string();

@@ -23,13 +23,11 @@ std::string vbStringContent(const std::string& text);
 // The right-hand side of the page's file-type test for `fileList`.
 std::string scriptFileTypeCondition(const std::vector<std::string>& fileList);
 
-// The whole page text. With `rules`, the page lists only the entries they leave in.
+// The whole page text, with date cells that show the time `date` chooses. With `rules`, the
+// page lists only the entries they leave in.
 std::string scriptPageText(const PageSettings& page, const std::string& folder,
                            const std::string& base, const std::string& kind, bool showSize,
-                           bool showDate, const FolderRules* rules = nullptr);
-// The same, with date cells that show the time `date` chooses.
-std::string scriptPageText(const PageSettings& page, const std::string& folder,
-                           const std::string& base, const std::string& kind, bool showSize,
-                           bool showDate, DateShown date, const FolderRules* rules = nullptr);
+                           bool showDate, DateShown date = DateShown::Created,
+                           const FolderRules* rules = nullptr);
 
 } // namespace brevlane

@@ -87,13 +87,6 @@ std::size_t estimatedLength(const PageSettings& page, const FolderEntries& entri
 std::expected<std::string, Failure>
 staticPageText(const PageSettings& page, const FolderEntries& entries, const std::string& folder,
                const std::string& base, const std::string& kind, bool showSize, bool showDate,
-               const SubfolderSize& sizeOf) {
-    return staticPageText(page, entries, folder, base, kind, showSize, showDate, sizeOf, {});
-}
-
-std::expected<std::string, Failure>
-staticPageText(const PageSettings& page, const FolderEntries& entries, const std::string& folder,
-               const std::string& base, const std::string& kind, bool showSize, bool showDate,
                const SubfolderSize& sizeOf, DateCells dates) {
     const RowColumns columns{showSize, showDate, dates};
     std::string text;

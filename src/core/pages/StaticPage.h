@@ -16,13 +16,6 @@ namespace brevlane {
 // The total size of a subfolder's contents, for its row's size cell.
 using SubfolderSize = std::function<std::expected<std::uint64_t, Failure>(const Entry& subfolder)>;
 
-// The text of the static page of `folder` (a path ending with "/") listing `entries`, or the
-// failure that keeps it from being built: a subfolder whose metadata or size cannot be read.
-std::expected<std::string, Failure>
-staticPageText(const PageSettings& page, const FolderEntries& entries, const std::string& folder,
-               const std::string& base, const std::string& kind, bool showSize, bool showDate,
-               const SubfolderSize& sizeOf);
-
 // What date cells hold: the page date of the time `date` chooses, and with `times` that date
 // inside a <time> element whose datetime is the UTC time to the minute, for a page script.
 // The run's own files (`ownFiles`: the page, its listing) keep the date alone: they are new
@@ -33,9 +26,11 @@ struct DateCells {
     std::string_view ownFiles[2] = {};
 };
 
+// The text of the static page of `folder` (a path ending with "/") listing `entries`, or the
+// failure that keeps it from being built: a subfolder whose metadata or size cannot be read.
 std::expected<std::string, Failure>
 staticPageText(const PageSettings& page, const FolderEntries& entries, const std::string& folder,
                const std::string& base, const std::string& kind, bool showSize, bool showDate,
-               const SubfolderSize& sizeOf, DateCells dates);
+               const SubfolderSize& sizeOf, DateCells dates = {});
 
 } // namespace brevlane

@@ -7,10 +7,14 @@ namespace brevlane {
 
 // ASCII upper-casing of 8-bit text; other bytes, such as those of UTF-8 letters, stay as they
 // are. Names and file types compare this way, whatever the locale.
+inline char upperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 inline std::string upperAscii(std::string_view text) {
     std::string result(text);
     for (char& c : result)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        c = upperAscii(c);
     return result;
 }
 

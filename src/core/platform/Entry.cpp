@@ -1,5 +1,7 @@
 #include "core/platform/Entry.h"
 
+#include "core/platform/AsciiText.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
@@ -26,7 +28,7 @@ template <typename NameOf> std::vector<std::size_t> listingOrder(std::size_t cou
     }
     starts.push_back(upper.size());
     for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        c = upperAscii(c);
     const auto key = [&](std::size_t i) {
         return std::string_view(upper).substr(starts[i], starts[i + 1] - starts[i]);
     };
@@ -69,6 +71,17 @@ template <typename T, typename NameOf> void sortByListing(std::vector<T>& items,
 }
 
 } // namespace
+
+bool listsBefore(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(upperAscii(a[i]));
+        const auto y = static_cast<unsigned char>(upperAscii(b[i]));
+        if (x != y) return x < y;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
 
 void sortForListing(FolderEntries& entries) {
     sortByListing(entries, [](const Entry& entry) -> const std::string& { return entry.name; });

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brevlane {
@@ -57,7 +58,9 @@ struct ListedName {
 ListedType listedTypeOf(const Entry& entry);
 
 // The listing order: by the ASCII upper-cased name, ties by the raw bytes. It matches the
-// page's own name sort for ASCII names and is the same from run to run.
+// page's own name sort for ASCII names and is the same from run to run. `listsBefore` is the
+// order of two names; the sorts give the same order, faster.
+bool listsBefore(std::string_view a, std::string_view b);
 void sortForListing(FolderEntries& entries);
 void sortForListing(std::vector<std::string>& names);
 void sortForListing(std::vector<ListedName>& names);

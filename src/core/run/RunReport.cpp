@@ -18,14 +18,4 @@ void RunReport::prependDateLine(std::string_view dateLine) {
     text_.insert(0, line);
 }
 
-std::string RunReport::textWithLf() const {
-    std::string result;
-    result.reserve(text_.size());
-    for (std::size_t i = 0; i < text_.size(); ++i) {
-        if (text_[i] == '\r' && i + 1 < text_.size() && text_[i + 1] == '\n') continue;
-        result += text_[i];
-    }
-    return result;
-}
-
 } // namespace brevlane

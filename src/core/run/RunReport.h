@@ -22,8 +22,6 @@ public:
 
     // As the report window and the log file hold it.
     const std::string& text() const { return text_; }
-    // The same lines joined by LF, for a terminal.
-    std::string textWithLf() const;
 
 private:
     std::string text_;

@@ -1,6 +1,6 @@
 #include "core/watch/DirtyFolders.h"
 
-#include "core/watch/ListingOrder.h"
+#include "core/platform/Entry.h"
 
 #include <algorithm>
 

@@ -24,7 +24,6 @@ public:
     void relist(WatchedFolder& folder) { listings_.insert(&folder); }
     void rebuildPage(WatchedFolder& folder) { pages_.insert(&folder); }
 
-    bool relisting(WatchedFolder& folder) const { return listings_.contains(&folder); }
     bool pageWaiting(WatchedFolder& folder) const { return pages_.contains(&folder); }
     bool pagesWaiting() const { return !pages_.empty(); }
 

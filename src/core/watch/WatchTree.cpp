@@ -1,6 +1,6 @@
 #include "core/watch/WatchTree.h"
 
-#include "core/watch/ListingOrder.h"
+#include "core/platform/Entry.h"
 
 #include <algorithm>
 #include <vector>
@@ -19,13 +19,6 @@ std::string WatchTree::pathOf(const WatchedFolder& folder) const {
         path += '/';
     }
     return path;
-}
-
-int WatchTree::depthOf(const WatchedFolder& folder) const {
-    int depth = 0;
-    for (const WatchedFolder* at = &folder; at->parent != nullptr; at = at->parent)
-        ++depth;
-    return depth;
 }
 
 WatchedFolder* WatchTree::byWatch(int watch) const {

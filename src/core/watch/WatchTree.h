@@ -27,7 +27,6 @@ public:
     bool isRoot(const WatchedFolder& folder) const { return &folder == &root_; }
     // The folder's path, ending with "/".
     std::string pathOf(const WatchedFolder& folder) const;
-    int depthOf(const WatchedFolder& folder) const;
     std::size_t folderCount() const { return folderCount_; }
     std::size_t watchCount() const { return byWatch_.size(); }
 

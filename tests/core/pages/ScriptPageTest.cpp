@@ -235,7 +235,7 @@ TEST_F(ScriptPageOnDisk, RunWritesAPagePerFolderReplacingOldOnes) {
         const std::string text = testing::readFile(dir / (std::string(folder) + "start.asp"));
         // Every run's page carries the rules in force: by default, the one for hidden names.
         const FolderRules rules = TreeRules(fs, settings.rules, dir.path()).rulesFor(dir / folder);
-        EXPECT_EQ(text, scriptPageText(page, dir / folder, "start", "asp", true, true, &rules))
+        EXPECT_EQ(text, scriptPageText(page, dir / folder, "start", "asp", true, true, DateShown::Created, &rules))
             << folder;
     }
     EXPECT_NE(testing::readFile(dir / "a/start.asp").find("Server.Mappath(\"../a\")"),

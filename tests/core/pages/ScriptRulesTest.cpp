@@ -122,7 +122,7 @@ TEST(ScriptRules, ThePageWrapsEachRowInTheTest) {
     FolderRules rules;
     rules.add(patterns(".*"), "");
     const std::string text =
-        scriptPageText(page, "/site/docs/", "index", "asp", true, true, &rules);
+        scriptPageText(page, "/site/docs/", "index", "asp", true, true, DateShown::Created, &rules);
     EXPECT_NE(text.find("Dim sLoc\r\nFunction BrevlaneListed(sName, bFolder)\r\n"),
               std::string::npos);
     EXPECT_NE(text.find("For Each objItem In objRootFolder.SubFolders\r\n"

@@ -68,3 +68,24 @@ TEST(Entry, ListingOrderHoldsForLongAndSimilarNames) {
 
 } // namespace
 } // namespace brevlane
+
+namespace brevlane {
+namespace {
+
+// The order of two names and the sorts of whole folders are one order, whatever the names.
+TEST(ListingOrder, TwoNamesCompareAsTheSortsListThem) {
+    std::vector<std::string> names = {"b",        "B",         "a.txt",   "A.TXT",  "a",
+                                      "_x",       "~y",        "Zeta",    "zeta2",  "\xc3\xa9t\xc3\xa9",
+                                      "\xe9t\xe9", "ab",       "aB",      "abcdefghijklmnopq",
+                                      "ABCDEFGHIJKLMNOPQ",     "abcdefghijklmnopr", "1", "10", "9"};
+    std::vector<std::string> sorted = names;
+    sortForListing(sorted);
+    for (std::size_t i = 0; i + 1 < sorted.size(); ++i) {
+        EXPECT_TRUE(listsBefore(sorted[i], sorted[i + 1])) << sorted[i] << " / " << sorted[i + 1];
+        EXPECT_FALSE(listsBefore(sorted[i + 1], sorted[i])) << sorted[i + 1] << " / " << sorted[i];
+    }
+    EXPECT_FALSE(listsBefore("same", "same"));
+}
+
+} // namespace
+} // namespace brevlane

@@ -17,8 +17,6 @@ TEST(RunReport, FolderLinesFollowAnEmptyLineAndTheLastHasNoLineEnd) {
     report.prependDateLine("12/14/04 09:05:07");
     EXPECT_EQ(report.text(), "12/14/04 09:05:07\r\nSucessfully Created File(s) in:\r\n\r\n"
                              "/srv/site/\r\n/srv/site/docs/");
-    EXPECT_EQ(report.textWithLf(), "12/14/04 09:05:07\nSucessfully Created File(s) in:\n\n"
-                                   "/srv/site/\n/srv/site/docs/");
     report.reset();
     EXPECT_EQ(report.text(), "Sucessfully Created File(s) in:\r\n");
 }
