@@ -1,5 +1,7 @@
 #include "core/tree/NameGlob.h"
 
+#include "core/platform/Utf8Sequence.h"
+
 #include <cstdio>
 #include <utility>
 
@@ -17,26 +19,12 @@ struct Decoded {
 Decoded decodeAt(std::string_view text, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
-    const Decoded raw{0xDC00u + lead, 1};
     if (lead < 0x80) return {lead, 1};
-    std::size_t length = 0;
-    char32_t ch = 0;
-    char32_t least = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, ch = lead & 0x1F, least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, ch = lead & 0x0F, least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, ch = lead & 0x07, least = 0x10000;
-    } else {
-        return raw;
-    }
-    if (at + length > text.size()) return raw;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return raw;
-        ch = (ch << 6) | (byte(at + i) & 0x3F);
-    }
-    if (ch < least || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return raw;
+    const std::size_t length = utf8SequenceLength(text.substr(at));
+    if (length == 0) return {0xDC00u + lead, 1};
+    char32_t ch = lead & (0x7Fu >> length);
+    for (std::size_t i = 1; i < length; ++i)
+        ch = (ch << 6) | (byte(at + i) & 0x3Fu);
     return {ch, length};
 }
 
