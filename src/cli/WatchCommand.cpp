@@ -97,7 +97,7 @@ ExitCode watchTree(const CommandContext& command, const std::string& folder,
     auto started =
         fromRun && status == ExitCode::Success ? session.adoptRun() : session.start(stopAsked);
     if (!started) return reportFailure(view, started.error(), folder);
-    if (*started == UpdateResult::Stopped) return stopped(view);
+    if (*started == RunOutcome::Cancelled) return stopped(view);
     if (!options.quiet)
         view.tell("watching " + std::to_string(session.folderCount()) + " folders under " + folder);
 
@@ -120,7 +120,7 @@ ExitCode watchTree(const CommandContext& command, const std::string& folder,
             settle.written();
             auto updated = session.update(stopAsked);
             if (!updated) return reportFailure(view, updated.error(), folder);
-            if (*updated == UpdateResult::Stopped) return stopped(view);
+            if (*updated == RunOutcome::Cancelled) return stopped(view);
         }
     }
 }

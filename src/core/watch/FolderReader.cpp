@@ -14,28 +14,29 @@ FolderReader::FolderReader(FileSystem& fs, FolderWatcher& watcher, WatchView& vi
     : fs_(fs), watcher_(watcher), view_(view), tree_(tree), rules_(rules), dirty_(dirty),
       forgetting_(forgetting), totalChanged_(totalChanged) {}
 
-std::expected<int, int> FolderReader::addWatch(const std::string& path) {
+std::expected<int, Failure> FolderReader::addWatch(const std::string& path) {
     // Held open from the tree's top, never through a link, so that the watch lands on the
     // folder listed next and on no other.
     auto held = fs_.openFolder(path);
     if (!held) {
-        const Failure& failure = held.error();
-        if (failure.kind == FailureKind::PathNotFound) return std::unexpected(ENOENT);
-        return std::unexpected(failure.error != 0 ? failure.error : EIO);
+        Failure failure = held.error();
+        if (failure.kind == FailureKind::PathNotFound) failure.error = ENOENT;
+        if (failure.error == 0) failure.error = EIO;
+        return std::unexpected(std::move(failure));
     }
     return watcher_.addWatch(path, held->get());
 }
 
 void FolderReader::takeWatch(WatchedFolder& folder, const std::string& path,
-                             const std::expected<int, int>& watch) {
+                             const std::expected<int, Failure>& watch) {
     if (watch) {
         tree_.setWatch(folder, *watch);
-    } else if (watch.error() == ENOSPC) {
+    } else if (watch.error().error == ENOSPC) {
         // Listing goes on, to count the watches the tree needs.
         limitReached_ = true;
-    } else if (watch.error() != ENOENT && watch.error() != ENOTDIR) {
+    } else if (watch.error().error != ENOENT && watch.error().error != ENOTDIR) {
         // Gone or no longer a folder: its parent's notice takes care of it.
-        view_.folderUnwatched(path, watch.error());
+        view_.folderUnwatched(path, watch.error().error);
     }
 }
 

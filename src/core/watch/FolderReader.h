@@ -33,10 +33,10 @@ public:
     void relist(WatchedFolder& folder);
 
     // The folder's watch id, or the system's error number. Safe from the run's threads.
-    std::expected<int, int> addWatch(const std::string& path);
+    std::expected<int, Failure> addWatch(const std::string& path);
     // Takes the outcome of `addWatch` for the folder: a failure is told, the watch limit kept.
     void takeWatch(WatchedFolder& folder, const std::string& path,
-                   const std::expected<int, int>& watch);
+                   const std::expected<int, Failure>& watch);
     // Reads the folder's ignore file (listed as `ignoreFile`, empty when there is none).
     void readIgnoreFile(WatchedFolder& folder, const std::string& path,
                         const FolderEntries& ignoreFile);

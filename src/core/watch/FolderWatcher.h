@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/Failure.h"
+
 #include <expected>
 #include <string>
 
@@ -16,7 +18,7 @@ public:
     // path `folder` (ending with "/"), never through a symbolic link at its last name. The
     // watch's id, or the system's error number (ENOSPC when the per-user limit of watches is
     // reached). A folder already watched gives the id it has.
-    virtual std::expected<int, int> addWatch(const std::string& folder, int held) = 0;
+    virtual std::expected<int, Failure> addWatch(const std::string& folder, int held) = 0;
     virtual void removeWatch(int watch) = 0;
 };
 

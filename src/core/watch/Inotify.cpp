@@ -22,7 +22,7 @@ std::expected<Inotify, int> Inotify::open() {
     return Inotify(std::move(fd));
 }
 
-std::expected<int, int> Inotify::addWatch(const std::string& folder, int held) {
+std::expected<int, Failure> Inotify::addWatch(const std::string& folder, int held) {
     // IN_ONLYDIR: a folder swapped for a file is refused. IN_EXCL_UNLINK: a file that is gone
     // from the folder reports nothing more.
     constexpr std::uint32_t flags = watchedChanges | IN_ONLYDIR | IN_EXCL_UNLINK;
@@ -33,7 +33,7 @@ std::expected<int, int> Inotify::addWatch(const std::string& folder, int held) {
         held >= 0 ? ::inotify_add_watch(fd_.get(),
                                         ("/proc/self/fd/" + std::to_string(held)).c_str(), flags)
                   : ::inotify_add_watch(fd_.get(), folder.c_str(), flags | IN_DONT_FOLLOW);
-    if (watch < 0) return std::unexpected(errno);
+    if (watch < 0) return std::unexpected(failureFromErrno(errno, folder));
     return watch;
 }
 

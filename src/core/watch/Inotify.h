@@ -15,7 +15,7 @@ public:
     // A new instance, or the system's error number (EMFILE when too many instances exist).
     static std::expected<Inotify, int> open();
 
-    std::expected<int, int> addWatch(const std::string& folder, int held) override;
+    std::expected<int, Failure> addWatch(const std::string& folder, int held) override;
     void removeWatch(int watch) override;
 
     // The descriptor to wait on: readable while notices are queued.

@@ -28,11 +28,11 @@ void WatchSession::totalChanged(WatchedFolder& folder) {
     if (pages_.showsTotals() && folder.parent != nullptr) dirty_.rebuildPage(*folder.parent);
 }
 
-std::expected<UpdateResult, WatchFailure> WatchSession::failure(WatchFailure::Kind kind) const {
+std::expected<RunOutcome, WatchFailure> WatchSession::failure(WatchFailure::Kind kind) const {
     return std::unexpected(WatchFailure{kind, tree_.watchCount(), tree_.folderCount()});
 }
 
-std::expected<UpdateResult, WatchFailure> WatchSession::start(const StopAsked& stopAsked) {
+std::expected<RunOutcome, WatchFailure> WatchSession::start(const StopAsked& stopAsked) {
     const TreeScope scope(fs_, tree_.pathOf(tree_.root()));
     reader_.scan(tree_.root());
     if (reader_.limitReached()) {
@@ -43,7 +43,7 @@ std::expected<UpdateResult, WatchFailure> WatchSession::start(const StopAsked& s
     const bool done = pages_.writePages(stopAsked);
     pages_.tellPages(true);
     reader_.letGoAll();
-    return done ? UpdateResult::Done : UpdateResult::Stopped;
+    return done ? RunOutcome::Done : RunOutcome::Cancelled;
 }
 
 void WatchSession::RunTap::beforeRead(const std::string& path) {
@@ -74,7 +74,7 @@ void WatchSession::RunTap::folderRead(const Folder& folder) {
     folders.insert_or_assign(folder.path, std::move(read));
 }
 
-std::expected<UpdateResult, WatchFailure> WatchSession::adoptRun() {
+std::expected<RunOutcome, WatchFailure> WatchSession::adoptRun() {
     const TreeScope scope(fs_, tree_.pathOf(tree_.root()));
     const std::lock_guard lock(tap_.mutex);
     std::vector<WatchedFolder*> pending{&tree_.root()};
@@ -111,10 +111,10 @@ std::expected<UpdateResult, WatchFailure> WatchSession::adoptRun() {
     reader_.letGoAll();
     pages_.tellPages(true);
     if (reader_.limitReached()) return failure(WatchFailure::Kind::WatchLimit);
-    return UpdateResult::Done;
+    return RunOutcome::Done;
 }
 
-std::expected<UpdateResult, WatchFailure> WatchSession::update(const StopAsked& stopAsked) {
+std::expected<RunOutcome, WatchFailure> WatchSession::update(const StopAsked& stopAsked) {
     const TreeScope scope(fs_, tree_.pathOf(tree_.root()));
     const bool overflow = classifier_.overflowed();
     classifier_.endBurst();
@@ -137,7 +137,7 @@ std::expected<UpdateResult, WatchFailure> WatchSession::update(const StopAsked& 
     const bool done = pages_.writePages(stopAsked);
     reader_.letGoAll();
     if (reader_.limitReached()) return failure(WatchFailure::Kind::WatchLimit);
-    return done ? UpdateResult::Done : UpdateResult::Stopped;
+    return done ? RunOutcome::Done : RunOutcome::Cancelled;
 }
 
 } // namespace brevlane

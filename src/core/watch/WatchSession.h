@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/run/RunEvents.h"
 #include "core/tree/ScanObserver.h"
 #include "core/platform/Clock.h"
 #include "core/platform/FileSystem.h"
@@ -38,11 +39,6 @@ struct WatchFailure {
     std::size_t folders = 0; // folders of the tree: the watches it needs
 };
 
-enum class UpdateResult {
-    Done,    // every page that changed was written
-    Stopped, // a stop was asked for; the page in hand was finished first
-};
-
 // Keeps the pages of one tree equal to what a full run would write, writing only the pages
 // that a change touches. It keeps a watch and the byte totals of every folder, so a change in
 // a folder lists that folder only, and the size cells of the pages above it are rebuilt from
@@ -61,7 +57,7 @@ public:
 
     // Watches and lists the whole tree, then brings every page to what a full run writes,
     // without telling of each page.
-    std::expected<UpdateResult, WatchFailure> start(const StopAsked& stopAsked);
+    std::expected<RunOutcome, WatchFailure> start(const StopAsked& stopAsked);
 
     // Hears a first run's reading of the tree, for `adoptRun`: each folder is watched before
     // the run reads it, and its totals and subfolders kept as the run leaves it.
@@ -70,13 +66,14 @@ public:
     // In place of `start`, after a static run told `runObserver` what it read and wrote every
     // page: takes the tree as that run left it, reading again only folders the run could not
     // read, and writes nothing.
-    std::expected<UpdateResult, WatchFailure> adoptRun();
+    std::expected<RunOutcome, WatchFailure> adoptRun();
 
     // Takes one notice in; true when it is a change that calls for an update.
     bool take(const WatchEvent& event) { return classifier_.take(event); }
 
-    // Lists the folders that changed and writes the pages that changed with them.
-    std::expected<UpdateResult, WatchFailure> update(const StopAsked& stopAsked);
+    // Lists the folders that changed and writes the pages that changed with them: `Done`, or
+    // `Cancelled` when a stop was asked for (the page in hand was finished first).
+    std::expected<RunOutcome, WatchFailure> update(const StopAsked& stopAsked);
 
     std::size_t folderCount() const { return tree_.folderCount(); }
     const WatchTree& tree() const { return tree_; }
@@ -96,7 +93,7 @@ private:
             std::vector<std::string> subfolders;  // the real folders it lists
         };
         std::mutex mutex;
-        std::map<std::string, std::expected<int, int>, std::less<>> watches;
+        std::map<std::string, std::expected<int, Failure>, std::less<>> watches;
         std::map<std::string, Read, std::less<>> folders;
 
     private:
@@ -105,7 +102,7 @@ private:
 
     void forget(WatchedFolder& folder);
     void totalChanged(WatchedFolder& folder);
-    std::expected<UpdateResult, WatchFailure> failure(WatchFailure::Kind kind) const;
+    std::expected<RunOutcome, WatchFailure> failure(WatchFailure::Kind kind) const;
 
     FileSystem& fs_;
     FolderWatcher& watcher_;

@@ -10,7 +10,7 @@ namespace brevlane::testing {
 // Hands out watch ids and remembers them by folder, so a test can send notices.
 class CountingWatcher final : public FolderWatcher {
 public:
-    std::expected<int, int> addWatch(const std::string& folder, int) override {
+    std::expected<int, Failure> addWatch(const std::string& folder, int) override {
         byFolder[folder] = ++next_;
         return next_;
     }

@@ -99,7 +99,7 @@ protected:
         if (adopt) fullRun(&session->runObserver());
         auto started = adopt ? session->adoptRun() : session->start({});
         ASSERT_TRUE(started.has_value());
-        ASSERT_EQ(*started, UpdateResult::Done);
+        ASSERT_EQ(*started, RunOutcome::Done);
         dropOwnNotices();
     }
     bool fromRun = false;
@@ -110,7 +110,7 @@ protected:
             session->take(event);
         auto updated = session->update({});
         ASSERT_TRUE(updated.has_value());
-        ASSERT_EQ(*updated, UpdateResult::Done);
+        ASSERT_EQ(*updated, RunOutcome::Done);
         dropOwnNotices();
     }
 
@@ -495,7 +495,7 @@ TEST_F(WatchSessionTest, AStopAskedForEndsBetweenPages) {
     int asked = 0;
     auto updated = session->update([&] { return ++asked > 2; });
     ASSERT_TRUE(updated.has_value());
-    EXPECT_EQ(*updated, UpdateResult::Stopped);
+    EXPECT_EQ(*updated, RunOutcome::Cancelled);
     EXPECT_EQ(view.updated.size(), 2u);
     for (const auto& item : fs::recursive_directory_iterator(site.path()))
         EXPECT_FALSE(item.path().extension() == ".tmp") << item.path();
@@ -523,8 +523,8 @@ TEST_F(WatchSessionTest, PagesReachTheirFixedPointWhenTheClockDisagreesWithFileD
 class LimitedWatcher final : public FolderWatcher {
 public:
     explicit LimitedWatcher(int limit) : limit_(limit) {}
-    std::expected<int, int> addWatch(const std::string&, int) override {
-        if (held_ == limit_) return std::unexpected(ENOSPC);
+    std::expected<int, Failure> addWatch(const std::string&, int) override {
+        if (held_ == limit_) return std::unexpected(failureFromErrno(ENOSPC, {}));
         ++held_;
         return ++next_;
     }
