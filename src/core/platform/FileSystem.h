@@ -116,14 +116,14 @@ public:
     virtual void enterTree(const std::string& root) { (void)root; }
     virtual void leaveTree() {}
 
-    // Opens `root` by its path now and keeps it open until `releaseTree`: from then on,
-    // `enterTree(root)` starts from the folder opened here and never looks the path up again, so
-    // a link swapped in at the path, or a parent renamed, cannot move a later pass elsewhere.
+    // Opens `root` by its path now and keeps it open for as long as this object lives: from
+    // then on, `enterTree(root)` starts from the folder opened here and never looks the path up
+    // again, so a link swapped in at the path, or a parent renamed, cannot move a later pass
+    // elsewhere.
     virtual std::expected<void, Failure> holdTree(const std::string& root) {
         (void)root;
         return {};
     }
-    virtual void releaseTree() {}
 
     // A descriptor of `folder` and of nothing else (not even to list it), reached as the folder
     // calls reach it, for handing the folder itself to the system; an invalid one where the file

@@ -110,10 +110,6 @@ std::expected<void, Failure> PosixFileSystem::holdTree(const std::string& root) 
     return folders_.hold(root);
 }
 
-void PosixFileSystem::releaseTree() {
-    folders_.release();
-}
-
 std::expected<FileDescriptor, Failure> PosixFileSystem::openFolder(const std::string& folder) {
     return folders_.openFolder(folder);
 }
