@@ -111,11 +111,14 @@ constexpr const char* notFileDeviceOrFifo = "not a regular file, character devic
 std::expected<void, Failure> keepAccessOf(int fd, const std::optional<struct stat>& old,
                                           const std::string& target) {
     if (!old || !S_ISREG(old->st_mode)) return {};
-    // The owner first: changing it may clear mode bits.
-    // Where it cannot be set, the file keeps ours and the mode below still applies.
-    if (::geteuid() == 0 && ::fchown(fd, old->st_uid, old->st_gid) != 0) {
-    }
-    if (::fchmod(fd, old->st_mode & 07777) != 0) {
+    // The owner first: changing it may clear mode bits. Keeping it is best effort (only root
+    // may, and a file system without owners or a user namespace that does not map the old one
+    // refuses even root): the file then stays ours with the old mode, less the set-ID bits,
+    // which on our file would lend our rights instead of the old owner's.
+    mode_t mode = old->st_mode & 07777;
+    if (::geteuid() == 0 && ::fchown(fd, old->st_uid, old->st_gid) != 0)
+        mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    if (::fchmod(fd, mode) != 0) {
         const int error = errno;
         return std::unexpected(failureFromErrno(error, target));
     }
