@@ -391,16 +391,18 @@ AtomicWriter::writeBeside(const FileWrite& file, FileDescriptor dir, bool listed
 }
 
 std::expected<void, Failure> AtomicWriter::putInPlace(PendingFile& pending) {
-    auto& file = static_cast<StagedFile&>(pending);
-    if (::renameat(file.dir.get(), file.temporary.c_str(), file.dir.get(), file.leaf.c_str()) !=
+    // Any writer's staged file holds all its rename needs; anything else holds none of it.
+    auto* file = dynamic_cast<StagedFile*>(&pending);
+    if (file == nullptr) return std::unexpected(foreignPendingFile());
+    if (::renameat(file->dir.get(), file->temporary.c_str(), file->dir.get(), file->leaf.c_str()) !=
         0) {
         const int error = errno;
-        file.discard();
-        return std::unexpected(failureFromErrno(error, file.target));
+        file->discard();
+        return std::unexpected(failureFromErrno(error, file->target));
     }
-    file.temporary.clear();
-    file.lock.reset();
-    file.dir.reset();
+    file->temporary.clear();
+    file->lock.reset();
+    file->dir.reset();
     return {};
 }
 
