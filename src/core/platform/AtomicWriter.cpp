@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -73,6 +74,55 @@ bool closeIsSilent(long type) {
     default:
         return false;
     }
+}
+
+// What lies at `leaf` of `dir` itself (a link as a link), when anything does.
+std::optional<struct stat> statNoFollow(int dir, const std::string& leaf) {
+    struct stat info {};
+    if (::fstatat(dir, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return info;
+}
+
+// Refuses a regular file that may not be written: one without any write bit (even for root,
+// who could write it anyway) and one the system would refuse. Asked before anything is written
+// or compared, so a protected page stops a run with nothing changed.
+std::expected<void, Failure> checkWritable(int dir, const std::string& leaf,
+                                           const std::optional<struct stat>& old,
+                                           const std::string& target) {
+    if (!old || !S_ISREG(old->st_mode)) return {};
+    if ((old->st_mode & 0222) == 0)
+        return std::unexpected(Failure{FailureKind::PermissionDenied, target, EACCES});
+    if (::faccessat(dir, leaf.c_str(), W_OK, AT_EACCESS) != 0) {
+        const int error = errno;
+        if (error == EACCES || error == EPERM || error == EROFS)
+            return std::unexpected(Failure{FailureKind::PermissionDenied, target, error});
+    }
+    return {};
+}
+
+std::unexpected<Failure> refused(const std::string& target, std::string detail) {
+    return std::unexpected(Failure{FailureKind::Other, target, EINVAL, std::move(detail)});
+}
+
+constexpr const char* notFileDeviceOrFifo = "not a regular file, character device or FIFO";
+
+// Gives the file open as `fd` the permissions of the regular file `old` it replaces and, where
+// we may set it, its owner, so a web server that could read the old page can read the new one.
+std::expected<void, Failure> keepAccessOf(int fd, const std::optional<struct stat>& old,
+                                          const std::string& target) {
+    if (!old || !S_ISREG(old->st_mode)) return {};
+    // The owner first: changing it may clear mode bits. Keeping it is best effort (only root
+    // may, and a file system without owners or a user namespace that does not map the old one
+    // refuses even root): the file then stays ours with the old mode, less the set-ID bits,
+    // which on our file would lend our rights instead of the old owner's.
+    mode_t mode = old->st_mode & 07777;
+    if (::geteuid() == 0 && ::fchown(fd, old->st_uid, old->st_gid) != 0)
+        mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    if (::fchmod(fd, mode) != 0) {
+        const int error = errno;
+        return std::unexpected(failureFromErrno(error, target));
+    }
+    return {};
 }
 
 } // namespace
@@ -149,19 +199,12 @@ std::expected<bool, Failure> AtomicWriter::holdsExactlyIn(int dir, const std::st
                                                           const std::string& leaf,
                                                           std::string_view bytes) {
     if (hasBadLeafCharacters(leaf) || leaf.size() > NAME_MAX) return false;
-    struct stat old {};
-    if (::fstatat(dir, leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode))
-        return false;
+    const std::optional<struct stat> old = statNoFollow(dir, leaf);
+    if (!old || !S_ISREG(old->st_mode)) return false;
     // Refused as replacing it would be, so a protected page stops a run whether it changed or not.
-    if ((old.st_mode & 0222) == 0)
-        return std::unexpected(Failure{FailureKind::PermissionDenied, folder + leaf, EACCES});
-    if (::faccessat(dir, leaf.c_str(), W_OK, AT_EACCESS) != 0) {
-        const int error = errno;
-        if (error == EACCES || error == EPERM || error == EROFS)
-            return std::unexpected(Failure{FailureKind::PermissionDenied, folder + leaf, error});
-    }
-    return static_cast<std::uint64_t>(old.st_size) == bytes.size() &&
-           fileHolds(dir, leaf, bytes);
+    if (auto writable = checkWritable(dir, leaf, old, folder + leaf); !writable)
+        return std::unexpected(writable.error());
+    return static_cast<std::uint64_t>(old->st_size) == bytes.size() && fileHolds(dir, leaf, bytes);
 }
 
 std::expected<void, Failure> AtomicWriter::stage(const FileWrite& file, ReplaceMode mode,
@@ -172,7 +215,6 @@ std::expected<void, Failure> AtomicWriter::stage(const FileWrite& file, ReplaceM
     out.bytes = file.bytes;
     if (hasBadLeafCharacters(file.leaf) || file.leaf.size() > NAME_MAX)
         return std::unexpected(badFileName(out.target));
-
     if (dirGiven.valid()) {
         out.dir = std::move(dirGiven);
     } else {
@@ -182,146 +224,97 @@ std::expected<void, Failure> AtomicWriter::stage(const FileWrite& file, ReplaceM
         if (!opened) return std::unexpected(opened.error());
         out.dir = std::move(*opened);
     }
-    const int dir = out.dir.get();
-    const char* leaf = file.leaf.c_str();
-    const auto refuse = [&](std::string detail) {
-        return std::unexpected(Failure{FailureKind::Other, out.target, EINVAL, std::move(detail)});
-    };
+    const std::optional<struct stat> old =
+        listedWithout ? std::nullopt : statNoFollow(out.dir.get(), out.leaf);
+    if (old && S_ISDIR(old->st_mode))
+        return std::unexpected(Failure{FailureKind::Other, out.target, EISDIR});
+    if (mode == ReplaceMode::Sync) return stageUserFile(out, old, followed);
+    if (mode == ReplaceMode::KeepIfSame) return stageUnlessSame(out, old);
+    return stageReplacement(out, old);
+}
 
-    // The read-only check comes first, so a protected page stops the run with nothing written.
-    struct stat old {};
-    const bool existed = !listedWithout && ::fstatat(dir, leaf, &old, AT_SYMLINK_NOFOLLOW) == 0;
-    if (existed) {
-        if (S_ISDIR(old.st_mode))
-            return std::unexpected(Failure{FailureKind::Other, out.target, EISDIR});
-        if (mode == ReplaceMode::Sync && S_ISLNK(old.st_mode)) {
-            // A file the user names may be a link to where it really lives: replace that file
-            // (or write into that device), never the link.
-            struct stat target {};
-            if (followed || ::fstatat(dir, leaf, &target, 0) != 0)
-                return refuse("a link to no file");
-            if (S_ISREG(target.st_mode)) {
-                char* real = ::realpath(out.target.c_str(), nullptr);
-                if (real == nullptr) return refuse("a link to no file");
-                const SplitPath split = splitPath(real);
-                std::free(real);
-                return stage(FileWrite{split.folder, split.leaf, file.bytes}, mode, out, true);
-            }
-            if (!S_ISCHR(target.st_mode) && !S_ISFIFO(target.st_mode))
-                return refuse("not a regular file, character device or FIFO");
-            old = target;
-        }
-        if (mode == ReplaceMode::Sync && (S_ISCHR(old.st_mode) || S_ISFIFO(old.st_mode))) {
-            // A terminal, /dev/null or a pipe takes the bytes as they are; replacing it would
-            // put a plain file where the system keeps a device. Not waiting for a FIFO reader.
-            out.direct =
-                FileDescriptor(::openat(dir, leaf, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-            if (!out.direct.valid()) {
-                const int error = errno;
-                if (error == ENXIO) return refuse("a FIFO that nothing reads");
-                return std::unexpected(failureFromErrno(error, out.target));
-            }
-            struct stat opened {};
-            if (::fstat(out.direct.get(), &opened) != 0 ||
-                !(S_ISCHR(opened.st_mode) || S_ISFIFO(opened.st_mode)))
-                return refuse("not a regular file, character device or FIFO");
-            const int flags = ::fcntl(out.direct.get(), F_GETFL);
-            if (flags >= 0) (void)::fcntl(out.direct.get(), F_SETFL, flags & ~O_NONBLOCK);
-            return {};
-        }
-        if (mode == ReplaceMode::Sync && !S_ISREG(old.st_mode))
-            return refuse("not a regular file, character device or FIFO");
-        const bool noWriteBit = S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0;
-        int denial = 0;
-        if (S_ISREG(old.st_mode) && ::faccessat(dir, leaf, W_OK, AT_EACCESS) != 0) {
-            const int error = errno;
-            if (error == EACCES || error == EPERM || error == EROFS) denial = error;
-        }
-        if (noWriteBit || denial != 0)
-            return std::unexpected(
-                Failure{FailureKind::PermissionDenied, out.target, noWriteBit ? EACCES : denial});
-    }
+std::expected<void, Failure> AtomicWriter::stageReplacement(StagedFile& out,
+                                                            const std::optional<struct stat>& old) {
+    // Whatever else lies at the name (a link, a FIFO) gives way to the new file.
+    if (auto writable = checkWritable(out.dir.get(), out.leaf, old, out.target); !writable)
+        return writable;
+    return writeTemporary(out, old, false);
+}
 
-    if (mode == ReplaceMode::KeepIfSame && existed && S_ISREG(old.st_mode) &&
-        static_cast<std::size_t>(old.st_size) == file.bytes.size() &&
-        fileHolds(dir, file.leaf, file.bytes)) {
+std::expected<void, Failure> AtomicWriter::stageUnlessSame(StagedFile& out,
+                                                           const std::optional<struct stat>& old) {
+    if (auto writable = checkWritable(out.dir.get(), out.leaf, old, out.target); !writable)
+        return writable;
+    if (old && S_ISREG(old->st_mode) &&
+        static_cast<std::size_t>(old->st_size) == out.bytes.size() &&
+        fileHolds(out.dir.get(), out.leaf, out.bytes)) {
         out.unchanged = true;
         return {};
     }
+    return writeTemporary(out, old, false);
+}
 
-    FileDescriptor temporary;
-    for (int attempt = 0; attempt < 100 && !temporary.valid(); ++attempt) {
-        std::uint64_t random = 0;
-        {
-            const std::lock_guard lock(mutex_);
-            random = random_();
-        }
-        out.temporary = temporaryName(temporaryKey_, random);
-        temporary = FileDescriptor(::openat(
-            dir, out.temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (!temporary.valid()) {
-            const int error = errno;
-            if (error != EEXIST) {
-                out.temporary.clear();
-                return std::unexpected(failureFromErrno(error, out.target));
-            }
-            continue;
-        }
-        // The lock says the file is in use until it is renamed or removed. It is taken on the
-        // writing descriptor (which file systems that emulate flock need). Where a close can
-        // report a failed write, the writing descriptor is closed (and checked) before the
-        // rename, so a copy keeps the lock; elsewhere the writing one keeps it. Another run
-        // may have taken the file for stale, or somebody may hold a lock on it, in the moment
-        // before: then this name is given up and another one tried, never waited for.
-        // The descriptor names the file we made whatever became of its name, so one fstat,
-        // after the lock, both identifies it and tells whether it was taken for stale.
-        int error = 0;
-        if (::flock(temporary.get(), LOCK_EX | LOCK_NB) != 0) error = errno;
-        struct stat made {};
-        const bool known = ::fstat(temporary.get(), &made) == 0;
-        if (error == 0 && !known) error = errno;
-        if (error == 0 && made.st_nlink == 0) error = ENOENT; // taken for stale meanwhile
-        if (error == 0 && closeReports(made.st_dev, temporary.get())) {
-            out.lock = FileDescriptor(::fcntl(temporary.get(), F_DUPFD_CLOEXEC, 0));
-            if (!out.lock.valid()) error = errno;
-        }
-        if (error != 0) {
-            // Still our file under that name: it goes.
-            struct stat named {};
-            if (known && ::fstatat(dir, out.temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                named.st_dev == made.st_dev && named.st_ino == made.st_ino)
-                ::unlinkat(dir, out.temporary.c_str(), 0);
-            temporary.reset();
-            if (error != EWOULDBLOCK && error != ENOENT) {
-                out.temporary.clear();
-                return std::unexpected(failureFromErrno(error, out.target));
-            }
-        }
+std::expected<void, Failure>
+AtomicWriter::stageUserFile(StagedFile& out, const std::optional<struct stat>& old, bool followed) {
+    if (!old) return writeTemporary(out, old, true);
+    struct stat found = *old;
+    if (S_ISLNK(found.st_mode)) {
+        // A file the user names may be a link to where it really lives: replace that file
+        // (or write into that device), never the link.
+        struct stat target {};
+        if (followed || ::fstatat(out.dir.get(), out.leaf.c_str(), &target, 0) != 0)
+            return refused(out.target, "a link to no file");
+        if (S_ISREG(target.st_mode)) return stageLinkedFile(out);
+        found = target;
     }
-    if (!temporary.valid()) {
-        out.temporary.clear();
-        return std::unexpected(failureFromErrno(EEXIST, out.target));
+    if (S_ISCHR(found.st_mode) || S_ISFIFO(found.st_mode)) return stageDevice(out);
+    if (!S_ISREG(found.st_mode)) return refused(out.target, notFileDeviceOrFifo);
+    if (auto writable = checkWritable(out.dir.get(), out.leaf, found, out.target); !writable)
+        return writable;
+    return writeTemporary(out, found, true);
+}
+
+std::expected<void, Failure> AtomicWriter::stageLinkedFile(StagedFile& out) {
+    char* real = ::realpath(out.target.c_str(), nullptr);
+    if (real == nullptr) return refused(out.target, "a link to no file");
+    const SplitPath split = splitPath(real);
+    std::free(real);
+    return stage(FileWrite{split.folder, split.leaf, out.bytes}, ReplaceMode::Sync, out, true);
+}
+
+std::expected<void, Failure> AtomicWriter::stageDevice(StagedFile& out) {
+    // A terminal, /dev/null or a pipe takes the bytes as they are; replacing it would put a
+    // plain file where the system keeps a device. Not waiting for a FIFO reader.
+    out.direct = FileDescriptor(
+        ::openat(out.dir.get(), out.leaf.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!out.direct.valid()) {
+        const int error = errno;
+        if (error == ENXIO) return refused(out.target, "a FIFO that nothing reads");
+        return std::unexpected(failureFromErrno(error, out.target));
     }
+    struct stat opened {};
+    if (::fstat(out.direct.get(), &opened) != 0 ||
+        !(S_ISCHR(opened.st_mode) || S_ISFIFO(opened.st_mode)))
+        return refused(out.target, notFileDeviceOrFifo);
+    const int flags = ::fcntl(out.direct.get(), F_GETFL);
+    if (flags >= 0) (void)::fcntl(out.direct.get(), F_SETFL, flags & ~O_NONBLOCK);
+    return {};
+}
+
+std::expected<void, Failure>
+AtomicWriter::writeTemporary(StagedFile& out, const std::optional<struct stat>& old, bool sync) {
+    auto made = makeTemporary(out);
+    if (!made) return std::unexpected(made.error());
+    FileDescriptor temporary = std::move(*made);
     // Without a copy, the writing descriptor holds the lock until the file is renamed.
     const bool copied = out.lock.valid();
     if (!copied) out.lock = std::move(temporary);
     const int fd = copied ? temporary.get() : out.lock.get();
 
-    if (const int error = writeAll(fd, file.bytes); error != 0)
+    if (const int error = writeAll(fd, out.bytes); error != 0)
         return std::unexpected(failureFromErrno(error, out.target));
-    if (existed && S_ISREG(old.st_mode)) {
-        // The file keeps the permissions and, where we may set it, the owner of the file it
-        // replaces, so a web server that could read the old page can read the new one.
-        // The owner first: changing it may clear mode bits.
-        // Where it cannot be set, the file keeps ours and the mode below still applies.
-        if (::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        }
-        if (::fchmod(fd, old.st_mode & 07777) != 0) {
-            const int error = errno;
-            return std::unexpected(failureFromErrno(error, out.target));
-        }
-    }
-    if (mode == ReplaceMode::Sync && ::fsync(fd) != 0) {
+    if (auto kept = keepAccessOf(fd, old, out.target); !kept) return kept;
+    if (sync && ::fsync(fd) != 0) {
         const int error = errno;
         return std::unexpected(failureFromErrno(error, out.target));
     }
@@ -330,6 +323,60 @@ std::expected<void, Failure> AtomicWriter::stage(const FileWrite& file, ReplaceM
         return std::unexpected(failureFromErrno(error, out.target));
     }
     return {};
+}
+
+std::expected<FileDescriptor, Failure> AtomicWriter::makeTemporary(StagedFile& out) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto made = tryTemporary(out);
+        if (!made || made->valid()) return made;
+    }
+    out.temporary.clear();
+    return std::unexpected(failureFromErrno(EEXIST, out.target));
+}
+
+std::expected<FileDescriptor, Failure> AtomicWriter::tryTemporary(StagedFile& out) {
+    const int dir = out.dir.get();
+    std::uint64_t random = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        random = random_();
+    }
+    out.temporary = temporaryName(temporaryKey_, random);
+    FileDescriptor made(::openat(dir, out.temporary.c_str(),
+                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!made.valid()) {
+        const int error = errno;
+        if (error == EEXIST) return FileDescriptor();
+        out.temporary.clear();
+        return std::unexpected(failureFromErrno(error, out.target));
+    }
+    // The lock says the file is in use until it is renamed or removed. It is taken on the
+    // writing descriptor (which file systems that emulate flock need). Where a close can
+    // report a failed write, the writing descriptor is closed (and checked) before the
+    // rename, so a copy keeps the lock; elsewhere the writing one keeps it. Another run
+    // may have taken the file for stale, or somebody may hold a lock on it, in the moment
+    // before: then this name is given up and another one tried, never waited for.
+    // The descriptor names the file we made whatever became of its name, so one fstat,
+    // after the lock, both identifies it and tells whether it was taken for stale.
+    int error = 0;
+    if (::flock(made.get(), LOCK_EX | LOCK_NB) != 0) error = errno;
+    struct stat info {};
+    const bool known = ::fstat(made.get(), &info) == 0;
+    if (error == 0 && !known) error = errno;
+    if (error == 0 && info.st_nlink == 0) error = ENOENT; // taken for stale meanwhile
+    if (error == 0 && closeReports(info.st_dev, made.get())) {
+        out.lock = FileDescriptor(::fcntl(made.get(), F_DUPFD_CLOEXEC, 0));
+        if (!out.lock.valid()) error = errno;
+    }
+    if (error == 0) return made;
+    // Still our file under that name: it goes.
+    struct stat named {};
+    if (known && ::fstatat(dir, out.temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == info.st_dev && named.st_ino == info.st_ino)
+        ::unlinkat(dir, out.temporary.c_str(), 0);
+    if (error == EWOULDBLOCK || error == ENOENT) return FileDescriptor();
+    out.temporary.clear();
+    return std::unexpected(failureFromErrno(error, out.target));
 }
 
 std::expected<std::unique_ptr<PendingFile>, Failure>
@@ -344,16 +391,18 @@ AtomicWriter::writeBeside(const FileWrite& file, FileDescriptor dir, bool listed
 }
 
 std::expected<void, Failure> AtomicWriter::putInPlace(PendingFile& pending) {
-    auto& file = static_cast<StagedFile&>(pending);
-    if (::renameat(file.dir.get(), file.temporary.c_str(), file.dir.get(), file.leaf.c_str()) !=
+    // Any writer's staged file holds all its rename needs; anything else holds none of it.
+    auto* file = dynamic_cast<StagedFile*>(&pending);
+    if (file == nullptr) return std::unexpected(foreignPendingFile());
+    if (::renameat(file->dir.get(), file->temporary.c_str(), file->dir.get(), file->leaf.c_str()) !=
         0) {
         const int error = errno;
-        file.discard();
-        return std::unexpected(failureFromErrno(error, file.target));
+        file->discard();
+        return std::unexpected(failureFromErrno(error, file->target));
     }
-    file.temporary.clear();
-    file.lock.reset();
-    file.dir.reset();
+    file->temporary.clear();
+    file->lock.reset();
+    file->dir.reset();
     return {};
 }
 

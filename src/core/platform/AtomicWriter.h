@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -49,9 +51,31 @@ private:
         std::random_device device;
         return (std::uint64_t{device()} << 32) ^ device();
     }
+    // Checks one file and readies it for the renames: the checks every mode shares, then the
+    // mode's own step. `followed` says that a link was followed to it (a second one is not).
     std::expected<void, Failure> stage(const FileWrite& file, ReplaceMode mode, StagedFile& out,
                                        bool followed, FileDescriptor dir = {},
                                        bool listedWithout = false);
+    // The steps by mode. `old` is what lies at the target's name now (a link as a link).
+    std::expected<void, Failure> stageReplacement(StagedFile& out,
+                                                  const std::optional<struct stat>& old);
+    std::expected<void, Failure> stageUnlessSame(StagedFile& out,
+                                                 const std::optional<struct stat>& old);
+    std::expected<void, Failure>
+    stageUserFile(StagedFile& out, const std::optional<struct stat>& old, bool followed);
+    // The user's file is a link to a regular file: that file is the one replaced.
+    std::expected<void, Failure> stageLinkedFile(StagedFile& out);
+    // The user's file is a character device or a FIFO: it is opened to be written into.
+    static std::expected<void, Failure> stageDevice(StagedFile& out);
+
+    // Writes the bytes to a new temporary file beside the target, locked, with the access of
+    // the regular file `old` it is to replace; `sync` flushes it to disk.
+    std::expected<void, Failure> writeTemporary(StagedFile& out,
+                                                const std::optional<struct stat>& old, bool sync);
+    // A new temporary file, made and locked, under a name no file had.
+    std::expected<FileDescriptor, Failure> makeTemporary(StagedFile& out);
+    // One try at that: an invalid descriptor when the name is to be given up for another.
+    std::expected<FileDescriptor, Failure> tryTemporary(StagedFile& out);
 
     // Whether closing a file written on device `device` (open as `fd`) can report a failed
     // write, as it can on network file systems; asked of the system once per device.

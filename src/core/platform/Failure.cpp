@@ -6,20 +6,6 @@
 
 namespace brevlane {
 
-std::optional<int> failureCode(FailureKind kind) {
-    switch (kind) {
-    case FailureKind::BadFileName:
-        return 52;
-    case FailureKind::PathNotFound:
-        return 76;
-    case FailureKind::PermissionDenied:
-        return 70;
-    case FailureKind::Other:
-        break;
-    }
-    return std::nullopt;
-}
-
 std::string describe(FailureKind kind) {
     switch (kind) {
     case FailureKind::BadFileName:

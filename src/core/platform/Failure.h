@@ -1,15 +1,11 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace brevlane {
 
 // The failure kinds callers tell apart; everything else is `Other`.
 enum class FailureKind { BadFileName, PathNotFound, PermissionDenied, Other };
-
-// The number the program shows for a kind (52, 76, 70), none for `Other`.
-std::optional<int> failureCode(FailureKind kind);
 
 // A short lower-case phrase for messages: "permission denied".
 std::string describe(FailureKind kind);

@@ -4,6 +4,7 @@
 #include "core/platform/Failure.h"
 #include "core/platform/FileDescriptor.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -36,6 +37,13 @@ class PendingFile {
 public:
     virtual ~PendingFile() = default;
 };
+
+// What `putInPlace` answers for a pending file that the file system did not write: it knows
+// nothing of where such a file is.
+inline Failure foreignPendingFile() {
+    return Failure{FailureKind::Other, "", EINVAL,
+                   "not a file this file system wrote beside its target"};
+}
 
 // A folder kept open after it was read, so that what follows in it (its subfolders' reads, its
 // page) needs no lookup of its path; closed when dropped.
@@ -74,7 +82,9 @@ public:
     virtual std::expected<FolderEntries, Failure> readFolder(const std::string& folder) = 0;
 
     // `readFolder`, keeping the folder open. `parent`, when given, is the folder it lies in,
-    // held from its own read: the folder is then reached from it by its name alone.
+    // held from its own read: the folder is then reached from it by its name alone. A held
+    // folder that this file system did not hand out is never used as one (here and below): the
+    // folder is then reached by its path.
     virtual std::expected<HeldListing, Failure> readAndHold(const std::string& folder,
                                                             const HeldFolder* parent) {
         (void)parent;
@@ -116,14 +126,14 @@ public:
     virtual void enterTree(const std::string& root) { (void)root; }
     virtual void leaveTree() {}
 
-    // Opens `root` by its path now and keeps it open until `releaseTree`: from then on,
-    // `enterTree(root)` starts from the folder opened here and never looks the path up again, so
-    // a link swapped in at the path, or a parent renamed, cannot move a later pass elsewhere.
+    // Opens `root` by its path now and keeps it open for as long as this object lives: from
+    // then on, `enterTree(root)` starts from the folder opened here and never looks the path up
+    // again, so a link swapped in at the path, or a parent renamed, cannot move a later pass
+    // elsewhere.
     virtual std::expected<void, Failure> holdTree(const std::string& root) {
         (void)root;
         return {};
     }
-    virtual void releaseTree() {}
 
     // A descriptor of `folder` and of nothing else (not even to list it), reached as the folder
     // calls reach it, for handing the folder itself to the system; an invalid one where the file
@@ -147,6 +157,7 @@ public:
     // helper threads, put in place in order on one. Each pending file may hold descriptors:
     // no more than `pendingRoom` should wait at once. `held`, when given, is the folder as
     // `readAndHold` left it; `listedWithout` says that its listing had no entry `leaf`.
+    // `putInPlace` refuses a pending file that this file system did not write.
     virtual std::expected<std::unique_ptr<PendingFile>, Failure>
     writeBeside(const std::string& folder, const std::string& leaf, std::string_view bytes,
                 std::unique_ptr<HeldFolder> held = nullptr, bool listedWithout = false) {
@@ -155,8 +166,9 @@ public:
         return std::make_unique<HeldBytes>(folder, leaf, std::string(bytes));
     }
     virtual std::expected<void, Failure> putInPlace(PendingFile& file) {
-        auto& held = static_cast<HeldBytes&>(file);
-        return replaceFile(held.folder, held.leaf, held.bytes, ReplaceMode::Replace);
+        const auto* held = dynamic_cast<const HeldBytes*>(&file);
+        if (held == nullptr) return std::unexpected(foreignPendingFile());
+        return replaceFile(held->folder, held->leaf, held->bytes, ReplaceMode::Replace);
     }
     virtual std::size_t pendingRoom() const { return 0; }
 

@@ -6,16 +6,11 @@
 #include "core/platform/TemporaryName.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <memory>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
 
@@ -115,10 +110,6 @@ std::expected<void, Failure> PosixFileSystem::holdTree(const std::string& root) 
     return folders_.hold(root);
 }
 
-void PosixFileSystem::releaseTree() {
-    folders_.release();
-}
-
 std::expected<FileDescriptor, Failure> PosixFileSystem::openFolder(const std::string& folder) {
     return folders_.openFolder(folder);
 }
@@ -127,10 +118,22 @@ namespace {
 
 // A folder held open from its read; `inTree` as the folder calls of a tree treat it.
 struct PosixHeldFolder final : HeldFolder {
-    PosixHeldFolder(FileDescriptor d, bool t) : fd(std::move(d)), inTree(t) {}
+    PosixHeldFolder(const PosixFileSystem* o, FileDescriptor d, bool t)
+        : owner(o), fd(std::move(d)), inTree(t) {}
+    const PosixFileSystem* owner; // the file system that read it
     FileDescriptor fd;
     bool inTree;
 };
+
+// `held` as this file system read it, or nothing for a folder of another kind or of another
+// file system (whose tree and confinement are its own): such a folder is reached by its path.
+const PosixHeldFolder* heldHere(const HeldFolder* held, const PosixFileSystem* self) {
+    const auto* posix = dynamic_cast<const PosixHeldFolder*>(held);
+    return posix != nullptr && posix->owner == self ? posix : nullptr;
+}
+PosixHeldFolder* heldHere(HeldFolder* held, const PosixFileSystem* self) {
+    return const_cast<PosixHeldFolder*>(heldHere(static_cast<const HeldFolder*>(held), self));
+}
 
 } // namespace
 
@@ -164,15 +167,14 @@ std::expected<HeldListing, Failure> PosixFileSystem::readAndHold(const std::stri
                                                                  const HeldFolder* parent) {
     FileDescriptor fd;
     bool inTree = false;
-    if (parent != nullptr) {
-        const auto& above = static_cast<const PosixHeldFolder&>(*parent);
+    if (const PosixHeldFolder* above = heldHere(parent, this)) {
         // Its last name: the folder path without its final "/", split as a file's.
         const std::string name =
             splitPath(folder.ends_with('/') ? folder.substr(0, folder.size() - 1) : folder).leaf;
-        auto opened = TreeFolders::openBeneath(above.fd.get(), name, O_RDONLY, folder);
+        auto opened = TreeFolders::openBeneath(above->fd.get(), name, O_RDONLY, folder);
         if (!opened) return std::unexpected(opened.error());
         fd = std::move(*opened);
-        inTree = above.inTree;
+        inTree = above->inTree;
     } else {
         auto opened = folders_.openListing(folder);
         if (!opened) return std::unexpected(opened.error());
@@ -181,7 +183,8 @@ std::expected<HeldListing, Failure> PosixFileSystem::readAndHold(const std::stri
     }
     auto entries = listOpen(fd, folder, inTree);
     if (!entries) return std::unexpected(entries.error());
-    return HeldListing{std::move(*entries), std::make_unique<PosixHeldFolder>(std::move(fd), inTree)};
+    return HeldListing{std::move(*entries),
+                       std::make_unique<PosixHeldFolder>(this, std::move(fd), inTree)};
 }
 
 std::expected<std::optional<Entry>, Failure> PosixFileSystem::readEntry(const std::string& folder,
@@ -295,8 +298,9 @@ std::expected<bool, Failure> PosixFileSystem::holdsExactlyIn(const HeldFolder& h
                                                              const std::string& folder,
                                                              const std::string& leaf,
                                                              std::string_view bytes) {
-    return AtomicWriter::holdsExactlyIn(static_cast<const PosixHeldFolder&>(held).fd.get(),
-                                        folder, leaf, bytes);
+    if (const PosixHeldFolder* own = heldHere(&held, this))
+        return AtomicWriter::holdsExactlyIn(own->fd.get(), folder, leaf, bytes);
+    return writer_.holdsExactly(folder, leaf, bytes);
 }
 
 std::expected<std::unique_ptr<PendingFile>, Failure>
@@ -304,7 +308,7 @@ PosixFileSystem::writeBeside(const std::string& folder, const std::string& leaf,
                              std::string_view bytes, std::unique_ptr<HeldFolder> held,
                              bool listedWithout) {
     FileDescriptor dir;
-    if (held) dir = std::move(static_cast<PosixHeldFolder&>(*held).fd);
+    if (PosixHeldFolder* own = heldHere(held.get(), this)) dir = std::move(own->fd);
     return writer_.writeBeside(FileWrite{folder, leaf, bytes}, std::move(dir), listedWithout);
 }
 

@@ -25,7 +25,6 @@ public:
     void enterTree(const std::string& root) override;
     void leaveTree() override;
     std::expected<void, Failure> holdTree(const std::string& root) override;
-    void releaseTree() override;
     std::expected<FileDescriptor, Failure> openFolder(const std::string& folder) override;
     std::expected<void, Failure> replaceFiles(const std::vector<FileWrite>& files,
                                               ReplaceMode mode) override;

@@ -57,12 +57,6 @@ std::expected<void, Failure> TreeFolders::hold(const std::string& root) {
     return {};
 }
 
-void TreeFolders::release() {
-    const std::lock_guard lock(mutex_);
-    heldRoot_.clear();
-    heldFd_.reset();
-}
-
 std::expected<FileDescriptor, Failure> TreeFolders::openToWrite(const std::string& folder) {
     {
         const std::lock_guard lock(mutex_);

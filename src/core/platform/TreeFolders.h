@@ -25,7 +25,6 @@ public:
     void enter(const std::string& root);
     void leave();
     std::expected<void, Failure> hold(const std::string& root);
-    void release();
     // Whether `folder` lies in the tree entered now.
     bool inTree(const std::string& folder) const {
         const std::lock_guard lock(mutex_);

@@ -6,13 +6,6 @@
 namespace brevlane {
 namespace {
 
-TEST(Failure, KindsCarryTheCodesTheProgramShows) {
-    EXPECT_EQ(failureCode(FailureKind::BadFileName), 52);
-    EXPECT_EQ(failureCode(FailureKind::PathNotFound), 76);
-    EXPECT_EQ(failureCode(FailureKind::PermissionDenied), 70);
-    EXPECT_EQ(failureCode(FailureKind::Other), std::nullopt);
-}
-
 TEST(Failure, SystemErrorsMapToKinds) {
     const struct {
         int error;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -138,6 +139,66 @@ TEST(PosixFileSystem, RootKeepsTheOwnerOfTheFileItReplaces) {
     EXPECT_EQ(info.st_uid, 65534u);
     EXPECT_EQ(info.st_gid, 65534u);
     EXPECT_EQ(info.st_mode & 07777, 0604u);
+}
+
+bool writeWhole(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return ::close(fd) == 0 && written;
+}
+
+// Runs `body` in a child process, as root of a user namespace that maps only the caller's own
+// user and group when `confined`: there even root can give a file to no other owner. Returns
+// the child's exit code, or -1 when the machine does not allow such a namespace.
+int inChild(bool confined, const std::function<int()>& body) {
+    const std::string self = std::to_string(::geteuid()), group = std::to_string(::getegid());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (confined &&
+            (::unshare(CLONE_NEWUSER) != 0 || !writeWhole("/proc/self/setgroups", "deny") ||
+             !writeWhole("/proc/self/uid_map", "0 " + self + " 1") ||
+             !writeWhole("/proc/self/gid_map", "0 " + group + " 1")))
+            ::_exit(100);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 100) return -1;
+    return WEXITSTATUS(status);
+}
+
+// The set-ID bits of a replaced file name its owner's rights: they go to the new file only
+// with that owner.
+TEST(PosixFileSystem, SetIdBitsAreKeptOnlyWithTheOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another owner";
+    const struct {
+        const char* name;
+        bool confined;
+        uid_t owner;
+        mode_t mode;
+    } cases[] = {
+        {"owner kept", false, 65534, 06766},
+        {"owner not kept", true, 0, 0766},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.writeFile("index.html", "old");
+        ASSERT_EQ(::chown((dir / "index.html").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod((dir / "index.html").c_str(), 06766), 0);
+        const int code = inChild(c.confined, [&] {
+            PosixFileSystem fs;
+            return fs.replaceFile(dir.path(), "index.html", "new", ReplaceMode::Replace) ? 0 : 1;
+        });
+        if (code < 0) GTEST_SKIP() << "no user namespace here";
+        ASSERT_EQ(code, 0);
+        struct stat info {};
+        ASSERT_EQ(::stat((dir / "index.html").c_str(), &info), 0);
+        EXPECT_EQ(readFile(dir / "index.html"), "new");
+        EXPECT_EQ(info.st_uid, c.owner);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+    }
 }
 
 TEST(PosixFileSystem, ReplaceFileReplacesALinkInsteadOfWritingThroughIt) {
