@@ -1,4 +1,5 @@
 #include "Background.h"
+#include "PageFiles.h"
 #include "TempDir.h"
 #include "core/settings/PageSettings.h"
 
@@ -27,6 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::Background;
+using testing::differingPages;
+using testing::pageFiles;
 using testing::readFile;
 using testing::TempDir;
 
@@ -190,26 +193,6 @@ TEST_F(WatchCliTest, TheWatchLimitIsNamedWithTheWatchesTheTreeNeeds) {
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
-// Every page under `folder` (not through links), by path, with its text.
-std::map<std::string, std::string> pageTexts(const std::string& folder) {
-    std::map<std::string, std::string> found;
-    for (const auto& item : fs::recursive_directory_iterator(folder))
-        if (!item.is_symlink() && item.path().filename() == "index.html")
-            found[item.path()] = readFile(item.path());
-    return found;
-}
-
-// The pages that are not in both sets with the same text.
-std::vector<std::string> differingPages(const std::map<std::string, std::string>& before,
-                                        const std::map<std::string, std::string>& after) {
-    std::vector<std::string> paths;
-    for (const auto& [path, text] : after)
-        if (!before.contains(path) || before.at(path) != text) paths.push_back(path);
-    for (const auto& [path, text] : before)
-        if (!after.contains(path)) paths.push_back(path);
-    return paths;
-}
-
 bool lists(const std::string& page, const std::string& name) {
     return readFile(page).find(name) != std::string::npos;
 }
@@ -238,10 +221,10 @@ TEST_F(WatchCliTest, AFolderMovedIntoItsOwnFormerSubfolderStillEndsOnSigterm) {
     cli->signal(SIGTERM);
     EXPECT_EQ(cli->exitCode(5s), 0);
 
-    const auto watched = pageTexts(site.path());
+    const auto watched = pageFiles(site.path());
     Background fresh(scratch, {BREVLANE_CLI_PATH, "-q", site.path()});
     EXPECT_EQ(fresh.exitCode(20s), 0) << fresh.err();
-    EXPECT_EQ(differingPages(watched, pageTexts(site.path())), std::vector<std::string>{});
+    EXPECT_EQ(differingPages(watched, pageFiles(site.path())), std::vector<std::string>{});
 }
 
 // A path to the start folder that comes to name another folder while it is watched.
@@ -303,7 +286,7 @@ TEST_P(WatchStartMovedTest, TheFolderStartedOnIsFollowedAndNothingIsWrittenElsew
         << cli.out() << cli.err();
     cli.signal(SIGTERM);
     EXPECT_EQ(cli.exitCode(10s), 0) << cli.err();
-    EXPECT_EQ(pageTexts(base / moved.decoy), (std::map<std::string, std::string>{}));
+    EXPECT_EQ(pageFiles(base / moved.decoy), (std::map<std::string, std::string>{}));
     std::vector<std::string> decoyFiles;
     for (const auto& item : fs::recursive_directory_iterator(base / moved.decoy))
         if (!item.is_directory()) decoyFiles.push_back(item.path());
@@ -385,17 +368,6 @@ TEST_F(WatchCliTest, OnATerminalFolderNamesAreEscaped) {
     cli.signal(SIGTERM);
 }
 
-// Every page and listing under `folder` (not through links), by path, with its text.
-std::map<std::string, std::string> outputTexts(const std::string& folder) {
-    std::map<std::string, std::string> found;
-    for (const auto& item : fs::recursive_directory_iterator(folder)) {
-        const auto leaf = item.path().filename();
-        if (!item.is_symlink() && (leaf == "index.html" || leaf == "index.json"))
-            found[item.path()] = readFile(item.path());
-    }
-    return found;
-}
-
 TEST_F(WatchCliTest, JsonListingsStayCurrentAndAsAFullRunWritesThem) {
     auto cli = watch({"--json", "--parent-link", "--date", "modified", "--settle", "20"});
     ASSERT_TRUE(Background::waitFor([&] { return ready(*cli); }, 10s)) << cli->err();
@@ -411,11 +383,11 @@ TEST_F(WatchCliTest, JsonListingsStayCurrentAndAsAFullRunWritesThem) {
         10s))
         << readFile(site / "a/index.json");
     // Quiet for a while: every page and listing has come to rest.
-    auto last = outputTexts(site.path());
+    auto last = pageFiles(site.path());
     ASSERT_TRUE(Background::waitFor(
         [&] {
             std::this_thread::sleep_for(300ms);
-            auto now = outputTexts(site.path());
+            auto now = pageFiles(site.path());
             return std::exchange(last, now) == now;
         },
         10s));
@@ -423,11 +395,11 @@ TEST_F(WatchCliTest, JsonListingsStayCurrentAndAsAFullRunWritesThem) {
     ASSERT_EQ(cli->exitCode(10s), 0);
     // Its own listing writes are told like pages, and are not taken for changes of the tree.
     EXPECT_NE(cli->out().find(site / "a/index.json"), std::string::npos) << cli->out();
-    const auto watched = outputTexts(site.path());
+    const auto watched = pageFiles(site.path());
     Background full(scratch, {BREVLANE_CLI_PATH, "-q", "--json", "--parent-link", "--date",
                               "modified", site.path()});
     ASSERT_EQ(full.exitCode(10s), 0);
-    EXPECT_EQ(differingPages(watched, outputTexts(site.path())), std::vector<std::string>{});
+    EXPECT_EQ(differingPages(watched, pageFiles(site.path())), std::vector<std::string>{});
     EXPECT_TRUE(lists(site / "c/index.html", R"(<A HREF="../index.html">..</A>)"));
 }
 
@@ -446,20 +418,20 @@ TEST_F(WatchCliTest, ARenamedFolderRenamesTheTrailOfEveryPageBelowIt) {
         },
         10s))
         << readFile(site / "renamed/b/index.html");
-    auto last = outputTexts(site.path());
+    auto last = pageFiles(site.path());
     ASSERT_TRUE(Background::waitFor(
         [&] {
             std::this_thread::sleep_for(300ms);
-            auto now = outputTexts(site.path());
+            auto now = pageFiles(site.path());
             return std::exchange(last, now) == now;
         },
         10s));
     cli->signal(SIGTERM);
     ASSERT_EQ(cli->exitCode(10s), 0);
-    const auto watched = outputTexts(site.path());
+    const auto watched = pageFiles(site.path());
     Background full(scratch, {BREVLANE_CLI_PATH, "-q", "-p", modern, site.path()});
     ASSERT_EQ(full.exitCode(10s), 0);
-    EXPECT_EQ(differingPages(watched, outputTexts(site.path())), std::vector<std::string>{});
+    EXPECT_EQ(differingPages(watched, pageFiles(site.path())), std::vector<std::string>{});
 }
 
 } // namespace
