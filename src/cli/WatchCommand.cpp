@@ -3,7 +3,7 @@
 #include "cli/CliWatchView.h"
 #include "cli/WatchLimit.h"
 #include "core/watch/Inotify.h"
-#include "core/watch/SettleTimer.h"
+#include "core/watch/QuietTimer.h"
 #include "core/watch/WatchSession.h"
 
 #include <cerrno>
@@ -102,9 +102,9 @@ ExitCode watchTree(const CommandContext& command, const std::string& folder,
         view.tell("watching " + std::to_string(session.folderCount()) + " folders under " + folder);
 
     using SteadyClock = std::chrono::steady_clock;
-    SettleTimer settle(options.settle, SettleTimer::longestFor(options.settle));
+    QuietTimer quiet(options.settle, QuietTimer::longestFor(options.settle));
     while (true) {
-        const auto wait = settle.waitFrom(SteadyClock::now());
+        const auto wait = quiet.waitFrom(SteadyClock::now());
         pollfd waiting[] = {{signals.get(), POLLIN, 0}, {inotify->fd(), POLLIN, 0}};
         const int timeout = wait ? static_cast<int>(wait->count()) : -1;
         if (::poll(waiting, 2, timeout) < 0 && errno != EINTR) {
@@ -114,10 +114,10 @@ ExitCode watchTree(const CommandContext& command, const std::string& folder,
         if (waiting[0].revents & POLLIN) return stopped(view);
         if (waiting[1].revents & POLLIN) {
             for (const WatchEvent& event : inotify->readEvents())
-                if (session.take(event)) settle.changed(SteadyClock::now());
+                if (session.take(event)) quiet.changed(SteadyClock::now());
         }
-        if (settle.due(SteadyClock::now())) {
-            settle.written();
+        if (quiet.due(SteadyClock::now())) {
+            quiet.written();
             auto updated = session.update(stopAsked);
             if (!updated) return reportFailure(view, updated.error(), folder);
             if (*updated == RunOutcome::Cancelled) return stopped(view);

@@ -80,7 +80,7 @@ void BuiltPages::place(std::uint32_t folder, Built built) {
 Built BuiltPages::take(std::uint32_t folder) {
     std::unique_lock lock(mutex_);
     if (folder >= built_.size()) built_.resize(folder + 1);
-    settled_.wait(lock, [&] { return built_[folder].state != Built::State::Claimed; });
+    readied_.wait(lock, [&] { return built_[folder].state != Built::State::Claimed; });
     Built taken = std::move(built_[folder]);
     built_[folder] = Built{Built::State::Taken, nullptr};
     release(taken);
@@ -102,7 +102,7 @@ std::optional<Built> BuiltPages::claim(std::uint32_t folder) {
     return claimed;
 }
 
-void BuiltPages::settle(std::uint32_t folder, Built built) {
+void BuiltPages::ready(std::uint32_t folder, Built built) {
     if (built.held) {
         // Counted whatever the budget, as `take` lets go of it: a page put back is one already
         // built, which goes at its turn.
@@ -110,7 +110,7 @@ void BuiltPages::settle(std::uint32_t folder, Built built) {
         used_ += built.held->text.size() + (built.held->listing ? built.held->listing->size() : 0);
     }
     place(folder, std::move(built));
-    settled_.notify_all();
+    readied_.notify_all();
 }
 
 void BuiltPages::release(const Built& built) {

@@ -63,10 +63,10 @@ public:
     Built take(std::uint32_t folder);
 
     // For a thread that gets pages ready ahead of their turn: a folder whose page is still to
-    // build or to write (and nothing else), which then waits for `settle`.
+    // build or to write (and nothing else), which then waits for `ready`.
     std::optional<Built> claim(std::uint32_t folder);
     // What a folder's page became ahead of its turn: written beside its target, or why not.
-    void settle(std::uint32_t folder, Built built);
+    void ready(std::uint32_t folder, Built built);
 
     // The whole page of a held text.
     std::string whole(Built::Held& held) const;
@@ -84,7 +84,7 @@ private:
     // an entry, so that its page is built again from a names-only listing.
     const std::size_t compactBudget_;
     std::mutex mutex_;
-    std::condition_variable settled_;
+    std::condition_variable readied_;
     std::size_t used_ = 0;
     std::size_t compactUsed_ = 0;
     std::deque<Built> built_;

@@ -107,7 +107,7 @@ std::uint64_t StaticWalk::finished(const TreeScan::Finished& folder, bool onlySt
         room_.tryTake()) {
         if (auto ahead = writeAheadOf(folder.path, *files.page.text, std::move(folder.held),
                                       listedWithout)) {
-            built_.settle(folder.folder, std::move(*ahead));
+            built_.ready(folder.folder, std::move(*ahead));
             writtenAhead = true;
         }
     }
@@ -209,11 +209,11 @@ public:
 private:
     void writeAhead(const Turn& turn, Built& claimed) {
         // Whatever stops this thread, the folder is left to its turn, listed again then.
-        struct Settle {
+        struct Ready {
             BuiltPages& pages;
             std::uint32_t folder;
             Built ready{};
-            ~Settle() { pages.settle(folder, std::move(ready)); }
+            ~Ready() { pages.ready(folder, std::move(ready)); }
         } result{walk_.built_, turn.folder};
         std::string page;
         if (claimed.state == Built::State::Text) {

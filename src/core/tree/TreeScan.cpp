@@ -95,7 +95,7 @@ public:
             if (!mayHold) result.node.held.reset();
             lock.lock();
             if (mayHold && !result.node.held) --held_;
-            if (settle(index, std::move(result))) finish(lock, index);
+            if (place(index, std::move(result))) finish(lock, index);
             active.done = true;
         }
     }
@@ -169,7 +169,7 @@ private:
 
     // Under the lock: the subfolders become nodes of their own and wait to be read. True when
     // the folder has none to wait for.
-    bool settle(std::uint32_t index, Read read) {
+    bool place(std::uint32_t index, Read read) {
         Node& result = read.node;
         const auto firstFailure = static_cast<std::uint32_t>(failures_.size());
         for (Failure& failure : read.failures)

@@ -63,7 +63,7 @@ TEST(BuiltPages, ATurnWaitsForAPageBeingWrittenAheadAndAClaimedOrTakenPageIsNotC
     started.get_future().wait();
     // Time for the turn to reach its wait: one that did not wait would see the claim.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    built.settle(0, Built::failed(Failure{FailureKind::Other, "/t/index.html", 5}));
+    built.ready(0, Built::failed(Failure{FailureKind::Other, "/t/index.html", 5}));
     EXPECT_EQ(turn.get(), Built::State::Failed);
 
     // Taken at its turn, a page is no longer there to claim; nor is one only to compare.
@@ -88,7 +88,7 @@ TEST(BuiltPages, APagePutBackAfterItsClaimIsCountedAgainstNoBudgetButLeavesWithI
     SettledPage second{std::string(16, 'b'), false, 16, 0};
     built.put(1, second, listing, {});
     ASSERT_EQ(built.take(1).state, Built::State::Text);
-    built.settle(0, Built::text(std::string(16, 'a')));
+    built.ready(0, Built::text(std::string(16, 'a')));
     Built back = built.take(0);
     ASSERT_EQ(back.state, Built::State::Text);
     EXPECT_EQ(built.whole(*back.held), std::string(16, 'a'));

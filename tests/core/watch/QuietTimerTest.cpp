@@ -1,4 +1,4 @@
-#include "core/watch/SettleTimer.h"
+#include "core/watch/QuietTimer.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -9,10 +9,10 @@ namespace {
 using namespace std::chrono_literals;
 using Ms = std::chrono::milliseconds;
 
-const SettleTimer::TimePoint t0{};
+const QuietTimer::TimePoint t0{};
 
-TEST(SettleTimer, NothingWaitsBeforeTheFirstChangeNorAfterTheBurstIsWritten) {
-    SettleTimer timer(200ms, 2000ms);
+TEST(QuietTimer, NothingWaitsBeforeTheFirstChangeNorAfterTheBurstIsWritten) {
+    QuietTimer timer(200ms, 2000ms);
     EXPECT_FALSE(timer.pending());
     EXPECT_FALSE(timer.due(t0 + 1h));
     EXPECT_EQ(timer.waitFrom(t0), std::nullopt);
@@ -32,7 +32,7 @@ struct Burst {
     int dueAt;
 };
 
-TEST(SettleTimer, ABurstIsDueOnceQuietForTheSettleTimeOrAtTheLongestWait) {
+TEST(QuietTimer, ABurstIsDueOnceQuietForTheSettleTimeOrAtTheLongestWait) {
     const Burst bursts[] = {
         {"one change", {0}, 200, 2000, 200},
         {"quiet time counts from the last change", {0, 150, 300}, 200, 2000, 500},
@@ -46,7 +46,7 @@ TEST(SettleTimer, ABurstIsDueOnceQuietForTheSettleTimeOrAtTheLongestWait) {
     };
     for (const Burst& burst : bursts) {
         SCOPED_TRACE(burst.name);
-        SettleTimer timer{Ms(burst.settle), Ms(burst.longest)};
+        QuietTimer timer{Ms(burst.settle), Ms(burst.longest)};
         for (const int at : burst.changesAt) {
             const auto now = t0 + Ms(at);
             // A change arriving after the burst was due does not happen in this table.
@@ -63,18 +63,18 @@ TEST(SettleTimer, ABurstIsDueOnceQuietForTheSettleTimeOrAtTheLongestWait) {
     }
 }
 
-TEST(SettleTimer, WaitsAreRoundedUpSoTheyReachTheMoment) {
-    SettleTimer timer(10ms, 2000ms);
+TEST(QuietTimer, WaitsAreRoundedUpSoTheyReachTheMoment) {
+    QuietTimer timer(10ms, 2000ms);
     timer.changed(t0);
     const auto now = t0 + std::chrono::microseconds(2500);
     EXPECT_EQ(timer.waitFrom(now), Ms(8)); // 7.5 ms left
     EXPECT_FALSE(timer.due(now + 7ms));
 }
 
-TEST(SettleTimer, LongestWaitIsTenSettleTimesAndAtLeastTwoSeconds) {
-    EXPECT_EQ(SettleTimer::longestFor(200ms), 2000ms);
-    EXPECT_EQ(SettleTimer::longestFor(0ms), 2000ms);
-    EXPECT_EQ(SettleTimer::longestFor(500ms), 5000ms);
+TEST(QuietTimer, LongestWaitIsTenSettleTimesAndAtLeastTwoSeconds) {
+    EXPECT_EQ(QuietTimer::longestFor(200ms), 2000ms);
+    EXPECT_EQ(QuietTimer::longestFor(0ms), 2000ms);
+    EXPECT_EQ(QuietTimer::longestFor(500ms), 5000ms);
 }
 
 } // namespace

@@ -6,18 +6,18 @@
 namespace brevlane {
 
 // When a burst of changes is written. Changes are gathered until the tree has been quiet for
-// the settle time, so each page is written once per burst; a tree that never goes quiet (a log
+// the quiet time (`--settle`), so each page is written once per burst; a tree that never goes quiet (a log
 // appended to every few milliseconds) is still written at least once per `longest`, counted
 // from the burst's first change. Time is passed in, so tests drive it by hand.
-class SettleTimer {
+class QuietTimer {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
     using Duration = std::chrono::milliseconds;
 
-    SettleTimer(Duration settle, Duration longest) : settle_(settle), longest_(longest) {}
+    QuietTimer(Duration quiet, Duration longest) : quiet_(quiet), longest_(longest) {}
 
-    // The longest wait for a settle time: ten settle times, at least two seconds.
-    static Duration longestFor(Duration settle);
+    // The longest wait for a quiet time: ten quiet times, at least two seconds.
+    static Duration longestFor(Duration quiet);
 
     // A change arrived at `now`.
     void changed(TimePoint now);
@@ -33,7 +33,7 @@ public:
 private:
     TimePoint dueAt() const;
 
-    Duration settle_;
+    Duration quiet_;
     Duration longest_;
     std::optional<TimePoint> first_;
     TimePoint last_{};
