@@ -256,6 +256,15 @@ const ChurnCase churnCases[] = {
     {.name = "json_date_modified", .options = {"--json", "--date", "modified"}},
 };
 
+// The smallest churns that show a fault of watch mode, one a row with the fault named; they
+// run once the fault is mended (the suite's DISABLED_ prefix keeps them out until then, and
+// ctest's discovery sees it there).
+const ChurnCase faultCases[] = {
+    // The listings below a renamed folder keep its old path in "folder" (and so their size, on
+    // every page above them). Seed 2 renames a/ to c/d/m0.
+    {.name = "json_folder_renamed", .options = {"--json"}, .seed = 2, .plan = {Step::RenameFolder}},
+};
+
 constexpr auto settle = 30ms;
 
 class WatchChurnTest : public ::testing::TestWithParam<ChurnCase> {
@@ -336,8 +345,10 @@ TEST_P(WatchChurnTest, WatchingEndsWithThePagesAFreshRunWrites) {
         << printed;
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, WatchChurnTest, ::testing::ValuesIn(churnCases),
-                         [](const auto& test) { return std::string(test.param.name); });
+const auto caseName = [](const auto& test) { return std::string(test.param.name); };
+INSTANTIATE_TEST_SUITE_P(Settings, WatchChurnTest, ::testing::ValuesIn(churnCases), caseName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, WatchChurnTest, ::testing::ValuesIn(faultCases),
+                         caseName);
 
 } // namespace
 } // namespace brevlane
