@@ -254,13 +254,7 @@ const ChurnCase churnCases[] = {
     {.name = "date_modified", .options = {"--date", "modified"}},
     {.name = "modern", .options = {"-p", modern}},
     {.name = "json_date_modified", .options = {"--json", "--date", "modified"}},
-};
-
-// The smallest churns that show a fault of watch mode, one a row with the fault named; they
-// run once the fault is mended (the suite's DISABLED_ prefix keeps them out until then, and
-// ctest's discovery sees it there).
-const ChurnCase faultCases[] = {
-    // The listings below a renamed folder keep its old path in "folder" (and so their size, on
+    // The listings below a renamed folder hold its new path in "folder" (and so their size, on
     // every page above them). Seed 2 renames a/ to c/d/m0.
     {.name = "json_folder_renamed", .options = {"--json"}, .seed = 2, .plan = {Step::RenameFolder}},
 };
@@ -347,8 +341,6 @@ TEST_P(WatchChurnTest, WatchingEndsWithThePagesAFreshRunWrites) {
 
 const auto caseName = [](const auto& test) { return std::string(test.param.name); };
 INSTANTIATE_TEST_SUITE_P(Settings, WatchChurnTest, ::testing::ValuesIn(churnCases), caseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, WatchChurnTest, ::testing::ValuesIn(faultCases),
-                         caseName);
 
 } // namespace
 } // namespace brevlane

@@ -43,8 +43,9 @@ public:
     const std::string& pageLeaf() const { return plan_.leaf; }
     // The JSON listing's name; empty when none is written.
     std::string listingLeaf() const { return plan_.publish.json ? plan_.jsonLeaf : std::string(); }
-    // Whether pages hold the path from the top.
-    bool showsTrail() const { return trail_; }
+    // Whether pages or listings hold the path from the top (the trail, a listing's "folder"):
+    // then a folder moved changes every page below it.
+    bool showsPath() const { return trail_ || plan_.publish.json; }
     // Whether a folder's subtree total shows in its parent's page or listing.
     bool showsTotals() const {
         return (!plan_.scripts || plan_.publish.json) && plan_.page.cFileSize;

@@ -14,7 +14,7 @@ WatchSession::WatchSession(FileSystem& fs, FolderWatcher& watcher, const Clock& 
       pages_(fs, view, clock, tree_, dirty_, reader_, page, run, publish),
       classifier_(fs, tree_, dirty_, reader_, rules_,
                   EventClassifier::OwnFiles{pages_.pageLeaf(), pages_.listingLeaf()},
-                  pages_.showsTrail(), forgetting_, totalChanged_) {}
+                  pages_.showsPath(), forgetting_, totalChanged_) {}
 
 void WatchSession::forget(WatchedFolder& folder) {
     dirty_.forget(folder);
