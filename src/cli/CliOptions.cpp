@@ -86,6 +86,9 @@ Writes a directory-listing page into FOLDER and into every folder below it.
                         above (pages of the modern set always lead up)
       --json            also write NAME.json beside each page: the folder's entries as
                         JSON, for scripts
+      --fail-fast       stop at the first folder or entry that cannot be read (by default
+                        it is listed without a size, gets no page, is named on stderr, and
+                        the run goes on to exit with status 3)
   -j, --jobs N          read folders and build pages on N threads (default: one per CPU
                         allowed, as the affinity mask and a cgroup CPU quota allow); the
                         report and the pages are the same for any N
@@ -102,8 +105,8 @@ Exit status: 0 when every folder got its page and the report, the log or the pro
 were written whole; 1 when a page failed and the run stopped (the path and the reason go to
 stderr, and no log is saved), or the project set could not be saved; 2 for bad usage, a
 missing FOLDER or a project set that cannot be read; 3 when the run went through but some
-pages, the report or the log could not be written (each page is named on stderr and after
-the report, under "Pages not written:"). A .brevlaneignore file that cannot be read
+pages, the report or the log could not be written, or a folder or entry could not be read
+(each page is named on stderr and after the report, under "Pages not written:"). A .brevlaneignore file that cannot be read
 stops the run before any page is written, with status 2.
 With --watch: 0 when stopped by SIGINT or SIGTERM; 1 when the first run failed, the
 folder was removed or renamed, or the system's limit of inotify watches was reached.
@@ -167,6 +170,7 @@ private:
                    const char* emptyMessage);
     Taken takeSettle(const GivenOption& option);
     Taken takeJobs(const GivenOption& option);
+    Taken takeFailFast(const GivenOption& option);
     Taken takeDate(const GivenOption& option);
     std::expected<CliOptions, UsageError> finish();
 
@@ -217,6 +221,7 @@ Taken OptionParser::take(const GivenOption& option) {
     if (is("", "--date")) return takeDate(option);
     if (is("", "--parent-link")) return flag(option, options_.publish.parentLink);
     if (is("", "--json")) return flag(option, options_.publish.json);
+    if (is("", "--fail-fast")) return takeFailFast(option);
     if (is("-q", "--quiet")) return flag(option, options_.quiet);
     if (is("-h", "--help")) return flag(option, options_.help);
     if (is("", "--version")) return flag(option, options_.version);
@@ -317,6 +322,13 @@ Taken OptionParser::takeJobs(const GivenOption& option) {
         return usageError("--jobs takes a whole number from 1 to " + std::to_string(maxJobs) +
                           ", not '" + std::string(*text) + "'");
     options_.jobs = *jobs;
+    return {};
+}
+
+Taken OptionParser::takeFailFast(const GivenOption& option) {
+    bool failFast = false;
+    if (auto taken = flag(option, failFast); !taken) return taken;
+    options_.publish.pastUnreadable = false;
     return {};
 }
 

@@ -32,7 +32,9 @@ struct CliOptions {
     // applied. Default: the start values with `pageOptions` applied.
     PageSettings page;
     RunSettings run;        // --kind, --name, --hidden, --exclude. Default: the start values
-    PublishOptions publish; // --date, --parent-link, --json. Default: all off, birth times
+    // --date, --parent-link, --json, --fail-fast (which turns `pastUnreadable` off). Default:
+    // all off, birth times, past what cannot be read.
+    PublishOptions publish{.pastUnreadable = true};
     std::optional<std::string> projectFile;     // --project. Default: none
     std::optional<std::string> saveProjectFile; // --save-project. Default: none
     std::optional<std::string> logFile;         // --log. Default: none

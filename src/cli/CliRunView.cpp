@@ -99,6 +99,20 @@ void CliRunView::pageNotWritten(const Failure& failure) {
     messages_.writeLine("brevlane-cli: warning: " + failureSentence(pagePath(), failure, nullptr));
 }
 
+void CliRunView::folderNotPaged(const std::string& folder, const Failure& failure) {
+    clearProgress();
+    const std::string page = folder + pageLeaf_;
+    unwrittenPages_.push_back(unwrittenLine(page, failure));
+    messages_.writeLine("brevlane-cli: warning: " + failureSentence(page, failure, nullptr));
+}
+
+void CliRunView::entryUnreadable(const Failure& failure) {
+    clearProgress();
+    ++unreadEntries_;
+    messages_.writeLine("brevlane-cli: warning: " + whatFailed({}, failure) +
+                        ", so it is listed without a size or a date");
+}
+
 void CliRunView::runRefused(const std::string& message) {
     clearProgress();
     messages_.writeLine("brevlane-cli: " + message);

@@ -25,6 +25,8 @@ public:
     void runStarted() override;
     void folderVisited(const std::string& folder) override;
     void pageNotWritten(const Failure& failure) override;
+    void folderNotPaged(const std::string& folder, const Failure& failure) override;
+    void entryUnreadable(const Failure& failure) override;
     void runStopped(RunAlert alert, const Failure& failure) override;
     void runSucceeded(const RunReport&, const std::string&) override { clearProgress(); }
     void runCancelled() override { clearProgress(); }
@@ -33,6 +35,8 @@ public:
     const std::optional<std::string>& stopReason() const { return stopReason_; }
     // Each page the run did not write, with the reason: "PATH: REASON".
     const std::vector<std::string>& unwrittenPages() const { return unwrittenPages_; }
+    // Entries listed without their metadata, which could not be read.
+    std::size_t unreadEntries() const { return unreadEntries_; }
 
 private:
     void clearProgress();
@@ -49,6 +53,7 @@ private:
     std::chrono::steady_clock::time_point lastShown_;
     std::optional<std::string> stopReason_;
     std::vector<std::string> unwrittenPages_;
+    std::size_t unreadEntries_ = 0;
 };
 
 } // namespace brevlane

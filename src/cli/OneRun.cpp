@@ -35,7 +35,7 @@ ExitCode statusOf(RunOutcome result, const CliRunView& view) {
     if (result == RunOutcome::Refused)
         return ExitCode::Usage; // an ignore file could not be read: nothing was written
     if (result != RunOutcome::Done) return ExitCode::Failed;
-    if (!view.unwrittenPages().empty()) return ExitCode::PagesMissing;
+    if (!view.unwrittenPages().empty() || view.unreadEntries() > 0) return ExitCode::PagesMissing;
     return ExitCode::Success;
 }
 

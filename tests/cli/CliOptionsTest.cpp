@@ -235,13 +235,15 @@ TEST(CliOptions, HiddenAndExcludesAreRunRulesInTheOrderGiven) {
     EXPECT_FALSE(parse({"site", "--exclude"}));
 }
 
+// Off by default, but for going on past what cannot be read, which --fail-fast turns off.
 TEST(CliOptions, PublishOptionsAreRunInputsOffByDefault) {
     const auto plain = parse({"site"});
     ASSERT_TRUE(plain);
-    EXPECT_EQ(plain->publish, PublishOptions{});
-    const auto all = parse({"--date", "modified", "--parent-link", "--json", "site"});
+    EXPECT_EQ(plain->publish, PublishOptions{.pastUnreadable = true});
+    const auto all =
+        parse({"--date", "modified", "--parent-link", "--json", "--fail-fast", "site"});
     ASSERT_TRUE(all);
-    EXPECT_EQ(all->publish, (PublishOptions{DateShown::Modified, true, true}));
+    EXPECT_EQ(all->publish, (PublishOptions{DateShown::Modified, true, true, false}));
     const auto inline_ = parse({"--date=created", "site"});
     ASSERT_TRUE(inline_);
     EXPECT_EQ(inline_->publish.date, DateShown::Created);

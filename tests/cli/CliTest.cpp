@@ -281,7 +281,7 @@ TEST_F(CliTest, AnUnprivilegedUserIsRefusedWhatTheDiskDoesNotAllow) {
     }
 }
 
-TEST_F(CliTest, AnUnreadableFolderBelowIsNamedAsTheCause) {
+TEST_F(CliTest, WithFailFastAnUnreadableFolderBelowStopsTheRunAndIsNamedAsTheCause) {
     if (::geteuid() != 0 ||
         std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0)
         GTEST_SKIP() << "needs root and a working setpriv to run as another user";
@@ -290,8 +290,9 @@ TEST_F(CliTest, AnUnreadableFolderBelowIsNamedAsTheCause) {
         ::chmod((site / folder).c_str(), 0777);
     ::chmod((site / "a/b").c_str(), 0700); // root's own: the other user cannot list it
     const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups '" +
-                                std::string(BREVLANE_CLI_PATH) + "' -q '" + site.path() + "' > '" +
-                                scratch / "out" + "' 2> '" + scratch / "err" + "'";
+                                std::string(BREVLANE_CLI_PATH) + "' -q --fail-fast '" +
+                                site.path() + "' > '" + scratch / "out" + "' 2> '" +
+                                scratch / "err" + "'";
     const int status = std::system(command.c_str());
     EXPECT_EQ(WEXITSTATUS(status), 1);
     // The top page needs the size of a, which needs b's listing.
@@ -305,6 +306,46 @@ TEST_F(CliTest, AnUnreadableFolderBelowIsNamedAsTheCause) {
                                              "index.html: cannot read the folder " + site.path() +
                                              "a/b/: permission denied\n");
     EXPECT_FALSE(std::filesystem::exists(site / "index.html"));
+}
+
+// A folder the run's user cannot read (a lost+found at the top of every mount, say) costs its
+// own page only: listed without a size, named, and the run goes on to the status of pages
+// not written.
+TEST_F(CliTest, AnUnreadableFolderIsListedWithoutASizeAndTheRunGoesOn) {
+    if (::geteuid() != 0 ||
+        std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs root and a working setpriv to run as another user";
+    site.makeFolder("lost+found");
+    site.makeFolder("a");
+    site.writeFile("a/x.txt", "abc");
+    site.writeFile("lost+found/secret.txt", "secret");
+    for (const char* folder : {"", "a"})
+        ::chmod((site / folder).c_str(), 0777);
+    ::chmod((site / "lost+found").c_str(), 0700); // root's own: the other user cannot list it
+    const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups '" +
+                                std::string(BREVLANE_CLI_PATH) + "' --json '" + site.path() +
+                                "' > '" + scratch / "out" + "' 2> '" + scratch / "err" + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    const std::string lost = site.path() + "lost+found/";
+    EXPECT_EQ(readFile(scratch / "err"),
+              "brevlane-cli: warning: cannot read the folder " + lost +
+                  ": permission denied, so " + lost + "index.html was not written\n");
+    const std::string out = readFile(scratch / "out");
+    EXPECT_NE(out.find("\n" + site.path() + "a/\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\n" + lost + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Pages not written:\n" + lost + "index.html: cannot read the folder " +
+                       lost + ": permission denied"),
+              std::string::npos)
+        << out;
+    const std::string top = readFile(site / "index.html");
+    EXPECT_NE(top.find(R"(<A HREF="lost%2Bfound/index.html">lost+found</A></TD><TD  Class="info" ></TD>)"),
+              std::string::npos)
+        << top;
+    EXPECT_NE(readFile(site / "index.json").find(R"("name": "lost+found", "type": "folder", "size": null)"),
+              std::string::npos);
+    EXPECT_NE(readFile(site / "a/index.html").find("x.txt"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(site / "lost+found/index.html"));
 }
 
 TEST_F(CliTest, BadBaseNameFailsWithTheFileNameAdvice) {

@@ -82,8 +82,10 @@ private:
             return staticPageText(settings(), listed, folder_.path, plan_.base, plan_.kind,
                                   plan_.page.cFileSize, plan_.page.cDateFileCreated,
                                   folder_.sizeOf,
-                                  DateCells{plan_.publish.date, plan_.times,
-                                            {plan_.leaf, plan_.jsonLeaf}});
+                                  DateCells{plan_.publish.date,
+                                            plan_.times,
+                                            {plan_.leaf, plan_.jsonLeaf},
+                                            plan_.publish.pastUnreadable});
         };
         const PageHolds holdsPage = [&](const std::string& text) {
             return holds_(plan_.leaf, text);
@@ -115,7 +117,7 @@ private:
     std::expected<std::string, Failure> listing() const {
         return jsonListingText(plan_.page, folder_.entries, folder_.path,
                                plan_.below(folder_.path), plan_.base, plan_.kind, plan_.jsonLeaf,
-                               folder_.sizeOf);
+                               folder_.sizeOf, plan_.publish.pastUnreadable);
     }
 
     // Whether the file stands on disk as `text`, as its listed size first tells.

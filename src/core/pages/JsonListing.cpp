@@ -52,19 +52,22 @@ void appendEntry(std::string& out, const Entry& entry, const std::optional<std::
 std::expected<std::string, Failure>
 jsonListingText(const PageSettings& page, const FolderEntries& entries, const std::string& folder,
                 const std::string& relativeFolder, const std::string& base, const std::string& kind,
-                const std::string& ownName, const SubfolderSize& sizeOf) {
+                const std::string& ownName, const SubfolderSize& sizeOf, bool unknownEmpty) {
     std::string text = "{\"folder\": "s;
     appendJsonString(text, relativeFolder);
     text += ", \"entries\": ["sv;
     bool first = true;
     for (const Entry& entry : entries) {
         if (!entry.isFolder()) continue;
-        if (entry.unreadable) return std::unexpected(unreadableFailure(folder, entry));
+        if (entry.unreadable && !unknownEmpty)
+            return std::unexpected(unreadableFailure(folder, entry));
         std::optional<std::uint64_t> size;
-        if (page.cFileSize && !entry.isLink) {
+        if (page.cFileSize && !entry.isLink && !entry.unreadable) {
             auto total = sizeOf(entry);
-            if (!total) return std::unexpected(total.error());
-            size = *total;
+            if (total)
+                size = *total;
+            else if (!unknownEmpty)
+                return std::unexpected(total.error());
         }
         std::string href;
         appendPercentEncoded(href, entry.name);

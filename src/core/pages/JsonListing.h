@@ -29,6 +29,7 @@ namespace brevlane {
 std::expected<std::string, Failure>
 jsonListingText(const PageSettings& page, const FolderEntries& entries, const std::string& folder,
                 const std::string& relativeFolder, const std::string& base, const std::string& kind,
-                const std::string& ownName, const SubfolderSize& sizeOf);
+                const std::string& ownName, const SubfolderSize& sizeOf,
+                bool unknownEmpty = false);
 
 } // namespace brevlane

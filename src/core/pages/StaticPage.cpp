@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 namespace brevlane {
 
@@ -47,8 +48,12 @@ struct RowColumns {
 };
 
 void appendSizeAndDate(std::string& out, RowColumns columns, const std::string& sizeAttributes,
-                       const std::string& dateAttributes, const Entry& entry, std::uint64_t size) {
-    if (columns.showSize) appendCell(out, sizeAttributes, [&] { appendNumber(out, size); });
+                       const std::string& dateAttributes, const Entry& entry,
+                       std::optional<std::uint64_t> size) {
+    if (columns.showSize)
+        appendCell(out, sizeAttributes, [&] {
+            if (size) appendNumber(out, *size);
+        });
     if (columns.showDate)
         appendCell(out, dateAttributes, [&] {
             // A file whose metadata could not be read still gets its row, without a date.
@@ -94,12 +99,19 @@ staticPageText(const PageSettings& page, const FolderEntries& entries, const std
     text += page.htmlStart;
     for (const Entry& entry : entries) {
         if (!entry.isFolder()) continue;
-        if (entry.unreadable) return std::unexpected(unreadableFailure(folder, entry));
-        std::uint64_t size = 0;
-        if (showSize && !entry.isLink) {
+        if (entry.unreadable && !dates.unknownEmpty)
+            return std::unexpected(unreadableFailure(folder, entry));
+        std::optional<std::uint64_t> size = 0;
+        if (entry.unreadable) {
+            size.reset();
+        } else if (showSize && !entry.isLink) {
             auto total = sizeOf(entry);
-            if (!total) return std::unexpected(total.error());
-            size = *total;
+            if (total)
+                size = *total;
+            else if (dates.unknownEmpty)
+                size.reset();
+            else
+                return std::unexpected(total.error());
         }
         text += "<TR "sv;
         text += page.FolderRow;
@@ -126,8 +138,9 @@ staticPageText(const PageSettings& page, const FolderEntries& entries, const std
         text += page.FileRow;
         text += " >"sv;
         appendLinkCell(text, page.td4, entry.name, [&] { appendPercentEncoded(text, entry.name); });
-        appendSizeAndDate(text, columns, page.td5, page.td6, entry,
-                          entry.unreadable ? 0 : entry.size);
+        std::optional<std::uint64_t> size = entry.size;
+        if (entry.unreadable) size = dates.unknownEmpty ? std::nullopt : std::optional(0u);
+        appendSizeAndDate(text, columns, page.td5, page.td6, entry, size);
         text += "</TR>"sv;
     }
 

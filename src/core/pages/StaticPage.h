@@ -24,6 +24,9 @@ struct DateCells {
     DateShown date = DateShown::Created;
     bool times = false;
     std::string_view ownFiles[2] = {};
+    // What cannot be read (an entry's metadata, a subfolder's size) leaves its cells empty
+    // rather than failing the page.
+    bool unknownEmpty = false;
 };
 
 // The text of the static page of `folder` (a path ending with "/") listing `entries`, or the

@@ -41,6 +41,10 @@ public:
     void runRefused(const std::string& message) override;
     void folderVisited(const std::string& folder) override;
     void pageNotWritten(const Failure& failure) override;
+    void folderNotPaged(const std::string& folder, const Failure& failure) override {
+        events_.folderNotPaged(folder, failure);
+    }
+    void entryUnreadable(const Failure& failure) override { events_.entryUnreadable(failure); }
     void runStopped(RunAlert alert, const Failure& failure) override;
 
     // How many threads read folders and build pages; what the user sees keeps its order

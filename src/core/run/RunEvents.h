@@ -35,6 +35,15 @@ public:
     virtual void folderVisited(const std::string& folder) = 0;
     // A page could not be written for a reason the run does not stop for (a full disk, ...).
     virtual void pageNotWritten(const Failure& failure) = 0;
+    // A folder that could not be read, on a run that goes on past it: listed without a size on
+    // its parent's page, no page of its own.
+    virtual void folderNotPaged(const std::string& folder, const Failure& failure) {
+        (void)folder;
+        pageNotWritten(failure);
+    }
+    // An entry whose metadata could not be read, on a run that goes on past it: listed
+    // without a size or a date, counted in no total.
+    virtual void entryUnreadable(const Failure& failure) { (void)failure; }
     // A page failed in a way the user must act on; the run ends here.
     virtual void runStopped(RunAlert alert, const Failure& failure) = 0;
     // The walk went through: `report` is whole, `logName` the name its log is offered under.

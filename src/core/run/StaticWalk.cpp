@@ -44,7 +44,9 @@ FolderFiles StaticWalk::build(const std::string& folder, FolderEntries& entries,
         const auto found = sizes.find(subfolder.name);
         if (found != sizes.end()) return found->second;
         // Made since the scan: sized now.
-        return TreeScan::run(fs_, folder + subfolder.name + "/", {.filter = publishable()})
+        return TreeScan::run(fs_, folder + subfolder.name + "/",
+                             {.filter = publishable(),
+                              .pastUnreadable = plan_.publish.pastUnreadable})
             .sizeOf(0);
     };
     const HoldsText holds = [&](const std::string& leaf,
@@ -252,7 +254,8 @@ RunOutcome StaticWalk::run(const std::string& start, bool onlyStart, RunEvents& 
                                .onFinished = [&](const TreeScan::Finished& folder) {
                                    return finished(folder, onlyStart);
                                },
-                               .filter = publishable()};
+                               .filter = publishable(),
+                               .pastUnreadable = plan_.publish.pastUnreadable};
     if (observer_ != nullptr)
         scanning.beforeRead = [this](const std::string& path) { observer_->beforeRead(path); };
     const TreeScan::Result scan = TreeScan::run(fs_, start, scanning);
@@ -276,6 +279,11 @@ RunOutcome StaticWalk::run(const std::string& start, bool onlyStart, RunEvents& 
     WalkOrder turns(shape, start, !onlyStart);
     while (const std::optional<Turn> turn = turns.next()) {
         if (cancelled()) return RunOutcome::Cancelled;
+        const TreeScan::Folder& folder = scan.folders[turn->folder];
+        if (folder.readFailed && plan_.publish.pastUnreadable) {
+            events.folderNotPaged(turn->path, scan.failures[folder.failure]);
+            continue;
+        }
         ToWrite files = filesOf(shape, *turn);
         // Built as they differ from the files on disk: no need to compare them again.
         WalkStatus status = WalkStatus::GoOn;
@@ -292,6 +300,9 @@ RunOutcome StaticWalk::run(const std::string& start, bool onlyStart, RunEvents& 
             status = writer.listing(turn->path, *files.listing, ReplaceMode::Replace);
         if (status != WalkStatus::GoOn) return outcomeOf(status);
     }
+    if (plan_.publish.pastUnreadable)
+        for (const Failure& failure : scan.failures)
+            if (failure.step == FailedStep::ReadEntry) events.entryUnreadable(failure);
     return RunOutcome::Done;
 }
 

@@ -14,6 +14,10 @@ struct PublishOptions {
     DateShown date = DateShown::Created;
     bool parentLink = false; // a first row leading to the folder above, on pages below the top
     bool json = false;       // a NAME.json listing beside each page
+    // A folder or entry that cannot be read is listed without a size and counts in no total;
+    // such a folder gets no page, and the run goes on past it. Off, it stops the run at the
+    // first page that needs it (the desktop program's alert).
+    bool pastUnreadable = false;
 
     friend bool operator==(const PublishOptions&, const PublishOptions&) = default;
 };

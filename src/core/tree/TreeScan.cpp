@@ -44,7 +44,8 @@ class Scan {
 public:
     Scan(FileSystem& fs, const std::string& root, const TreeScan::Options& options)
         : fs_(fs), onFinished_(options.onFinished), beforeRead_(options.beforeRead),
-          filter_(options.filter), cancel_(options.cancel) {
+          filter_(options.filter), cancel_(options.cancel),
+          pastUnreadable_(options.pastUnreadable) {
         Node top;
         top.name = root;
         nodes_.push_back(std::move(top));
@@ -213,7 +214,7 @@ private:
             std::vector<std::expected<std::uint64_t, Failure>> sizes;
             for (const Step& step : node.steps) {
                 if (step.failure != noFailure) {
-                    if (failure == noFailure) failure = step.failure;
+                    if (failure == noFailure && !pastUnreadable_) failure = step.failure;
                     continue;
                 }
                 const Node& child = nodes_[step.child];
@@ -224,10 +225,10 @@ private:
                         sizes.emplace_back(child.bytes);
                 }
                 if (failure != noFailure) continue;
-                if (child.failure != noFailure)
-                    failure = child.failure;
-                else
+                if (child.failure == noFailure)
                     bytes += child.bytes;
+                else if (!pastUnreadable_)
+                    failure = child.failure;
             }
             std::vector<Step>().swap(node.steps);
             std::unique_ptr<HeldFolder> held = std::move(node.held);
@@ -255,6 +256,7 @@ private:
     const TreeScan::BeforeRead& beforeRead_;
     const TreeScan::Filter& filter_;
     const std::atomic<bool>* cancel_;
+    const bool pastUnreadable_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Node> nodes_;

@@ -82,6 +82,10 @@ public:
         BeforeRead beforeRead = nullptr;
         // Default: every entry counts and every folder is entered.
         Filter filter = nullptr;
+        // What cannot be read counts nothing in the totals above it, which are then known;
+        // a folder that cannot be read keeps its own failure. Default: a failure below a
+        // folder is its size's failure.
+        bool pastUnreadable = false;
     };
 
     static Result run(FileSystem& fs, const std::string& root, const Options& options);
