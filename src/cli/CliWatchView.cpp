@@ -30,6 +30,11 @@ void CliWatchView::pageFailed(const std::string& path, const Failure& failure) {
     tell(sentence + "; trying again at the folder's next change");
 }
 
+void CliWatchView::folderNotPaged(const std::string& page, const Failure& failure) {
+    tell("warning: cannot read the folder " + failure.path + ": " + failure.reason() + ", so " +
+         page + " is not written");
+}
+
 void CliWatchView::folderUnwatched(const std::string& folder, int error) {
     tell("warning: cannot watch " + folder + ": " + std::strerror(error) +
          "; its changes go unseen");

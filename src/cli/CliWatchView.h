@@ -16,6 +16,7 @@ public:
 
     void pageUpdated(const std::string& path) override;
     void pageFailed(const std::string& path, const Failure& failure) override;
+    void folderNotPaged(const std::string& page, const Failure& failure) override;
     void folderUnwatched(const std::string& folder, int error) override;
     void ignoreFileFailed(const Failure& failure) override;
 

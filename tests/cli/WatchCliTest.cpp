@@ -436,3 +436,49 @@ TEST_F(WatchCliTest, ARenamedFolderRenamesTheTrailOfEveryPageBelowIt) {
 
 } // namespace
 } // namespace brevlane
+
+namespace brevlane {
+namespace {
+
+// A folder that turns up unreadable for the watch's user (made by root, 0700) costs its own
+// page only: named once, listed without a size, and watching goes on.
+TEST_F(WatchCliTest, AFolderThatCannotBeReadIsNamedOnceAndWatchingGoesOn) {
+    if (::geteuid() != 0 ||
+        std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs root and a working setpriv to run as another user";
+    for (const char* folder : {"", "a", "a/b"})
+        ::chmod((site / folder).c_str(), 0777);
+    std::vector<std::string> argv{"setpriv",         "--reuid=65534",   "--regid=65534",
+                                  "--clear-groups",  BREVLANE_CLI_PATH, "--watch",
+                                  "--settle",        "20",              site.path()};
+    Background cli(scratch, argv);
+    ASSERT_TRUE(Background::waitFor([&] { return ready(cli); }, 10s)) << cli.err();
+    fs::create_directory(site / "a/private");
+    site.writeFile("a/private/secret.txt", "secret");
+    ::chmod((site / "a/private").c_str(), 0700);
+    ASSERT_TRUE(Background::waitFor(
+        [&] { return cli.err().find("cannot read the folder") != std::string::npos; }, 10s))
+        << cli.err();
+    // Later changes beside it do not tell of it again.
+    site.writeFile("a/new.txt", "new");
+    ASSERT_TRUE(Background::waitFor(
+        [&] { return readFile(site / "a/index.html").find("new.txt") != std::string::npos; },
+        10s));
+    std::this_thread::sleep_for(200ms);
+    cli.signal(SIGTERM);
+    EXPECT_EQ(cli.exitCode(10s), 0);
+    const std::string err = cli.err();
+    const std::string told = "brevlane-cli: warning: cannot read the folder " + site.path() +
+                             "a/private/: permission denied, so " + site.path() +
+                             "a/private/index.html is not written\n";
+    EXPECT_NE(err.find(told), std::string::npos) << err;
+    EXPECT_EQ(err.find(told), err.rfind(told)) << err;
+    EXPECT_EQ(err.find("trying again"), std::string::npos) << err;
+    EXPECT_NE(readFile(site / "a/index.html")
+                  .find(R"(<A HREF="private/index.html">private</A></TD><TD  Class="info" ></TD>)"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(site / "a/private/index.html"));
+}
+
+} // namespace
+} // namespace brevlane

@@ -4,6 +4,7 @@
 #include "core/pages/WaysUp.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace brevlane {
 
@@ -64,6 +65,13 @@ SubfolderSize PageRefresh::subfolderSize(WatchedFolder& folder, const std::strin
         if (child == folder.children.end())
             return std::unexpected(
                 Failure{FailureKind::PathNotFound, path + entry.name + "/", ENOENT});
+        if (plan_.publish.pastUnreadable) {
+            // What cannot be read counts nothing; only a folder that cannot be listed has no
+            // size of its own.
+            if (!child->second->listed)
+                return std::unexpected(child->second->problem.value_or(Failure{}));
+            return child->second->subtreeBytes;
+        }
         if (child->second->problemsBelow > 0)
             if (auto problem = tree_.firstProblem(*child->second)) return std::unexpected(*problem);
         return child->second->subtreeBytes;
@@ -104,9 +112,13 @@ void PageRefresh::writeFolder(WatchedFolder& folder) {
     // it is being built now.
     dirty_.takePage(folder);
     const std::string path = tree_.pathOf(folder);
+    if (folder.listed) folder.notPagedTold = false;
     if (!folder.listed && !plan_.scripts) {
         folder.pageHash.reset();
-        view_.pageFailed(path + plan_.leaf, folder.problem.value_or(Failure{}));
+        if (!plan_.publish.pastUnreadable)
+            view_.pageFailed(path + plan_.leaf, folder.problem.value_or(Failure{}));
+        else if (!std::exchange(folder.notPagedTold, true))
+            view_.folderNotPaged(path + plan_.leaf, folder.problem.value_or(Failure{}));
         return;
     }
     // A page written before is known by its text: one that is built the same is on disk as it

@@ -16,6 +16,11 @@ public:
     // The page at `path` could not be built or written; it is tried again at the folder's next
     // change.
     virtual void pageFailed(const std::string& path, const Failure& failure) = 0;
+    // A folder that cannot be read, where watching goes on past it: listed without a size, no
+    // page of its own (told once, until it can be read again).
+    virtual void folderNotPaged(const std::string& page, const Failure& failure) {
+        pageFailed(page, failure);
+    }
     // A folder of the tree cannot be watched (other than for the watch limit), so changes in it
     // go unseen until a change next to it has it listed again.
     virtual void folderUnwatched(const std::string& folder, int error) = 0;

@@ -38,6 +38,7 @@ struct WatchedFolder {
 
     std::optional<std::size_t> pageHash; // hash of the page text on disk, when known
     bool pageTouched = false;            // someone else changed its page since we wrote it
+    bool notPagedTold = false;           // that it cannot be read has been told
 };
 
 } // namespace brevlane
