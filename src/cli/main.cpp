@@ -78,12 +78,17 @@ ExitCode saveProject(CommandContext& command) {
 // Watch mode: the first run and everything after it. It keeps to the folder the first run
 // starts on, whatever its path names later.
 ExitCode watch(CommandContext& command) {
-    const std::string& given = command.options.folder;
-    std::string folder = absolutePath(given);
+    const std::string given = command.options.folder;
+    // Named as it is resolved now: a link on the way swapped later leads elsewhere, while the
+    // watch keeps to the folder it holds, and its messages name that folder.
+    std::error_code error;
+    std::string folder = std::filesystem::canonical(absolutePath(given), error).string();
+    if (error || folder.empty()) folder = absolutePath(given);
     if (auto held = command.fs.holdTree(folder); !held) {
         command.err.writeLine("brevlane-cli: cannot open " + given + ": " + held.error().reason());
         return statusAfterOutput(command.out, command.err, ExitCode::Failed, false);
     }
+    command.options.folder = folder;
     if (!folder.ends_with('/')) folder += '/';
     // A first run that stopped ends here; pages it could not write are tried again.
     return watchTree(command, folder, [&](ScanObserver* observer) {

@@ -480,5 +480,41 @@ TEST_F(WatchCliTest, AFolderThatCannotBeReadIsNamedOnceAndWatchingGoesOn) {
     EXPECT_FALSE(fs::exists(site / "a/private/index.html"));
 }
 
+// Removed with everything in it, the start folder ends the watch, though the watch holds it
+// open; reached through a link, it is named as it was resolved at start.
+TEST_F(WatchCliTest, TheStartFolderRemovedEndsTheWatchNamingTheFolderItResolvedTo) {
+    const std::string link = scratch / "link";
+    fs::create_directory_symlink(site.path(), link);
+    const std::string resolved = fs::canonical(site.path()).string() + "/";
+    std::vector<std::string> argv{BREVLANE_CLI_PATH, "--watch", "--settle", "20", link};
+    Background cli(scratch, argv);
+    ASSERT_TRUE(Background::waitFor([&] { return ready(cli); }, 10s)) << cli.err();
+    EXPECT_NE(cli.err().find("watching 3 folders under " + resolved), std::string::npos)
+        << cli.err();
+    // The link leads elsewhere now; the watched folder is then removed.
+    fs::remove(link);
+    fs::create_directory_symlink(scratch / "elsewhere", link);
+    fs::remove_all(site.path());
+    const int code = cli.exitCode(10s);
+    fs::create_directory(site.path()); // for the fixture to remove
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(cli.err().find(resolved + " was removed or renamed; watching stopped"),
+              std::string::npos)
+        << cli.err();
+    EXPECT_EQ(cli.err().find("trying again"), std::string::npos) << cli.err();
+}
+
+TEST_F(WatchCliTest, TheStartFolderRemovedInPlaceEndsTheWatch) {
+    std::vector<std::string> argv{BREVLANE_CLI_PATH, "--watch", "--settle", "20", site.path()};
+    Background cli(scratch, argv);
+    ASSERT_TRUE(Background::waitFor([&] { return ready(cli); }, 10s)) << cli.err();
+    fs::remove_all(site.path());
+    const int code = cli.exitCode(10s);
+    fs::create_directory(site.path()); // for the fixture to remove
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(cli.err().find(" was removed or renamed; watching stopped"), std::string::npos)
+        << cli.err();
+}
+
 } // namespace
 } // namespace brevlane

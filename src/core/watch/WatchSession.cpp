@@ -2,6 +2,8 @@
 
 #include "core/platform/TreeScope.h"
 
+#include <sys/stat.h>
+
 namespace brevlane {
 
 WatchSession::WatchSession(FileSystem& fs, FolderWatcher& watcher, const Clock& clock,
@@ -114,11 +116,21 @@ std::expected<RunOutcome, WatchFailure> WatchSession::adoptRun() {
     return RunOutcome::Done;
 }
 
+bool WatchSession::startRemoved() {
+    // Held open, a removed folder lives on without a name and tells nothing of its removal:
+    // its link count says it.
+    auto held = fs_.openFolder(tree_.pathOf(tree_.root()));
+    if (!held) return held.error().kind == FailureKind::PathNotFound;
+    struct stat status {};
+    return held->valid() && ::fstat(held->get(), &status) == 0 && status.st_nlink == 0;
+}
+
 std::expected<RunOutcome, WatchFailure> WatchSession::update(const StopAsked& stopAsked) {
     const TreeScope scope(fs_, tree_.pathOf(tree_.root()));
     const bool overflow = classifier_.overflowed();
     classifier_.endBurst();
-    if (classifier_.startGone()) return failure(WatchFailure::Kind::StartFolderGone);
+    if (classifier_.startGone() || startRemoved())
+        return failure(WatchFailure::Kind::StartFolderGone);
     if (overflow) {
         // Notices were lost: list everything again, as a full run would. A folder moved
         // meanwhile is watched under its new place, by the watch it had (see setWatch).

@@ -101,6 +101,8 @@ private:
     };
 
     void forget(WatchedFolder& folder);
+    // Whether the start folder was removed, though still held open.
+    bool startRemoved();
     void totalChanged(WatchedFolder& folder);
     std::expected<RunOutcome, WatchFailure> failure(WatchFailure::Kind kind) const;
 
