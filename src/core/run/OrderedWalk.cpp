@@ -1,6 +1,7 @@
 #include "core/run/OrderedWalk.h"
 
-#include "core/run/HelperThreads.h"
+#include "core/platform/PathFromNames.h"
+#include "core/platform/HelperThreads.h"
 
 #include <condition_variable>
 #include <list>
@@ -33,14 +34,10 @@ struct FolderName {
 
 std::string pathOf(const FolderName& folder) {
     std::vector<const std::string*> names;
-    for (const FolderName* at = &folder; at != nullptr; at = at->parent.get())
+    const FolderName* at = &folder;
+    for (; at->parent != nullptr; at = at->parent.get())
         names.push_back(&at->name);
-    std::string path = *names.back();
-    for (std::size_t i = names.size() - 1; i-- > 0;) {
-        path += *names[i];
-        path += '/';
-    }
-    return path;
+    return pathFromNames(at->name, names);
 }
 
 enum class State { Waiting, Preparing, Prepared };

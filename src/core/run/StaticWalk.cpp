@@ -1,7 +1,7 @@
 #include "core/run/StaticWalk.h"
 
 #include "core/platform/AsciiText.h"
-#include "core/run/HelperThreads.h"
+#include "core/platform/HelperThreads.h"
 #include "core/run/TurnWriter.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "core/tree/RulesScan.h"
 
-#include "core/run/HelperThreads.h"
+#include "core/platform/HelperThreads.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,6 +1,7 @@
 #include "core/tree/TreeScan.h"
 
-#include "core/run/HelperThreads.h"
+#include "core/platform/PathFromNames.h"
+#include "core/platform/HelperThreads.h"
 
 #include <condition_variable>
 #include <deque>
@@ -122,14 +123,10 @@ private:
     // Built when needed rather than kept: a deep tree would hold the square of its depth.
     std::string pathOf(std::uint32_t index) const {
         std::vector<const std::string*> names;
-        for (std::uint32_t at = index; at != noFolder; at = nodes_[at].parent)
+        std::uint32_t at = index;
+        for (; nodes_[at].parent != noFolder; at = nodes_[at].parent)
             names.push_back(&nodes_[at].name);
-        std::string path = *names.back();
-        for (std::size_t i = names.size() - 1; i-- > 0;) {
-            path += *names[i];
-            path += '/';
-        }
-        return path;
+        return pathFromNames(nodes_[at].name, names);
     }
 
     // One folder as read, before its subfolders have nodes of their own; its steps' and its

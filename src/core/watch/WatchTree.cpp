@@ -1,5 +1,6 @@
 #include "core/watch/WatchTree.h"
 
+#include "core/platform/PathFromNames.h"
 #include "core/platform/Entry.h"
 
 #include <algorithm>
@@ -13,12 +14,7 @@ std::string WatchTree::pathOf(const WatchedFolder& folder) const {
     std::vector<const std::string*> names;
     for (const WatchedFolder* at = &folder; at->parent != nullptr; at = at->parent)
         names.push_back(&at->name);
-    std::string path = rootPath_;
-    for (auto name = names.rbegin(); name != names.rend(); ++name) {
-        path += **name;
-        path += '/';
-    }
-    return path;
+    return pathFromNames(rootPath_, names);
 }
 
 WatchedFolder* WatchTree::byWatch(int watch) const {

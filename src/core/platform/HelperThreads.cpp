@@ -1,4 +1,4 @@
-#include "core/run/HelperThreads.h"
+#include "core/platform/HelperThreads.h"
 
 #include <new>
 #include <system_error>

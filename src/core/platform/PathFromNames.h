@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace brevlane {
+
+// The path of a folder kept by names, as a tree of folders keeps them to cost a name a folder:
+// `top` (the start folder's path, ending with "/"), then the name of each folder from the top
+// down to this one, each followed by "/". `names` holds them from this folder up to the one
+// below the top.
+inline std::string pathFromNames(const std::string& top,
+                                 const std::vector<const std::string*>& names) {
+    std::string path = top;
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        path += **name;
+        path += '/';
+    }
+    return path;
+}
+
+} // namespace brevlane
