@@ -1,5 +1,7 @@
 #include "core/watch/FolderReader.h"
 
+#include "core/watch/FolderOwn.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
@@ -82,27 +84,11 @@ FolderEntries& FolderReader::entriesOf(WatchedFolder& folder) {
 
 void FolderReader::setOwnTotals(WatchedFolder& folder, const FolderEntries& entries) {
     if (!folder.listed) return; // its problem is the listing's failure, and it holds nothing
-    std::uint64_t own = 0;
-    const Entry* unreadable = nullptr;
-    for (const Entry& entry : entries) {
-        if (entry.unreadable) {
-            if (unreadable == nullptr) unreadable = &entry;
-        } else if (entry.isRealFile()) {
-            own += entry.size;
-        }
-    }
+    FolderOwn own = folderOwnOf(entries);
     std::optional<Failure> problem;
-    folder.firstUnreadable.reset();
-    if (unreadable != nullptr) {
-        problem = unreadableFailure(tree_.pathOf(folder), *unreadable);
-        Entry kept;
-        kept.name = unreadable->name;
-        kept.kind = unreadable->kind;
-        kept.isLink = unreadable->isLink;
-        kept.unreadable = unreadable->unreadable;
-        folder.firstUnreadable = std::move(kept);
-    }
-    tree_.setOwn(folder, own, std::move(problem), totalChanged_);
+    if (own.firstUnreadable) problem = unreadableFailure(tree_.pathOf(folder), *own.firstUnreadable);
+    folder.firstUnreadable = std::move(own.firstUnreadable);
+    tree_.setOwn(folder, own.bytes, std::move(problem), totalChanged_);
 }
 
 FolderRules FolderReader::rulesOf(const WatchedFolder& folder) const {

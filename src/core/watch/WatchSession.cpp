@@ -1,6 +1,7 @@
 #include "core/watch/WatchSession.h"
 
 #include "core/platform/TreeScope.h"
+#include "core/watch/FolderOwn.h"
 
 #include <sys/stat.h>
 
@@ -56,22 +57,11 @@ void WatchSession::RunTap::beforeRead(const std::string& path) {
 
 void WatchSession::RunTap::folderRead(const Folder& folder) {
     Read read;
-    for (const Entry& entry : folder.entries) {
-        if (entry.unreadable) {
-            if (!read.firstUnreadable) {
-                Entry kept;
-                kept.name = entry.name;
-                kept.kind = entry.kind;
-                kept.isLink = entry.isLink;
-                kept.unreadable = entry.unreadable;
-                read.firstUnreadable = std::move(kept);
-            }
-        } else if (entry.isRealFile()) {
-            read.ownBytes += entry.size;
-        } else if (entry.isRealFolder()) {
-            read.subfolders.push_back(entry.name);
-        }
-    }
+    FolderOwn own = folderOwnOf(folder.entries);
+    read.ownBytes = own.bytes;
+    read.firstUnreadable = std::move(own.firstUnreadable);
+    for (const Entry& entry : folder.entries)
+        if (!entry.unreadable && entry.isRealFolder()) read.subfolders.push_back(entry.name);
     const std::lock_guard lock(mutex);
     folders.insert_or_assign(folder.path, std::move(read));
 }
