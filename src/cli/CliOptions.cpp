@@ -86,6 +86,8 @@ Writes a directory-listing page into FOLDER and into every folder below it.
                         above (pages of the modern set always lead up)
       --json            also write NAME.json beside each page: the folder's entries as
                         JSON, for scripts
+      --remove-stale    remove the pages and listings this program wrote into folders
+                        that are hidden or excluded now (each is named either way)
       --fail-fast       stop at the first folder or entry that cannot be read (by default
                         it is listed without a size, gets no page, is named on stderr, and
                         the run goes on to exit with status 3)
@@ -222,6 +224,7 @@ Taken OptionParser::take(const GivenOption& option) {
     if (is("", "--parent-link")) return flag(option, options_.publish.parentLink);
     if (is("", "--json")) return flag(option, options_.publish.json);
     if (is("", "--fail-fast")) return takeFailFast(option);
+    if (is("", "--remove-stale")) return flag(option, options_.publish.removeStale);
     if (is("-q", "--quiet")) return flag(option, options_.quiet);
     if (is("-h", "--help")) return flag(option, options_.help);
     if (is("", "--version")) return flag(option, options_.version);

@@ -113,6 +113,16 @@ void CliRunView::entryUnreadable(const Failure& failure) {
                         ", so it is listed without a size or a date");
 }
 
+void CliRunView::staleFileFound(const std::string& path, bool removed) {
+    clearProgress();
+    stalePages_.push_back(removed ? path + " (removed)" : path);
+    messages_.writeLine(removed ? "brevlane-cli: removed " + path +
+                                      ", written before its folder was left out"
+                                : "brevlane-cli: warning: " + path +
+                                      " is still online, though its folder is hidden or "
+                                      "excluded now; --remove-stale removes it");
+}
+
 void CliRunView::runRefused(const std::string& message) {
     clearProgress();
     messages_.writeLine("brevlane-cli: " + message);

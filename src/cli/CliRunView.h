@@ -27,6 +27,7 @@ public:
     void pageNotWritten(const Failure& failure) override;
     void folderNotPaged(const std::string& folder, const Failure& failure) override;
     void entryUnreadable(const Failure& failure) override;
+    void staleFileFound(const std::string& path, bool removed) override;
     void runStopped(RunAlert alert, const Failure& failure) override;
     void runSucceeded(const RunReport&, const std::string&) override { clearProgress(); }
     void runCancelled() override { clearProgress(); }
@@ -37,6 +38,8 @@ public:
     const std::vector<std::string>& unwrittenPages() const { return unwrittenPages_; }
     // Entries listed without their metadata, which could not be read.
     std::size_t unreadEntries() const { return unreadEntries_; }
+    // Each page or listing left in a folder no longer published: "PATH" or "PATH (removed)".
+    const std::vector<std::string>& stalePages() const { return stalePages_; }
 
 private:
     void clearProgress();
@@ -54,6 +57,7 @@ private:
     std::optional<std::string> stopReason_;
     std::vector<std::string> unwrittenPages_;
     std::size_t unreadEntries_ = 0;
+    std::vector<std::string> stalePages_;
 };
 
 } // namespace brevlane

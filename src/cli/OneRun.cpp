@@ -76,7 +76,7 @@ ExitCode runOnce(CommandContext& command, const RunHooks& hooks) {
     const bool pagesWritten = result == RunOutcome::Done;
 
     ExitCode status = statusOf(result, view);
-    const RunSummary summary(report, view.unwrittenPages());
+    const RunSummary summary(report, view.unwrittenPages(), view.stalePages());
     if (result != RunOutcome::Refused && (status != ExitCode::Success || !options.quiet))
         printLines(command.out, summary.lines());
     if (view.stopReason()) command.err.writeLine("brevlane-cli: " + *view.stopReason());

@@ -2,15 +2,20 @@
 
 namespace brevlane {
 
-RunSummary::RunSummary(const RunReport& report, const std::vector<std::string>& unwrittenPages)
+RunSummary::RunSummary(const RunReport& report, const std::vector<std::string>& unwrittenPages,
+                       const std::vector<std::string>& stalePages)
     : text_(report.text()) {
-    if (unwrittenPages.empty()) return;
-    text_ += "\r\n\r\n";
-    text_ += unwrittenHeading;
-    for (const std::string& page : unwrittenPages) {
-        text_ += "\r\n";
-        text_ += page;
-    }
+    const auto section = [&](std::string_view heading, const std::vector<std::string>& pages) {
+        if (pages.empty()) return;
+        text_ += "\r\n\r\n";
+        text_ += heading;
+        for (const std::string& page : pages) {
+            text_ += "\r\n";
+            text_ += page;
+        }
+    };
+    section(unwrittenHeading, unwrittenPages);
+    section(staleHeading, stalePages);
 }
 
 std::vector<std::string_view> RunSummary::lines() const {

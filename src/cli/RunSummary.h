@@ -14,8 +14,10 @@ namespace brevlane {
 class RunSummary {
 public:
     static constexpr std::string_view unwrittenHeading = "Pages not written:";
+    static constexpr std::string_view staleHeading = "Pages in folders no longer published:";
 
-    RunSummary(const RunReport& report, const std::vector<std::string>& unwrittenPages);
+    RunSummary(const RunReport& report, const std::vector<std::string>& unwrittenPages,
+               const std::vector<std::string>& stalePages = {});
 
     // As the log file holds it: CR LF between lines, none after the last.
     const std::string& text() const { return text_; }

@@ -348,6 +348,49 @@ TEST_F(CliTest, AnUnreadableFolderIsListedWithoutASizeAndTheRunGoesOn) {
     EXPECT_FALSE(std::filesystem::exists(site / "lost+found/index.html"));
 }
 
+// A folder left out after a run keeps the page that lists what the rules now hide: every run
+// names it, --remove-stale removes it (and those below it), and a page made by hand is never
+// named nor removed.
+TEST_F(CliTest, PagesLeftInFoldersNoLongerPublishedAreNamedAndRemovedOnlyWhenOurs) {
+    site.makeFolder("private/deeper");
+    site.writeFile("private/passwords.txt", "secret");
+    site.writeFile("private/deeper/more.txt", "secret");
+    ASSERT_EQ(runCli(scratch, {"--json", site.path()}).exitCode, 0);
+    site.makeFolder("manual");
+    site.writeFile("manual/index.html", "<p>made by hand</p>");
+    site.writeFile(".brevlaneignore", "private/\nmanual/\n");
+
+    const Outcome told = runCli(scratch, {"--json", site.path()});
+    EXPECT_EQ(told.exitCode, 0);
+    const std::vector<std::string> stale = {"private/index.html", "private/index.json",
+                                            "private/deeper/index.html",
+                                            "private/deeper/index.json"};
+    for (const std::string& page : stale) {
+        EXPECT_NE(told.err.find("warning: " + site.path() + page + " is still online"),
+                  std::string::npos)
+            << page << "\n" << told.err;
+        EXPECT_TRUE(std::filesystem::exists(site / page)) << page;
+    }
+    EXPECT_NE(told.out.find("Pages in folders no longer published:\n" + site.path() +
+                            "private/index.html\n"),
+              std::string::npos)
+        << told.out;
+    EXPECT_EQ(told.err.find("manual/index.html"), std::string::npos) << told.err;
+
+    const Outcome removed = runCli(scratch, {"--json", "--remove-stale", site.path()});
+    EXPECT_EQ(removed.exitCode, 0);
+    for (const std::string& page : stale) {
+        EXPECT_NE(removed.out.find(site.path() + page + " (removed)"), std::string::npos)
+            << page << "\n" << removed.out;
+        EXPECT_FALSE(std::filesystem::exists(site / page)) << page;
+    }
+    EXPECT_EQ(readFile(site / "manual/index.html"), "<p>made by hand</p>");
+    EXPECT_TRUE(std::filesystem::exists(site / "private/passwords.txt"));
+    // Nothing is left to tell of.
+    const Outcome after = runCli(scratch, {"--json", site.path()});
+    EXPECT_EQ(after.err.find("still online"), std::string::npos) << after.err;
+}
+
 TEST_F(CliTest, BadBaseNameFailsWithTheFileNameAdvice) {
     const Outcome run = runCli(scratch, {"--name", "a/b", site.path()});
     EXPECT_EQ(run.exitCode, 1);

@@ -1,6 +1,7 @@
 #include "core/platform/AtomicWriter.h"
 
 #include "core/platform/LeafName.h"
+#include "core/platform/OwnMark.h"
 #include "core/platform/TemporaryName.h"
 
 #include <cerrno>
@@ -50,7 +51,13 @@ bool fileHolds(int dirFd, const std::string& leaf, std::string_view bytes) {
         const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
-        if (got == 0) return at == bytes.size();
+        if (got == 0) {
+            if (at != bytes.size()) return false;
+            // A page found as this program writes it is its own, though written before pages
+            // were marked.
+            if (!hasOwnMark(file.get())) markOwn(file.get());
+            return true;
+        }
         const auto count = static_cast<std::size_t>(got);
         if (at + count > bytes.size() || std::memcmp(buffer, bytes.data() + at, count) != 0)
             return false;
@@ -314,6 +321,7 @@ AtomicWriter::writeTemporary(StagedFile& out, const std::optional<struct stat>& 
     if (const int error = writeAll(fd, out.bytes); error != 0)
         return std::unexpected(failureFromErrno(error, out.target));
     if (auto kept = keepAccessOf(fd, old, out.target); !kept) return kept;
+    if (!sync) markOwn(fd); // a page or listing, not a file the user named
     if (sync && ::fsync(fd) != 0) {
         const int error = errno;
         return std::unexpected(failureFromErrno(error, out.target));
@@ -404,6 +412,37 @@ std::expected<void, Failure> AtomicWriter::putInPlace(PendingFile& pending) {
     file->lock.reset();
     file->dir.reset();
     return {};
+}
+
+namespace {
+
+// Whether the regular file `leaf` of the folder open at `dir` carries the program's mark.
+bool marked(int dir, const std::string& leaf) {
+    if (hasBadLeafCharacters(leaf) || leaf.size() > NAME_MAX) return false;
+    FileDescriptor file(
+        ::openat(dir, leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat info {};
+    return file.valid() && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+           hasOwnMark(file.get());
+}
+
+} // namespace
+
+bool AtomicWriter::holdsOwnFile(const std::string& folder, const std::string& leaf) {
+    auto dir = folders_.openListing(folder);
+    return dir && marked(dir->get(), leaf);
+}
+
+std::expected<bool, Failure> AtomicWriter::removeOwnFile(const std::string& folder,
+                                                         const std::string& leaf) {
+    auto dir = folders_.openToWrite(folder);
+    if (!dir) return std::unexpected(dir.error());
+    if (!marked(dir->get(), leaf)) return false;
+    if (::unlinkat(dir->get(), leaf.c_str(), 0) != 0) {
+        const int error = errno;
+        return std::unexpected(failureFromErrno(error, folder + leaf));
+    }
+    return true;
 }
 
 bool AtomicWriter::isOwnTemporary(std::string_view name) const {

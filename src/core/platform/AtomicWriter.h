@@ -25,6 +25,8 @@ public:
     std::expected<void, Failure> replaceFiles(const std::vector<FileWrite>& files,
                                               ReplaceMode mode);
     bool isOwnTemporary(std::string_view name) const;
+    bool holdsOwnFile(const std::string& folder, const std::string& leaf);
+    std::expected<bool, Failure> removeOwnFile(const std::string& folder, const std::string& leaf);
     // One file of `replaceFiles` in `Replace` mode, in two halves: checked and written beside
     // its target, then renamed over it.
     // `dir`, when valid, is the folder already open; `listedWithout` says that a listing just

@@ -190,6 +190,21 @@ public:
         return holdsExactly(folder, leaf, bytes);
     }
 
+    // Whether the file `leaf` of `folder` is a page or listing this program wrote (it carries
+    // the program's mark); only such a file is ever removed, by `removeOwnFile`, which reports
+    // whether it removed one. Where files carry no mark, none is ever removed.
+    virtual bool holdsOwnFile(const std::string& folder, const std::string& leaf) {
+        (void)folder;
+        (void)leaf;
+        return false;
+    }
+    virtual std::expected<bool, Failure> removeOwnFile(const std::string& folder,
+                                                       const std::string& leaf) {
+        (void)folder;
+        (void)leaf;
+        return false;
+    }
+
     // Whether `name` is a temporary file this object writes (or wrote) before putting a file
     // in place; events about such files are no changes to the tree.
     virtual bool isOwnTemporary(std::string_view name) const {

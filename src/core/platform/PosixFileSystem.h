@@ -42,6 +42,13 @@ public:
     // everything else.
     std::size_t pendingRoom() const override;
     bool isOwnTemporary(std::string_view name) const override;
+    bool holdsOwnFile(const std::string& folder, const std::string& leaf) override {
+        return writer_.holdsOwnFile(folder, leaf);
+    }
+    std::expected<bool, Failure> removeOwnFile(const std::string& folder,
+                                               const std::string& leaf) override {
+        return writer_.removeOwnFile(folder, leaf);
+    }
     std::expected<bool, Failure> holdsExactly(const std::string& folder, const std::string& leaf,
                                               std::string_view bytes) override;
 

@@ -14,10 +14,16 @@ Run::Run(FileSystem& fs, const Clock& clock, PageSettings page, RunSettings run,
 
 RunOutcome Run::execute(RunEvents& events, const std::atomic<bool>* cancel) {
     const std::string& start = plan_.top;
+    StaleFiles stale;
+    const auto settleUp = [&](RunOutcome outcome) {
+        if (outcome == RunOutcome::Done)
+            stale.settleUp(fs_, {plan_.leaf, plan_.jsonLeaf}, plan_.publish.removeStale, events);
+        return outcome;
+    };
     if (!plan_.scripts) {
         const TreeScope scope(fs_, start);
-        return StaticWalk(fs_, clock_, plan_, rules_, limits(), observer_, cancel)
-            .run(start, false, events);
+        return settleUp(StaticWalk(fs_, clock_, plan_, rules_, limits(), observer_, cancel, &stale)
+                            .run(start, false, events));
     }
     {
         // A pass of its own: no folder it reached is held open for the walk.
@@ -30,7 +36,7 @@ RunOutcome Run::execute(RunEvents& events, const std::atomic<bool>* cancel) {
         return RunOutcome::Refused;
     }
     const TreeScope scope(fs_, start);
-    return ScriptWalk(fs_, clock_, plan_, rules_, jobs_, cancel).run(start, events);
+    return settleUp(ScriptWalk(fs_, clock_, plan_, rules_, jobs_, cancel, &stale).run(start, events));
 }
 
 RunOutcome Run::writeOne(const std::string& folder, RunEvents& events) {

@@ -45,6 +45,9 @@ public:
         events_.folderNotPaged(folder, failure);
     }
     void entryUnreadable(const Failure& failure) override { events_.entryUnreadable(failure); }
+    void staleFileFound(const std::string& path, bool removed) override {
+        events_.staleFileFound(path, removed);
+    }
     void runStopped(RunAlert alert, const Failure& failure) override;
 
     // How many threads read folders and build pages; what the user sees keeps its order

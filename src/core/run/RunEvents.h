@@ -44,6 +44,12 @@ public:
     // An entry whose metadata could not be read, on a run that goes on past it: listed
     // without a size or a date, counted in no total.
     virtual void entryUnreadable(const Failure& failure) { (void)failure; }
+    // A page or listing this program wrote, in a folder that is no longer published: still
+    // online unless `removed`.
+    virtual void staleFileFound(const std::string& path, bool removed) {
+        (void)path;
+        (void)removed;
+    }
     // A page failed in a way the user must act on; the run ends here.
     virtual void runStopped(RunAlert alert, const Failure& failure) = 0;
     // The walk went through: `report` is whole, `logName` the name its log is offered under.

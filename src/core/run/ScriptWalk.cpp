@@ -10,7 +10,11 @@ PreparedFolder ScriptWalk::prepare(const std::string& folder) {
     const FolderRules rules = rules_.rulesFor(folder);
     auto subfolders = fs_.listSubfolders(folder);
     if (subfolders)
-        std::erase_if(*subfolders, [&](const std::string& name) { return rules.excluded(name, true); });
+        std::erase_if(*subfolders, [&](const std::string& name) {
+            const bool out = rules.excluded(name, true);
+            if (out && stale_ != nullptr) stale_->leftOut(folder + name + "/");
+            return out;
+        });
     // The listing is what the run found, as for a static page; the page itself needs nothing
     // of the folder.
     FolderEntries entries;

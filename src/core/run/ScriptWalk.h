@@ -5,6 +5,7 @@
 #include "core/run/PreparedFolder.h"
 #include "core/run/RunEvents.h"
 #include "core/run/SecondClock.h"
+#include "core/run/StaleFiles.h"
 #include "core/tree/TreeRules.h"
 
 #include <atomic>
@@ -18,8 +19,9 @@ namespace brevlane {
 class ScriptWalk {
 public:
     ScriptWalk(FileSystem& fs, const Clock& clock, const PagePlan& plan, TreeRules& rules,
-               unsigned jobs, const std::atomic<bool>* cancel)
-        : fs_(fs), clock_(clock), plan_(plan), rules_(rules), jobs_(jobs), cancel_(cancel) {}
+               unsigned jobs, const std::atomic<bool>* cancel, StaleFiles* stale = nullptr)
+        : fs_(fs), clock_(clock), plan_(plan), rules_(rules), jobs_(jobs), cancel_(cancel),
+          stale_(stale) {}
 
     RunOutcome run(const std::string& start, RunEvents& events);
     // What the folder's turn writes.
@@ -32,6 +34,7 @@ private:
     TreeRules& rules_;
     const unsigned jobs_;
     const std::atomic<bool>* const cancel_;
+    StaleFiles* const stale_; // hears of the folders the rules leave out
 };
 
 } // namespace brevlane

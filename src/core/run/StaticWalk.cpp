@@ -23,16 +23,21 @@ bool isShortOfRoom(const Failure& failure) {
 
 StaticWalk::StaticWalk(FileSystem& fs, const Clock& clock, const PagePlan& plan, TreeRules& rules,
                        StaticWalkLimits limits, ScanObserver* observer,
-                       const std::atomic<bool>* cancel)
+                       const std::atomic<bool>* cancel, StaleFiles* stale)
     : fs_(fs), clock_(clock), plan_(plan), rules_(rules), limits_(limits), observer_(observer),
-      cancel_(cancel), built_(limits.storeBudget, plan.page.htmlStart, plan.page.htmlEnd),
+      cancel_(cancel), stale_(stale), built_(limits.storeBudget, plan.page.htmlStart, plan.page.htmlEnd),
       room_(std::min(limits.pendingLimit, fs.pendingRoom())) {}
 
 TreeScan::Filter StaticWalk::publishable() {
     // Hidden and ignored entries are not listed, entered or counted.
     return [this](const std::string& path, FolderEntries& entries) {
         if (auto learnt = rules_.learn(path, entries); !learnt) rules_.noteFailure(learnt.error());
-        rules_.rulesFor(path).filter(entries);
+        const FolderRules rules = rules_.rulesFor(path);
+        if (stale_ != nullptr)
+            for (const Entry& entry : entries)
+                if (entry.isRealFolder() && rules.excluded(entry.name, true))
+                    stale_->leftOut(path + entry.name + "/");
+        rules.filter(entries);
     };
 }
 

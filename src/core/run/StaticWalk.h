@@ -5,6 +5,7 @@
 #include "core/run/BuiltPages.h"
 #include "core/run/RunEvents.h"
 #include "core/run/SecondClock.h"
+#include "core/run/StaleFiles.h"
 #include "core/run/WalkOrder.h"
 #include "core/run/WriteAheadRoom.h"
 #include "core/tree/ScanObserver.h"
@@ -39,7 +40,8 @@ struct StaticWalkLimits {
 class StaticWalk {
 public:
     StaticWalk(FileSystem& fs, const Clock& clock, const PagePlan& plan, TreeRules& rules,
-               StaticWalkLimits limits, ScanObserver* observer, const std::atomic<bool>* cancel);
+               StaticWalkLimits limits, ScanObserver* observer, const std::atomic<bool>* cancel,
+               StaleFiles* stale = nullptr);
 
     // From `start`; only its own page when `onlyStart`.
     RunOutcome run(const std::string& start, bool onlyStart, RunEvents& events);
@@ -72,6 +74,7 @@ private:
     const StaticWalkLimits limits_;
     ScanObserver* const observer_;
     const std::atomic<bool>* const cancel_;
+    StaleFiles* const stale_; // hears of the folders the rules leave out
     BuiltPages built_;
     WriteAheadRoom room_;
 };

@@ -18,6 +18,9 @@ struct PublishOptions {
     // such a folder gets no page, and the run goes on past it. Off, it stops the run at the
     // first page that needs it (the desktop program's alert).
     bool pastUnreadable = false;
+    // Pages and listings this program wrote, found in folders that are no longer published
+    // (hidden or excluded since), are removed; they are told of either way.
+    bool removeStale = false;
 
     friend bool operator==(const PublishOptions&, const PublishOptions&) = default;
 };

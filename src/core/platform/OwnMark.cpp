@@ -1,0 +1,27 @@
+#include "core/platform/OwnMark.h"
+
+#include <cstring>
+#include <sys/xattr.h>
+
+namespace brevlane {
+
+namespace {
+
+constexpr const char* markName = "user.brevlane";
+constexpr const char markValue[] = "page";
+
+} // namespace
+
+void markOwn(int fd) {
+    // Best effort: an unmarked page is only never removed.
+    (void)::fsetxattr(fd, markName, markValue, sizeof markValue - 1, 0);
+}
+
+bool hasOwnMark(int fd) {
+    char value[sizeof markValue] = {};
+    const ssize_t got = ::fgetxattr(fd, markName, value, sizeof value);
+    return got == static_cast<ssize_t>(sizeof markValue - 1) &&
+           std::memcmp(value, markValue, sizeof markValue - 1) == 0;
+}
+
+} // namespace brevlane

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace brevlane {
+
+// Pages and listings this program writes carry an extended attribute, so that one left in a
+// folder that is no longer published can be told from a page a user made by hand: only a
+// marked file is ever removed. Where the file system keeps no extended attributes, nothing is
+// marked and nothing is removed.
+void markOwn(int fd);
+// Whether the file open at `fd` carries the mark.
+bool hasOwnMark(int fd);
+
+} // namespace brevlane
