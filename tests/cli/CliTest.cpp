@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -389,6 +390,53 @@ TEST_F(CliTest, PagesLeftInFoldersNoLongerPublishedAreNamedAndRemovedOnlyWhenOur
     // Nothing is left to tell of.
     const Outcome after = runCli(scratch, {"--json", site.path()});
     EXPECT_EQ(after.err.find("still online"), std::string::npos) << after.err;
+}
+
+// A folder's modified time on a page is the newest of what it lists, the run's own files left
+// out: writing pages moves no date above them, so a first run on a mirror with old times
+// settles at once, and a hidden file or a folder's own time set back changes nothing shown.
+TEST_F(CliTest, FolderTimesAreTheNewestOfWhatTheyListAndOneRunSettles) {
+    site.makeFolder("a/b");
+    site.makeFolder("empty");
+    site.writeFile("a/old.txt", "old");
+    site.writeFile("a/b/newer.txt", "newer");
+    const auto pin = [&](const std::string& relative, std::time_t seconds) {
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (site / relative).c_str(), times, 0), 0) << relative;
+    };
+    pin("a/old.txt", 1597881600);     // 2020-08-20
+    pin("a/b/newer.txt", 1609545600); // 2021-01-02
+    for (const char* folder : {"a/b", "a", "empty"})
+        pin(folder, 1546300800); // 2019-01-01, as rsync -a leaves a mirror's folders
+    const std::vector<std::string> files = {"index.html", "index.json", "a/index.html",
+                                            "a/index.json", "a/b/index.html", "a/b/index.json",
+                                            "empty/index.html", "empty/index.json"};
+    const auto stamps = [&] {
+        std::vector<std::pair<ino_t, std::int64_t>> found;
+        for (const std::string& file : files) {
+            struct stat info {};
+            EXPECT_EQ(::stat((site / file).c_str(), &info), 0) << file;
+            found.emplace_back(info.st_ino, info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec);
+        }
+        return found;
+    };
+    const std::vector<std::string> options = {"--date", "modified", "--json", site.path()};
+    ASSERT_EQ(runCli(scratch, options).exitCode, 0);
+    const auto first = stamps();
+    const std::string top = readFile(site / "index.json");
+    EXPECT_NE(top.find(R"("name": "a", "type": "folder", "size": )"), std::string::npos);
+    EXPECT_NE(top.find(R"("modified": "2021-01-02T00:00:00Z", "href": "a/index.html")"),
+              std::string::npos)
+        << top;
+    EXPECT_NE(readFile(site / "a/index.html").find("01/02/2021"), std::string::npos);
+
+    ASSERT_EQ(runCli(scratch, options).exitCode, 0);
+    EXPECT_EQ(stamps(), first) << "the second run rewrote a page or listing";
+
+    site.writeFile("a/.hidden", "not listed");
+    pin("a", 1262304000); // 2010-01-01: the folder's own time set back
+    ASSERT_EQ(runCli(scratch, options).exitCode, 0);
+    EXPECT_EQ(stamps(), first) << "a hidden file or a folder's own time changed a page";
 }
 
 TEST_F(CliTest, BadBaseNameFailsWithTheFileNameAdvice) {

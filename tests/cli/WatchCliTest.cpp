@@ -516,5 +516,32 @@ TEST_F(WatchCliTest, TheStartFolderRemovedInPlaceEndsTheWatch) {
         << cli.err();
 }
 
+// A hidden file made in a folder and the folder's own time set back (as rsync -a and tar x do)
+// show in no page: a folder's time is the newest of what it lists. Then a new file there shows
+// in its folder and above, as a fresh run writes it.
+TEST_F(WatchCliTest, FolderTimesUnderWatchAreTheNewestOfWhatTheyList) {
+    Background cli(scratch, {BREVLANE_CLI_PATH, "--watch", "--settle", "20", "--date", "modified",
+                             "--json", site.path()});
+    ASSERT_TRUE(Background::waitFor([&] { return ready(cli); }, 10s)) << cli.err();
+    const auto before = pageFiles(site.path());
+    site.writeFile("a/.hidden", "not listed");
+    const timespec old[2] = {{1262304000, 0}, {1262304000, 0}}; // 2010-01-01
+    ASSERT_EQ(::utimensat(AT_FDCWD, (site / "a").c_str(), old, 0), 0);
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(differingPages(before, pageFiles(site.path())), std::vector<std::string>{});
+    site.writeFile("a/new.txt", "new");
+    ASSERT_TRUE(Background::waitFor(
+        [&] { return readFile(site / "a/index.json").find("new.txt") != std::string::npos; },
+        10s));
+    std::this_thread::sleep_for(300ms);
+    cli.signal(SIGTERM);
+    EXPECT_EQ(cli.exitCode(10s), 0);
+    const auto watched = pageFiles(site.path());
+    Background fresh(scratch, {BREVLANE_CLI_PATH, "-q", "--date", "modified", "--json",
+                               site.path()});
+    EXPECT_EQ(fresh.exitCode(10s), 0);
+    EXPECT_EQ(differingPages(watched, pageFiles(site.path())), std::vector<std::string>{});
+}
+
 } // namespace
 } // namespace brevlane

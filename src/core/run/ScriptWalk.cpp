@@ -2,7 +2,11 @@
 
 #include "core/run/OrderedWalk.h"
 #include "core/run/TurnWriter.h"
+#include "core/tree/FolderTimes.h"
 #include "core/tree/TreeScan.h"
+
+#include <cerrno>
+#include <unordered_map>
 
 namespace brevlane {
 
@@ -27,13 +31,27 @@ PreparedFolder ScriptWalk::prepare(const std::string& folder) {
             readFailure = duringStep(FailedStep::ReadFolder, read.error());
         }
     }
-    const SubfolderSize sizeOf = [&](const Entry& subfolder) {
-        const auto filter = [this](const std::string& path, FolderEntries& listed) {
-            if (auto learnt = rules_.learn(path, listed); !learnt)
-                rules_.noteFailure(learnt.error());
-            rules_.rulesFor(path).filter(listed);
-        };
-        return TreeScan::run(fs_, folder + subfolder.name + "/", {.filter = filter}).sizeOf(0);
+    // The listing shows each subfolder's size and time as a static page would.
+    const auto filter = [this](const std::string& path, FolderEntries& listed) {
+        if (auto learnt = rules_.learn(path, listed); !learnt) rules_.noteFailure(learnt.error());
+        rules_.rulesFor(path).filter(listed);
+    };
+    std::unordered_map<std::string, std::expected<std::uint64_t, Failure>> sizes;
+    for (Entry& entry : entries) {
+        if (!entry.isRealFolder() || entry.unreadable) continue;
+        const TreeScan::Result scan =
+            TreeScan::run(fs_, folder + entry.name + "/",
+                          {.filter = filter,
+                           .pastUnreadable = plan_.publish.pastUnreadable,
+                           .ownFiles = {plan_.leaf, plan_.jsonLeaf}});
+        sizes.emplace(entry.name, scan.sizeOf(0));
+        entry.modified = shownFolderTime(entry, scan.folders.front().newest);
+    }
+    const SubfolderSize sizeOf = [&](const Entry& subfolder) -> std::expected<std::uint64_t, Failure> {
+        const auto found = sizes.find(subfolder.name);
+        if (found == sizes.end())
+            return std::unexpected(Failure{FailureKind::PathNotFound, folder + subfolder.name + "/", ENOENT});
+        return found->second;
     };
     const HoldsText holds = [&](const std::string& leaf,
                                 const std::string& text) -> std::expected<bool, Failure> {

@@ -3,6 +3,7 @@
 #include "core/platform/AsciiText.h"
 #include "core/platform/HelperThreads.h"
 #include "core/run/TurnWriter.h"
+#include "core/tree/FolderTimes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -43,17 +44,24 @@ TreeScan::Filter StaticWalk::publishable() {
 
 // `held` is the folder still open from the scan's read, when it is.
 FolderFiles StaticWalk::build(const std::string& folder, FolderEntries& entries,
-                              const SubfolderSizes& sizes, const HeldFolder* held) {
-    const SubfolderSize sizeOf =
-        [&](const Entry& subfolder) -> std::expected<std::uint64_t, Failure> {
-        const auto found = sizes.find(subfolder.name);
-        if (found != sizes.end()) return found->second;
-        // Made since the scan: sized now.
-        return TreeScan::run(fs_, folder + subfolder.name + "/",
-                             {.filter = publishable(),
-                              .pastUnreadable = plan_.publish.pastUnreadable})
-            .sizeOf(0);
+                              Subfolders subfolders, const HeldFolder* held) {
+    const auto totalsOf = [&](const Entry& subfolder) -> const SubfolderTotals& {
+        auto found = subfolders.find(subfolder.name);
+        if (found == subfolders.end()) {
+            // Made since the scan: scanned now.
+            const TreeScan::Result scan =
+                TreeScan::run(fs_, folder + subfolder.name + "/", subtreeScan());
+            found = subfolders
+                        .emplace(subfolder.name,
+                                 SubfolderTotals{scan.sizeOf(0), scan.folders.front().newest})
+                        .first;
+        }
+        return found->second;
     };
+    for (Entry& entry : entries)
+        if (entry.isRealFolder() && !entry.unreadable)
+            entry.modified = shownFolderTime(entry, totalsOf(entry).newest);
+    const SubfolderSize sizeOf = [&](const Entry& subfolder) { return totalsOf(subfolder).size; };
     const HoldsText holds = [&](const std::string& leaf,
                                 const std::string& text) -> std::expected<bool, Failure> {
         auto same = held != nullptr ? fs_.holdsExactlyIn(*held, folder, leaf, text)
@@ -93,11 +101,14 @@ std::optional<Built> StaticWalk::writeAheadOf(const std::string& path, const std
 // Deepest first, on every thread, as the scan finishes each folder's subtree.
 std::uint64_t StaticWalk::finished(const TreeScan::Finished& folder, bool onlyStart) {
     if (onlyStart && folder.folder != 0) return 0; // left as it is
-    SubfolderSizes sizes;
+    Subfolders subfolders;
     std::size_t next = 0;
     for (const Entry& entry : folder.entries)
-        if (entry.isRealFolder() && !entry.unreadable && next < folder.subfolderSizes.size())
-            sizes.emplace(entry.name, folder.subfolderSizes[next++]);
+        if (entry.isRealFolder() && !entry.unreadable && next < folder.subfolderSizes.size()) {
+            subfolders.emplace(entry.name, SubfolderTotals{folder.subfolderSizes[next],
+                                                           folder.subfolderNewest[next]});
+            ++next;
+        }
     // A page the listing just read does not hold is not looked for again. Names compare in any
     // case: on a file system that folds case, "Index.html" is the page.
     const std::string pageName = upperAscii(plan_.leaf);
@@ -106,7 +117,8 @@ std::uint64_t StaticWalk::finished(const TreeScan::Finished& folder, bool onlySt
         std::ranges::none_of(folder.entries, [&](const Entry& e) {
             return e.name.size() == pageName.size() && upperAscii(e.name) == pageName;
         });
-    FolderFiles files = build(folder.path, folder.entries, sizes, folder.held.get());
+    FolderFiles files =
+        build(folder.path, folder.entries, std::move(subfolders), folder.held.get());
     if (files.listingFailure) files.page.text = std::unexpected(*files.listingFailure);
     // Not while the run may yet be refused: nothing of it goes into the tree then.
     bool writtenAhead = false;
@@ -143,7 +155,7 @@ StaticWalk::ToWrite StaticWalk::buildAgain(const ScanShape& shape, const Turn& t
         rules.filter(*read);
         entries = std::move(*read);
     }
-    FolderFiles files = build(turn.path, *entries, shape.sizesOf(turn.folder), nullptr);
+    FolderFiles files = build(turn.path, *entries, shape.subfoldersOf(turn.folder), nullptr);
     if (files.listingFailure) return {std::unexpected(*files.listingFailure), {}, {}};
     ToWrite again;
     if (!files.page.unchanged) again.page = std::move(files.page.text);
@@ -260,7 +272,8 @@ RunOutcome StaticWalk::run(const std::string& start, bool onlyStart, RunEvents& 
                                    return finished(folder, onlyStart);
                                },
                                .filter = publishable(),
-                               .pastUnreadable = plan_.publish.pastUnreadable};
+                               .pastUnreadable = plan_.publish.pastUnreadable,
+                               .ownFiles = {plan_.leaf, plan_.jsonLeaf}};
     if (observer_ != nullptr)
         scanning.beforeRead = [this](const std::string& path) { observer_->beforeRead(path); };
     const TreeScan::Result scan = TreeScan::run(fs_, start, scanning);

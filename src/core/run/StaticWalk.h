@@ -54,8 +54,11 @@ public:
     };
 
 private:
-    FolderFiles build(const std::string& folder, FolderEntries& entries,
-                      const SubfolderSizes& sizes, const HeldFolder* held);
+    FolderFiles build(const std::string& folder, FolderEntries& entries, Subfolders subfolders,
+                      const HeldFolder* held);
+    TreeScan::Options subtreeScan() { return {.filter = publishable(),
+                                              .pastUnreadable = plan_.publish.pastUnreadable,
+                                              .ownFiles = {plan_.leaf, plan_.jsonLeaf}}; }
     std::uint64_t finished(const TreeScan::Finished& folder, bool onlyStart);
     std::optional<Built> writeAheadOf(const std::string& path, const std::string& page,
                                       std::unique_ptr<HeldFolder> held, bool listedWithout);

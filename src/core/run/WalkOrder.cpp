@@ -12,13 +12,14 @@ ScanShape::ScanShape(const TreeScan::Result& scan)
     }
 }
 
-SubfolderSizes ScanShape::sizesOf(std::uint32_t folder) const {
-    SubfolderSizes sizes;
+Subfolders ScanShape::subfoldersOf(std::uint32_t folder) const {
+    Subfolders found;
     for (std::uint32_t c = 0; c < children_[folder]; ++c) {
         const std::uint32_t child = firstChild_[folder] + c;
-        sizes.emplace(scan_.folders[child].name, scan_.sizeOf(child));
+        found.emplace(scan_.folders[child].name,
+                      SubfolderTotals{scan_.sizeOf(child), scan_.folders[child].newest});
     }
-    return sizes;
+    return found;
 }
 
 WalkOrder::WalkOrder(const ScanShape& shape, const std::string& start, bool below)

@@ -12,8 +12,13 @@
 
 namespace brevlane {
 
-// The sizes of a folder's subfolders, by name.
-using SubfolderSizes = std::unordered_map<std::string, std::expected<std::uint64_t, Failure>>;
+// What the scan found of a subfolder: its size and the newest time of what it lists.
+struct SubfolderTotals {
+    std::expected<std::uint64_t, Failure> size;
+    std::int64_t newest = TreeScan::noTime;
+};
+// A folder's subfolders, by name.
+using Subfolders = std::unordered_map<std::string, SubfolderTotals>;
 
 // The scanned tree's shape: a folder's subfolders follow one another in the scan, in listing
 // order.
@@ -24,7 +29,7 @@ public:
     const TreeScan::Result& scan() const { return scan_; }
     std::uint32_t firstChild(std::uint32_t folder) const { return firstChild_[folder]; }
     std::uint32_t children(std::uint32_t folder) const { return children_[folder]; }
-    SubfolderSizes sizesOf(std::uint32_t folder) const;
+    Subfolders subfoldersOf(std::uint32_t folder) const;
 
 private:
     const TreeScan::Result& scan_;

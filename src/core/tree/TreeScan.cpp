@@ -3,6 +3,7 @@
 #include "core/platform/PathFromNames.h"
 #include "core/platform/HelperThreads.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -30,6 +31,7 @@ struct Node {
     std::string name; // the whole path for the root
     std::uint32_t readFailure = noFailure;
     std::uint64_t ownBytes = 0;
+    std::int64_t ownNewest = TreeScan::noTime; // of what it lists but its subfolders
     std::vector<Step> steps;
     FolderEntries entries;     // kept from the read until the subtree is finished, if asked for
     // The folder open from its read until its subtree is finished: its subfolders are
@@ -39,6 +41,7 @@ struct Node {
     // Once finished: the size, or the first failure met adding it up.
     std::uint64_t bytes = 0;
     std::uint32_t failure = noFailure;
+    std::int64_t newest = TreeScan::noTime;
 };
 
 class Scan {
@@ -46,7 +49,7 @@ public:
     Scan(FileSystem& fs, const std::string& root, const TreeScan::Options& options)
         : fs_(fs), onFinished_(options.onFinished), beforeRead_(options.beforeRead),
           filter_(options.filter), cancel_(options.cancel),
-          pastUnreadable_(options.pastUnreadable) {
+          pastUnreadable_(options.pastUnreadable), ownFiles_(options.ownFiles) {
         Node top;
         top.name = root;
         nodes_.push_back(std::move(top));
@@ -115,7 +118,7 @@ public:
         for (Node& node : nodes_)
             result.folders.push_back(TreeScan::Folder{node.parent, std::move(node.name), node.bytes,
                                                       node.failure,
-                                                      node.readFailure != noFailure});
+                                                      node.readFailure != noFailure, node.newest});
         return result;
     }
 
@@ -150,6 +153,9 @@ private:
         FolderEntries* entries = &listing->entries;
         if (filter_) filter_(path, *entries);
         for (const Entry& entry : *entries) {
+            if (!entry.unreadable && !entry.isRealFolder() &&
+                std::ranges::find(ownFiles_, entry.name) == ownFiles_.end())
+                result.node.ownNewest = std::max(result.node.ownNewest, entry.modified);
             if (entry.unreadable) {
                 result.node.steps.push_back(
                     Step{noFolder, static_cast<std::uint32_t>(result.failures.size())});
@@ -193,6 +199,7 @@ private:
         Node& node = nodes_[index];
         node.readFailure = result.readFailure;
         node.ownBytes = result.ownBytes;
+        node.ownNewest = result.ownNewest;
         node.steps = std::move(result.steps);
         node.steps.shrink_to_fit();
         node.entries = std::move(result.entries);
@@ -208,18 +215,22 @@ private:
             Node& node = nodes_[index];
             std::uint32_t failure = node.readFailure;
             std::uint64_t bytes = node.ownBytes;
+            std::int64_t newest = node.ownNewest;
             std::vector<std::expected<std::uint64_t, Failure>> sizes;
+            std::vector<std::int64_t> times;
             for (const Step& step : node.steps) {
                 if (step.failure != noFailure) {
                     if (failure == noFailure && !pastUnreadable_) failure = step.failure;
                     continue;
                 }
                 const Node& child = nodes_[step.child];
+                newest = std::max(newest, child.newest);
                 if (onFinished_) {
                     if (child.failure != noFailure)
                         sizes.emplace_back(std::unexpect, failures_[child.failure]);
                     else
                         sizes.emplace_back(child.bytes);
+                    times.push_back(child.newest);
                 }
                 if (failure != noFailure) continue;
                 if (child.failure == noFailure)
@@ -235,13 +246,14 @@ private:
                 const std::string path = pathOf(index);
                 lock.unlock();
                 const std::uint64_t added =
-                    onFinished_(TreeScan::Finished{index, path, entries, sizes, held});
+                    onFinished_(TreeScan::Finished{index, path, entries, sizes, times, held});
                 held.reset(); // closed outside the lock
                 lock.lock();
                 bytes += added;
             }
             node.bytes = bytes;
             node.failure = failure;
+            node.newest = newest;
             const std::uint32_t parent = node.parent;
             if (parent == noFolder || --nodes_[parent].waiting > 0) return;
             index = parent;
@@ -254,6 +266,7 @@ private:
     const TreeScan::Filter& filter_;
     const std::atomic<bool>* cancel_;
     const bool pastUnreadable_;
+    const std::vector<std::string> ownFiles_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Node> nodes_;

@@ -23,6 +23,9 @@ public:
 
     static constexpr std::uint32_t noFailure = UINT32_MAX;
 
+    // The newest time of a folder that lists nothing that counts.
+    static constexpr std::int64_t noTime = INT64_MIN;
+
     // The most folders held open from their read until they are finished; deeper, folders are
     // reached by their paths.
     static constexpr std::size_t heldFolderLimit = 256;
@@ -36,6 +39,9 @@ public:
         std::uint64_t bytes = 0;
         std::uint32_t failure = noFailure; // in `Result::failures`
         bool readFailed = false;           // `failure` is then why it could not be read
+        // The newest modification time of what it lists at any depth, the run's own files left
+        // out: the time a page shows as the folder's. `noTime` when it lists nothing else.
+        std::int64_t newest = noTime;
     };
     struct Result {
         std::vector<Folder> folders;
@@ -54,6 +60,8 @@ public:
         const std::string& path;
         FolderEntries& entries;
         std::span<const std::expected<std::uint64_t, Failure>> subfolderSizes;
+        // Their newest times, in the same order.
+        std::span<const std::int64_t> subfolderNewest;
         // The folder as its read left it open, where the file system keeps folders open; the
         // callback may take it.
         std::unique_ptr<HeldFolder>& held;
@@ -86,6 +94,8 @@ public:
         // a folder that cannot be read keeps its own failure. Default: a failure below a
         // folder is its size's failure.
         bool pastUnreadable = false;
+        // Names of the run's own files, which count in no folder's newest time. Default: none.
+        std::vector<std::string> ownFiles = {};
     };
 
     static Result run(FileSystem& fs, const std::string& root, const Options& options);

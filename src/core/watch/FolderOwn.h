@@ -1,6 +1,11 @@
 #pragma once
 
 #include "core/platform/Entry.h"
+#include "core/tree/TreeScan.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include <cstdint>
 #include <optional>
@@ -11,12 +16,17 @@ namespace brevlane {
 // first entry in listing order whose metadata could not be read (its name and why only).
 struct FolderOwn {
     std::uint64_t bytes = 0;
+    std::int64_t newest = TreeScan::noTime; // of what it lists but its subfolders and `ownFiles`
     std::optional<Entry> firstUnreadable;
 };
 
-inline FolderOwn folderOwnOf(const FolderEntries& entries) {
+inline FolderOwn folderOwnOf(const FolderEntries& entries,
+                             const std::vector<std::string>& ownFiles) {
     FolderOwn own;
     for (const Entry& entry : entries) {
+        if (!entry.unreadable && !entry.isRealFolder() &&
+            std::ranges::find(ownFiles, entry.name) == ownFiles.end())
+            own.newest = std::max(own.newest, entry.modified);
         if (entry.unreadable) {
             if (own.firstUnreadable) continue;
             Entry kept;

@@ -84,11 +84,11 @@ FolderEntries& FolderReader::entriesOf(WatchedFolder& folder) {
 
 void FolderReader::setOwnTotals(WatchedFolder& folder, const FolderEntries& entries) {
     if (!folder.listed) return; // its problem is the listing's failure, and it holds nothing
-    FolderOwn own = folderOwnOf(entries);
+    FolderOwn own = folderOwnOf(entries, ownFiles_);
     std::optional<Failure> problem;
     if (own.firstUnreadable) problem = unreadableFailure(tree_.pathOf(folder), *own.firstUnreadable);
     folder.firstUnreadable = std::move(own.firstUnreadable);
-    tree_.setOwn(folder, own.bytes, std::move(problem), totalChanged_);
+    tree_.setOwn(folder, own.bytes, own.newest, std::move(problem), totalChanged_);
 }
 
 FolderRules FolderReader::rulesOf(const WatchedFolder& folder) const {
@@ -144,7 +144,7 @@ void FolderReader::refresh(WatchedFolder& folder, std::vector<WatchedFolder*>& a
     if (!entries) {
         kept.clear();
         folder.firstUnreadable.reset();
-        tree_.setOwn(folder, 0, entries.error(), totalChanged_);
+        tree_.setOwn(folder, 0, TreeScan::noTime, entries.error(), totalChanged_);
     } else {
         kept = std::move(*entries);
         setOwnTotals(folder, kept);

@@ -24,6 +24,10 @@ public:
                  TreeRules& rules, DirtyFolders& dirty, const WatchTree::Forgetting& forgetting,
                  const WatchTree::TotalChanged& totalChanged);
 
+    // The run's own files, which count in no folder's newest time.
+    void setOwnFiles(std::vector<std::string> names) { ownFiles_ = std::move(names); }
+    const std::vector<std::string>& ownFiles() const { return ownFiles_; }
+
     // Watches and lists `top` and every folder below it; each page waits to be built.
     void scan(WatchedFolder& top);
     // Lists the folder again and takes in what came and went; subfolders new to the tree go to
@@ -71,6 +75,7 @@ private:
     std::unordered_map<const WatchedFolder*, FolderEntries> listings_;
     bool limitReached_ = false;
     bool ignoreFilesSeen_ = false;
+    std::vector<std::string> ownFiles_;
 };
 
 } // namespace brevlane

@@ -1,5 +1,7 @@
 #include "core/watch/PageRefresh.h"
 
+#include "core/tree/FolderTimes.h"
+
 #include "core/pages/ShownTime.h"
 #include "core/pages/WaysUp.h"
 
@@ -78,19 +80,6 @@ SubfolderSize PageRefresh::subfolderSize(WatchedFolder& folder, const std::strin
     };
 }
 
-void PageRefresh::noteWrittenInto(WatchedFolder& folder) {
-    // Only times to the second can tell: a page that shows days is rebuilt by the day's change.
-    if (!(plan_.publish.json || plan_.times)) return;
-    if (tree_.isRoot(folder) || folder.parent == nullptr || !folder.parent->listed) return;
-    WatchedFolder& parent = *folder.parent;
-    auto actual = fs_.readEntry(tree_.pathOf(parent), folder.name);
-    if (!actual || !*actual) return;
-    FolderEntries& entries = reader_.entriesOf(parent);
-    const bool listed = std::ranges::any_of(
-        entries, [&](const Entry& entry) { return entry.name == folder.name; });
-    if (listed && notePageEntry(parent, entries, **actual)) dirty_.rebuildPage(parent);
-}
-
 bool PageRefresh::notePageEntry(WatchedFolder& folder, FolderEntries& entries, const Entry& entry) {
     const auto found =
         std::ranges::find_if(entries, [&](const Entry& e) { return e.name == entry.name; });
@@ -143,6 +132,11 @@ void PageRefresh::writeFolder(WatchedFolder& folder) {
         unlisted = plan_;
         unlisted.publish.json = false;
     }
+    // A subfolder shows the newest time of what it lists, which the tree keeps.
+    for (Entry& entry : entries)
+        if (entry.isRealFolder() && !entry.unreadable)
+            if (const auto child = folder.children.find(entry.name); child != folder.children.end())
+                entry.modified = shownFolderTime(entry, child->second->subtreeNewest);
     const FolderRules rules = reader_.rulesOf(folder);
     FolderFiles files = buildFolderFiles(
         folder.listed ? plan_ : unlisted,
@@ -196,7 +190,6 @@ void PageRefresh::noteWritten(WatchedFolder& folder, const std::string& path,
     if (rewritten) fileClockOffset_ = now.created - nowSeconds();
     FolderEntries& entries = reader_.entriesOf(folder);
     if (listed && notePageEntry(folder, entries, now)) dirty_.rebuildPage(folder);
-    if (rewritten) noteWrittenInto(folder);
     if (rewritten && telling_) view_.pageUpdated(path + leaf);
 }
 

@@ -47,6 +47,12 @@ public:
     // then a folder moved changes every page below it.
     bool showsPath() const { return trail_ || plan_.publish.json; }
     // Whether a folder's subtree total shows in its parent's page or listing.
+    // Whether a folder's newest time shows in its parent's page or listing.
+    bool showsFolderTimes() const {
+        return plan_.publish.json || (!plan_.scripts && plan_.page.cDateFileCreated &&
+                                      plan_.publish.date == DateShown::Modified);
+    }
+    std::vector<std::string> ownFiles() const { return {plan_.leaf, plan_.jsonLeaf}; }
     bool showsTotals() const {
         return (!plan_.scripts || plan_.publish.json) && plan_.page.cFileSize;
     }
@@ -64,9 +70,6 @@ private:
     // Puts `entry` into the folder's listing in place of the entry of that name; true when the
     // folder's page may change with it.
     bool notePageEntry(WatchedFolder& folder, FolderEntries& entries, const Entry& entry);
-    // A file written into `folder` changed its modification time, which its parent's listing
-    // shows: the parent's page is built again when that shows in it.
-    void noteWrittenInto(WatchedFolder& folder);
     std::int64_t nowSeconds() const;
 
     FileSystem& fs_;

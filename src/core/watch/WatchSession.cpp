@@ -17,7 +17,9 @@ WatchSession::WatchSession(FileSystem& fs, FolderWatcher& watcher, const Clock& 
       pages_(fs, view, clock, tree_, dirty_, reader_, page, run, publish),
       classifier_(fs, tree_, dirty_, reader_, rules_,
                   EventClassifier::OwnFiles{pages_.pageLeaf(), pages_.listingLeaf()},
-                  pages_.showsPath(), forgetting_, totalChanged_) {}
+                  pages_.showsPath(), forgetting_, totalChanged_) {
+    reader_.setOwnFiles(pages_.ownFiles());
+}
 
 void WatchSession::forget(WatchedFolder& folder) {
     dirty_.forget(folder);
@@ -27,8 +29,10 @@ void WatchSession::forget(WatchedFolder& folder) {
 }
 
 void WatchSession::totalChanged(WatchedFolder& folder) {
-    // A folder's total shows only in its parent's size cell, on a static page or a listing.
-    if (pages_.showsTotals() && folder.parent != nullptr) dirty_.rebuildPage(*folder.parent);
+    // A folder's total and newest time show only in its parent's cells, on a static page or a
+    // listing.
+    if ((pages_.showsTotals() || pages_.showsFolderTimes()) && folder.parent != nullptr)
+        dirty_.rebuildPage(*folder.parent);
 }
 
 std::expected<RunOutcome, WatchFailure> WatchSession::failure(WatchFailure::Kind kind) const {
@@ -57,8 +61,9 @@ void WatchSession::RunTap::beforeRead(const std::string& path) {
 
 void WatchSession::RunTap::folderRead(const Folder& folder) {
     Read read;
-    FolderOwn own = folderOwnOf(folder.entries);
+    FolderOwn own = folderOwnOf(folder.entries, reader_.ownFiles());
     read.ownBytes = own.bytes;
+    read.ownNewest = own.newest;
     read.firstUnreadable = std::move(own.firstUnreadable);
     for (const Entry& entry : folder.entries)
         if (!entry.unreadable && entry.isRealFolder()) read.subfolders.push_back(entry.name);
@@ -91,7 +96,8 @@ std::expected<RunOutcome, WatchFailure> WatchSession::adoptRun() {
         folder.firstUnreadable = std::move(read->second.firstUnreadable);
         std::optional<Failure> problem;
         if (folder.firstUnreadable) problem = unreadableFailure(path, *folder.firstUnreadable);
-        tree_.setOwn(folder, read->second.ownBytes, std::move(problem), totalChanged_);
+        tree_.setOwn(folder, read->second.ownBytes, read->second.ownNewest, std::move(problem),
+                     totalChanged_);
         for (const std::string& name : read->second.subfolders)
             pending.push_back(&tree_.addChild(folder, name));
         tap_.folders.erase(read);

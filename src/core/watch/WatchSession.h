@@ -89,6 +89,7 @@ private:
 
         struct Read {
             std::uint64_t ownBytes = 0;
+            std::int64_t ownNewest = TreeScan::noTime;
             std::optional<Entry> firstUnreadable; // its name and problem only
             std::vector<std::string> subfolders;  // the real folders it lists
         };

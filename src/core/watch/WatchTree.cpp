@@ -4,6 +4,7 @@
 #include "core/platform/Entry.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace brevlane {
@@ -60,6 +61,7 @@ void WatchTree::removeChild(WatchedFolder& parent, const std::string& name,
     if (found == parent.children.end()) return;
     WatchedFolder& gone = *found->second;
     addUp(&parent, 0 - gone.subtreeBytes, 0 - gone.problemsBelow, changed);
+    const std::int64_t goneNewest = gone.subtreeNewest;
     forEachBelow(gone, [&](WatchedFolder& folder) {
         forgetting(folder);
         if (folder.watch >= 0) byWatch_.erase(folder.watch);
@@ -74,6 +76,7 @@ void WatchTree::removeChild(WatchedFolder& parent, const std::string& name,
             owned.push_back(std::move(child));
     while (!owned.empty())
         owned.pop_back();
+    carryNewest(&parent, goneNewest, TreeScan::noTime, changed);
 }
 
 bool WatchTree::moveChild(WatchedFolder& from, const std::string& name, WatchedFolder& to,
@@ -86,16 +89,18 @@ bool WatchTree::moveChild(WatchedFolder& from, const std::string& name, WatchedF
     std::unique_ptr<WatchedFolder> moving = std::move(found->second);
     from.children.erase(found);
     addUp(&from, 0 - moving->subtreeBytes, 0 - moving->problemsBelow, changed);
+    carryNewest(&from, moving->subtreeNewest, TreeScan::noTime, changed);
     if (to.children.contains(newName)) removeChild(to, newName, forgetting, changed);
     moving->name = newName;
     moving->parent = &to;
     WatchedFolder& moved = *moving;
     to.children.emplace(newName, std::move(moving));
     addUp(&to, moved.subtreeBytes, moved.problemsBelow, changed);
+    carryNewest(&to, TreeScan::noTime, moved.subtreeNewest, changed);
     return true;
 }
 
-void WatchTree::setOwn(WatchedFolder& folder, std::uint64_t ownBytes,
+void WatchTree::setOwn(WatchedFolder& folder, std::uint64_t ownBytes, std::int64_t ownNewest,
                        std::optional<Failure> problem, const TotalChanged& changed) {
     const std::uint64_t bytes = ownBytes - folder.ownBytes;
     const std::size_t problems =
@@ -103,6 +108,41 @@ void WatchTree::setOwn(WatchedFolder& folder, std::uint64_t ownBytes,
     folder.ownBytes = ownBytes;
     folder.problem = std::move(problem);
     addUp(&folder, bytes, problems, changed);
+    if (ownNewest == folder.ownNewest) return;
+    folder.ownNewest = ownNewest;
+    renewNewest(folder, changed);
+}
+
+void WatchTree::renewNewest(WatchedFolder& folder, const TotalChanged& changed) {
+    std::int64_t newest = folder.ownNewest;
+    for (const auto& [name, child] : folder.children)
+        newest = std::max(newest, child->subtreeNewest);
+    const std::int64_t was = std::exchange(folder.subtreeNewest, newest);
+    if (was == newest) return;
+    changed(folder);
+    carryNewest(folder.parent, was, newest, changed);
+}
+
+void WatchTree::carryNewest(WatchedFolder* up, std::int64_t was, std::int64_t now,
+                            const TotalChanged& changed) {
+    // Only a subfolder that was the newest and fell has its parent look at all its subfolders
+    // again: a folder of many subfolders is not gone through for each of them.
+    for (; up != nullptr && was != now; up = up->parent) {
+        const std::int64_t upWas = up->subtreeNewest;
+        std::int64_t upNow = upWas;
+        if (now >= upWas) {
+            upNow = now;
+        } else if (was >= upWas) {
+            upNow = up->ownNewest;
+            for (const auto& [name, child] : up->children)
+                upNow = std::max(upNow, child->subtreeNewest);
+        }
+        if (upNow == upWas) return;
+        up->subtreeNewest = upNow;
+        changed(*up);
+        was = upWas;
+        now = upNow;
+    }
 }
 
 void WatchTree::addUp(WatchedFolder* folder, std::uint64_t bytes, std::size_t problems,

@@ -52,11 +52,14 @@ public:
     bool moveChild(WatchedFolder& from, const std::string& name, WatchedFolder& to,
                    const std::string& newName, const Forgetting& forgetting,
                    const TotalChanged& changed);
-    // Sets the folder's own bytes and problem; the totals above it follow.
-    void setOwn(WatchedFolder& folder, std::uint64_t ownBytes, std::optional<Failure> problem,
-                const TotalChanged& changed);
+    // Sets the folder's own bytes, newest time and problem; the totals above it follow.
+    void setOwn(WatchedFolder& folder, std::uint64_t ownBytes, std::int64_t ownNewest,
+                std::optional<Failure> problem, const TotalChanged& changed);
 
     // The first problem met when adding up the folder's size, in the order a run adds it up.
+    // The folder's newest time anew from its own and its subfolders', and then up the tree.
+    static void renewNewest(WatchedFolder& folder, const TotalChanged& changed);
+
     std::optional<Failure> firstProblem(const WatchedFolder& folder) const;
 
     // Every folder, parents before their subfolders.
@@ -66,6 +69,9 @@ public:
     static void forEachBelow(WatchedFolder& top, const std::function<void(WatchedFolder&)>& visit);
 
 private:
+    // A subfolder of `up` went from newest time `was` to `now`; the folders above follow.
+    static void carryNewest(WatchedFolder* up, std::int64_t was, std::int64_t now,
+                            const TotalChanged& changed);
     // Adds `bytes` and `problems` (both modulo 2^64, so they may take away) to the folder and
     // every folder above it.
     void addUp(WatchedFolder* folder, std::uint64_t bytes, std::size_t problems,

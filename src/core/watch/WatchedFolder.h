@@ -3,6 +3,7 @@
 #include "core/platform/Entry.h"
 #include "core/platform/Failure.h"
 #include "core/tree/FolderRules.h"
+#include "core/tree/TreeScan.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,10 @@ struct WatchedFolder {
     std::optional<Entry> firstUnreadable;
     std::uint64_t ownBytes = 0;     // regular files directly inside it
     std::uint64_t subtreeBytes = 0; // regular files inside it at any depth
+    // The newest modification time of what it lists but its subfolders, and at any depth (the
+    // run's own files left out): the time pages show as the folder's.
+    std::int64_t ownNewest = TreeScan::noTime;
+    std::int64_t subtreeNewest = TreeScan::noTime;
     std::size_t problemsBelow = 0;  // folders of its subtree, itself included, with a problem
 
     FolderRules::Patterns ignore; // its ignore file's patterns; none when it has none

@@ -78,7 +78,8 @@ TEST_F(JsonListingTest, ListsThePageRowsInPageOrderWithBothTimesAndTheirLinks) {
             std::to_string(1000 + fs.content("/site/docs/sub dir/index.html").size() +
                            fs.content("/site/docs/sub dir/index.json").size()) +
             R"(, "created": "2021-03-05T00:00:00Z", )"
-            R"("modified": "2021-03-05T00:00:00Z", "href": "sub%20dir/index.html"},)"
+            // A folder's modified time is the newest of what it lists: its file of 1970.
+            R"("modified": "1970-01-01T00:00:00Z", "href": "sub%20dir/index.html"},)"
             "\n" +
             // The page is listed as it stands once written: its size, the run's time.
             ownPage("/site/docs/") +

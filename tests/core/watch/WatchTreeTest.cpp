@@ -18,7 +18,7 @@ protected:
         WatchedFolder& r = tree.addChild(q, "r");
         WatchedFolder& s = tree.addChild(tree.root(), "s");
         for (WatchedFolder* folder : {&tree.root(), &p, &q, &r, &s})
-            tree.setOwn(*folder, 1, std::nullopt, ignoreTotals);
+            tree.setOwn(*folder, 1, TreeScan::noTime, std::nullopt, ignoreTotals);
     }
 
     // The folder at a path of names below the top ("" for the top).
@@ -118,7 +118,7 @@ TEST_P(WatchTreeProblemTest, TheFirstProblemIsTheFirstInListingOrder) {
         entry.unreadable = EntryProblem{FailureKind::PermissionDenied, EACCES};
         folder.listed = true;
         folder.firstUnreadable = entry;
-        tree.setOwn(folder, 0, unreadableFailure(tree.pathOf(folder), entry), ignoreTotals);
+        tree.setOwn(folder, 0, TreeScan::noTime, unreadableFailure(tree.pathOf(folder), entry), ignoreTotals);
     };
     for (const char* name : problem.withProblem)
         unreadable(tree.addChild(tree.root(), name), "bad");
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Orders, WatchTreeProblemTest, ::testing::ValuesIn(probl
 TEST_F(WatchTreeTest, AFolderThatCannotBeListedIsItsOwnFirstProblem) {
     const Failure denied{FailureKind::PermissionDenied, "/t/p/q/", EACCES};
     at("p/q").listed = false;
-    tree.setOwn(at("p/q"), 0, denied, ignoreTotals);
+    tree.setOwn(at("p/q"), 0, TreeScan::noTime, denied, ignoreTotals);
     ASSERT_TRUE(tree.firstProblem(tree.root()).has_value());
     EXPECT_EQ(tree.firstProblem(tree.root())->path, "/t/p/q/");
     EXPECT_FALSE(tree.firstProblem(at("s")).has_value());
