@@ -55,13 +55,24 @@ std::string trailText(const std::string& start, const std::string& folder, const
     const std::vector<std::string_view> names = namesDown(start, folder);
     const std::size_t depth = names.size() - 1;
     std::string text = "<nav class=\"trail\" aria-label=\"Folders from the top\">"s;
-    for (std::size_t i = 0; i < depth; ++i) {
+    const auto crumb = [&](std::size_t i) {
         text += "<a href=\""sv;
         text += upLink(depth - i, base, kind);
         text += "\">"sv;
         appendHtmlEscaped(text, names[i]);
         text += "</a><span class=\"sep\" aria-hidden=\"true\">/</span>"sv;
+    };
+    // A link to every level would make each page grow with the square of its depth, and a
+    // chain of folders with the cube; the page's address still holds the whole path.
+    const std::size_t gap = depth > nearCrumbs + 2 ? depth - 1 - nearCrumbs : 0;
+    if (depth > 0) crumb(0);
+    if (gap > 0) {
+        text += "<span class=\"gap\" title=\""sv;
+        text += std::to_string(gap);
+        text += " folders\">&#8230;</span><span class=\"sep\" aria-hidden=\"true\">/</span>"sv;
     }
+    for (std::size_t i = 1 + gap; i < depth; ++i)
+        crumb(i);
     text += "<span aria-current=\"page\">"sv;
     appendHtmlEscaped(text, names[depth]);
     text += "</span></nav>"sv;

@@ -24,7 +24,11 @@ inline constexpr std::string_view datesMark = "<!--brevlane:dates-->";
 std::string upLink(std::size_t levels, const std::string& base, const std::string& kind);
 
 // The breadcrumbs and parent link that stand for `trailMark` on the page of `folder`, a
-// folder of the tree below `start` (both paths ending with "/").
+// folder of the tree below `start` (both paths ending with "/"). The top and the
+// `nearCrumbs` folders above `folder` are links; the folders between them, when there are two
+// or more, give way to one "…", so that a page grows with its depth by a `../` per level and
+// no more.
+inline constexpr std::size_t nearCrumbs = 3;
 std::string trailText(const std::string& start, const std::string& folder, const std::string& base,
                       const std::string& kind);
 
