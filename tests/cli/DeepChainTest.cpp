@@ -58,8 +58,8 @@ TEST(DeepChain, ModernPagesOfAChainOfTwoThousandFoldersStayWithinTheirSize) {
     ASSERT_EQ(chain.size(), chainDepth + 1);
     ASSERT_GE(chain.back().fd, 0);
     const std::string command = "'" + std::string(BREVLANE_CLI_PATH) + "' -q -p '" +
-                                BREVLANE_TEMPLATES_DIR + "modern.blp' '" + site.path() +
-                                "' 2> '" + scratch / "err" + "'";
+                                BREVLANE_TEMPLATES_DIR + "modern.blp' '" + site.path() + "' 2> '" +
+                                scratch / "err" + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << readFile(scratch / "err");

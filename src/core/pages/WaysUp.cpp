@@ -94,6 +94,29 @@ std::string parentRowText(const PageSettings& page, const std::string& base,
     return row;
 }
 
+std::string_view parentRowKeeper(const PageSettings& page) {
+    // The default template's sort moves every row after its heading, and a parent row is one
+    // of its folder rows. Wrapping its entry point keeps the script of every stored page as it
+    // is: the row sits out each sort and goes back first. Written straight after the row, the
+    // script finds it as the last row so far.
+    static constexpr std::string_view keeper =
+        "<SCRIPT Language = \"JavaScript\">\r\n"
+        "(function () {\r\n"
+        "\tvar oRows = document.getElementsByTagName(\"tr\");\r\n"
+        "\tvar oUp = oRows[oRows.length - 1];\r\n"
+        "\tvar fSort = window.splitRows;\r\n"
+        "\tif (typeof fSort != \"function\") return;\r\n"
+        "\tsplitRows = function (iCol, sTable, iStart) {\r\n"
+        "\t\tvar oBody = oUp.parentNode;\r\n"
+        "\t\toBody.removeChild(oUp);\r\n"
+        "\t\tfSort(iCol, sTable, iStart);\r\n"
+        "\t\toBody.insertBefore(oUp, oBody.getElementsByTagName(\"tr\")[iStart] || null);\r\n"
+        "\t};\r\n"
+        "})();\r\n"
+        "</SCRIPT>"sv;
+    return page.htmlStart.find("function splitRows(") != std::string::npos ? keeper : ""sv;
+}
+
 bool wantsTimes(const PageSettings& page) {
     return holds(page, datesMark);
 }
@@ -119,7 +142,10 @@ std::optional<PageSettings> withWaysUp(const PageSettings& page, const std::stri
         replaceAll(adjusted.htmlStart, datesMark, meta);
         replaceAll(adjusted.htmlEnd, datesMark, meta);
     }
-    if (parentRow) adjusted.htmlStart += parentRowText(page, base, kind);
+    if (parentRow) {
+        adjusted.htmlStart += parentRowText(page, base, kind);
+        adjusted.htmlStart += parentRowKeeper(page);
+    }
     return adjusted;
 }
 

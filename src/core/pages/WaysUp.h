@@ -37,6 +37,10 @@ std::string trailText(const std::string& start, const std::string& folder, const
 std::string parentRowText(const PageSettings& page, const std::string& base,
                           const std::string& kind);
 
+// What follows the parent row in a page whose template sorts with the default template's
+// script (`splitRows`), so that the row stays first in every order; nothing for another.
+std::string_view parentRowKeeper(const PageSettings& page);
+
 // Whether the templates ask for machine-readable times in date cells.
 bool wantsTimes(const PageSettings& page);
 

@@ -109,8 +109,17 @@ TEST(WaysUp, TheDefaultTemplateIsLeftAsItIsUnlessAsked) {
     EXPECT_FALSE(withWaysUp(page, "/s/", "/s/", "index", "html", {.parentLink = true}));
     const auto below = withWaysUp(page, "/s/", "/s/a/", "index", "html", {.parentLink = true});
     ASSERT_TRUE(below);
-    EXPECT_EQ(below->htmlStart, page.htmlStart + parentRowText(page, "index", "html"));
+    // The row, and what keeps it first when the template's script sorts.
+    EXPECT_EQ(below->htmlStart, page.htmlStart + parentRowText(page, "index", "html") +
+                                    std::string(parentRowKeeper(page)));
+    EXPECT_NE(parentRowKeeper(page).find("splitRows = function"), std::string_view::npos);
     EXPECT_EQ(below->htmlEnd, page.htmlEnd);
+    // A template that does not sort with that script gets the row alone.
+    PageSettings plain = page;
+    plain.htmlStart = "<TABLE id=\"List\">";
+    EXPECT_EQ(parentRowKeeper(plain), "");
+    EXPECT_EQ(withWaysUp(plain, "/s/", "/s/a/", "index", "html", {.parentLink = true})->htmlStart,
+              plain.htmlStart + parentRowText(plain, "index", "html"));
 }
 
 TEST(WaysUp, MarksAreReplacedWhereverTheTemplatesHoldThem) {
