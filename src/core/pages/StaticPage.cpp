@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 namespace brevlane {
 
@@ -46,13 +47,18 @@ struct RowColumns {
     DateCells dates;
 };
 
+// `size` is empty for an entry that has none to show.
 void appendSizeAndDate(std::string& out, RowColumns columns, const std::string& sizeAttributes,
-                       const std::string& dateAttributes, const Entry& entry, std::uint64_t size) {
-    if (columns.showSize) appendCell(out, sizeAttributes, [&] { appendNumber(out, size); });
+                       const std::string& dateAttributes, const Entry& entry,
+                       std::optional<std::uint64_t> size) {
+    if (columns.showSize)
+        appendCell(out, sizeAttributes, [&] {
+            if (size) appendNumber(out, *size);
+        });
     if (columns.showDate)
         appendCell(out, dateAttributes, [&] {
             // A file whose metadata could not be read still gets its row, without a date.
-            if (entry.unreadable) return;
+            if (!entry.isDescribed()) return;
             const std::int64_t time = shownTime(entry, columns.dates.date);
             const auto& own = columns.dates.ownFiles;
             if (!columns.dates.times ||
@@ -66,6 +72,12 @@ void appendSizeAndDate(std::string& out, RowColumns columns, const std::string& 
             out += pageDate(toLocal(time));
             out += "</time>"sv;
         });
+}
+
+// The size a file row shows: none for a link whose target cannot be read.
+std::optional<std::uint64_t> fileSizeCell(const Entry& entry) {
+    if (entry.kind == EntryKind::BrokenLink) return std::nullopt;
+    return entry.unreadable ? 0 : entry.size;
 }
 
 // About how long the page will be, so it is built without moving it in memory as it grows.
@@ -126,8 +138,7 @@ staticPageText(const PageSettings& page, const FolderEntries& entries, const std
         text += page.FileRow;
         text += " >"sv;
         appendLinkCell(text, page.td4, entry.name, [&] { appendPercentEncoded(text, entry.name); });
-        appendSizeAndDate(text, columns, page.td5, page.td6, entry,
-                          entry.unreadable ? 0 : entry.size);
+        appendSizeAndDate(text, columns, page.td5, page.td6, entry, fileSizeCell(entry));
         text += "</TR>"sv;
     }
 
