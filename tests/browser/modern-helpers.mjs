@@ -36,7 +36,7 @@ export async function sortState(page) {
 // A cell's machine-readable time, where it has one, becomes noon UTC of that day.
 export function setDatesInFile(path, datesByName) {
   const text = readFileSync(path, 'utf8').replace(
-    /(<A HREF="[^"]*">([^<]*)<\/A><\/TD>.*?<TD  class="t" >)(<time datetime="[^"]*">)?\d\d\/\d\d\/\d{4}/g,
+    /(<A HREF="[^"]*">([^<]*)<\/A><\/TD>(?:(?!<\/TR>).)*?<TD  class="t" >)(<time datetime="[^"]*">)?\d\d\/\d\d\/\d{4}/g,
     (whole, head, name, time) => {
       if (!(name in datesByName)) return whole;
       const date = datesByName[name];

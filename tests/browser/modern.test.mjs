@@ -129,6 +129,49 @@ describe('with folders and files', () => {
   });
 });
 
+describe('with --parent-link', () => {
+  let root;
+  before(() => {
+    root = tree({
+      'sub/beta/x': 'x'.repeat(10),
+      'sub/Alpha/x': 'x'.repeat(2000),
+      'sub/b.txt': 'x'.repeat(1536),
+      'sub/A.txt': 'x'.repeat(900),
+      'sub/d.bin': 'x',
+    });
+    runCli('-p', modernSet, '--parent-link', root);
+    setDatesInFile(join(root, 'sub/index.html'), {
+      Alpha: '03/05/2021', beta: '03/04/2021', 'A.txt': '01/15/2022', 'b.txt': '02/01/2022',
+      'd.bin': '01/15/2019',
+    });
+  });
+
+  test('the parent row stays first in every order and is no entry of the folder', async () => {
+    const { page, problems } = await openPage(context(), join(root, 'sub/index.html'));
+    assert.equal(await page.textContent('#summary'), '2 folders, 3 files, 2.4 KiB in files');
+    const presses = [
+      ['Name', ['Alpha', 'beta', 'A.txt', 'b.txt', 'd.bin']],
+      ['Name', ['beta', 'Alpha', 'd.bin', 'b.txt', 'A.txt']],
+      ['Size', ['Alpha', 'beta', 'b.txt', 'A.txt', 'd.bin']],
+      ['Size', ['beta', 'Alpha', 'd.bin', 'A.txt', 'b.txt']],
+      ['Created', ['Alpha', 'beta', 'b.txt', 'A.txt', 'd.bin']],
+      ['Created', ['beta', 'Alpha', 'd.bin', 'A.txt', 'b.txt']],
+    ];
+    for (const [heading, names] of presses) {
+      await pressHeading(page, heading);
+      assert.deepEqual(await shownNames(page), ['..', ...names], `${heading}: ${await sortState(page)}`);
+    }
+    // A filter narrows the entries; the way up stays.
+    await page.fill('#filter', 'txt');
+    assert.deepEqual(await shownNames(page), ['..', 'A.txt', 'b.txt']);
+    assert.equal(await page.textContent('#shown'), '2 of 5 shown');
+    await Promise.all([page.waitForNavigation(), page.click('#List a:text-is("..")')]);
+    assert.equal(page.url(), fileUrl(join(root, 'index.html')));
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
+
 describe('the server-script page', () => {
   test('with its rows as a server writes them, sorts and filters the same', async () => {
     const root = tree({ 'sub/': null });

@@ -151,3 +151,35 @@ describe('times of day in the modern set', () => {
     await page.close();
   });
 });
+
+describe('breadcrumbs of a deep page in the modern set', () => {
+  const chain = ['a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'];
+  let root;
+  before(() => {
+    root = tree({ [`site/${chain.join('/')}/f.txt`]: 'f' });
+    runCli('-p', modernSet, join(root, 'site'));
+  });
+  const pageOf = (depth) => join(root, 'site', ...chain.slice(0, depth), 'index.html');
+
+  test('keep the top and the nearest folders, and lead to both over file://', async () => {
+    const crumbsOf = async (page) => page.$$eval('nav.trail > *:not(.sep)', (parts) =>
+      parts.map((part) => [part.textContent, part.href ?? null]));
+    const { page, problems } = await openPage(context(), pageOf(chain.length));
+    assert.deepEqual(await crumbsOf(page), [
+      ['site', fileUrl(pageOf(0))],
+      ['\u2026', null],
+      ['e', fileUrl(pageOf(5))],
+      ['f', fileUrl(pageOf(6))],
+      ['g', fileUrl(pageOf(7))],
+      ['h', null],
+    ]);
+    // The last crumb is the parent; from there the first still leads to the top.
+    await Promise.all([page.waitForNavigation(), page.click('nav.trail a >> nth=-1')]);
+    assert.equal(page.url(), fileUrl(pageOf(chain.length - 1)));
+    await Promise.all([page.waitForNavigation(), page.click('nav.trail a >> nth=0')]);
+    assert.equal(page.url(), fileUrl(pageOf(0)));
+    assert.equal(await page.textContent('nav.trail'), 'site');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});

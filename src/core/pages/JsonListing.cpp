@@ -20,7 +20,7 @@ std::string_view typeOf(const Entry& entry) {
 }
 
 void appendTime(std::string& out, const Entry& entry, std::int64_t seconds) {
-    if (entry.unreadable) {
+    if (!entry.isDescribed()) {
         out += "null"sv;
         return;
     }
@@ -85,7 +85,7 @@ jsonListingText(const PageSettings& page, const FolderEntries& entries, const st
     for (const Entry& entry : entries) {
         if (entry.isFolder() || entry.name == ownName || !filter.passes(entry.name)) continue;
         std::optional<std::uint64_t> size;
-        if (!entry.unreadable) size = entry.size;
+        if (entry.isDescribed()) size = entry.size;
         std::string href;
         appendPercentEncoded(href, entry.name);
         appendEntry(text, entry, size, href, first);

@@ -47,6 +47,7 @@ struct RowColumns {
     DateCells dates;
 };
 
+// `size` is empty for an entry that has none to show.
 void appendSizeAndDate(std::string& out, RowColumns columns, const std::string& sizeAttributes,
                        const std::string& dateAttributes, const Entry& entry,
                        std::optional<std::uint64_t> size) {
@@ -57,7 +58,7 @@ void appendSizeAndDate(std::string& out, RowColumns columns, const std::string& 
     if (columns.showDate)
         appendCell(out, dateAttributes, [&] {
             // A file whose metadata could not be read still gets its row, without a date.
-            if (entry.unreadable) return;
+            if (!entry.isDescribed()) return;
             const std::int64_t time = shownTime(entry, columns.dates.date);
             const auto& own = columns.dates.ownFiles;
             if (!columns.dates.times ||
@@ -71,6 +72,13 @@ void appendSizeAndDate(std::string& out, RowColumns columns, const std::string& 
             out += pageDate(toLocal(time));
             out += "</time>"sv;
         });
+}
+
+// The size a file row shows: none for a link whose target cannot be read.
+std::optional<std::uint64_t> fileSizeCell(const Entry& entry, bool unknownEmpty) {
+    if (entry.kind == EntryKind::BrokenLink) return std::nullopt;
+    if (entry.unreadable) return unknownEmpty ? std::nullopt : std::optional<std::uint64_t>(0);
+    return entry.size;
 }
 
 // About how long the page will be, so it is built without moving it in memory as it grows.
@@ -138,9 +146,8 @@ staticPageText(const PageSettings& page, const FolderEntries& entries, const std
         text += page.FileRow;
         text += " >"sv;
         appendLinkCell(text, page.td4, entry.name, [&] { appendPercentEncoded(text, entry.name); });
-        std::optional<std::uint64_t> size = entry.size;
-        if (entry.unreadable) size = dates.unknownEmpty ? std::nullopt : std::optional(0u);
-        appendSizeAndDate(text, columns, page.td5, page.td6, entry, size);
+        appendSizeAndDate(text, columns, page.td5, page.td6, entry,
+                          fileSizeCell(entry, dates.unknownEmpty));
         text += "</TR>"sv;
     }
 

@@ -55,13 +55,24 @@ std::string trailText(const std::string& start, const std::string& folder, const
     const std::vector<std::string_view> names = namesDown(start, folder);
     const std::size_t depth = names.size() - 1;
     std::string text = "<nav class=\"trail\" aria-label=\"Folders from the top\">"s;
-    for (std::size_t i = 0; i < depth; ++i) {
+    const auto crumb = [&](std::size_t i) {
         text += "<a href=\""sv;
         text += upLink(depth - i, base, kind);
         text += "\">"sv;
         appendHtmlEscaped(text, names[i]);
         text += "</a><span class=\"sep\" aria-hidden=\"true\">/</span>"sv;
+    };
+    // A link to every level would make each page grow with the square of its depth, and a
+    // chain of folders with the cube; the page's address still holds the whole path.
+    const std::size_t gap = depth > nearCrumbs + 2 ? depth - 1 - nearCrumbs : 0;
+    if (depth > 0) crumb(0);
+    if (gap > 0) {
+        text += "<span class=\"gap\" title=\""sv;
+        text += std::to_string(gap);
+        text += " folders\">&#8230;</span><span class=\"sep\" aria-hidden=\"true\">/</span>"sv;
     }
+    for (std::size_t i = 1 + gap; i < depth; ++i)
+        crumb(i);
     text += "<span aria-current=\"page\">"sv;
     appendHtmlEscaped(text, names[depth]);
     text += "</span></nav>"sv;
@@ -81,6 +92,29 @@ std::string parentRowText(const PageSettings& page, const std::string& base,
     if (page.cDateFileCreated) row += "<TD " + page.td3 + " ></TD>";
     row += "</TR>"sv;
     return row;
+}
+
+std::string_view parentRowKeeper(const PageSettings& page) {
+    // The default template's sort moves every row after its heading, and a parent row is one
+    // of its folder rows. Wrapping its entry point keeps the script of every stored page as it
+    // is: the row sits out each sort and goes back first. Written straight after the row, the
+    // script finds it as the last row so far.
+    static constexpr std::string_view keeper =
+        "<SCRIPT Language = \"JavaScript\">\r\n"
+        "(function () {\r\n"
+        "\tvar oRows = document.getElementsByTagName(\"tr\");\r\n"
+        "\tvar oUp = oRows[oRows.length - 1];\r\n"
+        "\tvar fSort = window.splitRows;\r\n"
+        "\tif (typeof fSort != \"function\") return;\r\n"
+        "\tsplitRows = function (iCol, sTable, iStart) {\r\n"
+        "\t\tvar oBody = oUp.parentNode;\r\n"
+        "\t\toBody.removeChild(oUp);\r\n"
+        "\t\tfSort(iCol, sTable, iStart);\r\n"
+        "\t\toBody.insertBefore(oUp, oBody.getElementsByTagName(\"tr\")[iStart] || null);\r\n"
+        "\t};\r\n"
+        "})();\r\n"
+        "</SCRIPT>"sv;
+    return page.htmlStart.find("function splitRows(") != std::string::npos ? keeper : ""sv;
 }
 
 bool wantsTimes(const PageSettings& page) {
@@ -108,7 +142,10 @@ std::optional<PageSettings> withWaysUp(const PageSettings& page, const std::stri
         replaceAll(adjusted.htmlStart, datesMark, meta);
         replaceAll(adjusted.htmlEnd, datesMark, meta);
     }
-    if (parentRow) adjusted.htmlStart += parentRowText(page, base, kind);
+    if (parentRow) {
+        adjusted.htmlStart += parentRowText(page, base, kind);
+        adjusted.htmlStart += parentRowKeeper(page);
+    }
     return adjusted;
 }
 

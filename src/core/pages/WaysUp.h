@@ -24,7 +24,11 @@ inline constexpr std::string_view datesMark = "<!--brevlane:dates-->";
 std::string upLink(std::size_t levels, const std::string& base, const std::string& kind);
 
 // The breadcrumbs and parent link that stand for `trailMark` on the page of `folder`, a
-// folder of the tree below `start` (both paths ending with "/").
+// folder of the tree below `start` (both paths ending with "/"). The top and the
+// `nearCrumbs` folders above `folder` are links; the folders between them, when there are two
+// or more, give way to one "…", so that a page grows with its depth by a `../` per level and
+// no more.
+inline constexpr std::size_t nearCrumbs = 3;
 std::string trailText(const std::string& start, const std::string& folder, const std::string& base,
                       const std::string& kind);
 
@@ -32,6 +36,10 @@ std::string trailText(const std::string& start, const std::string& folder, const
 // cells where the page has those columns.
 std::string parentRowText(const PageSettings& page, const std::string& base,
                           const std::string& kind);
+
+// What follows the parent row in a page whose template sorts with the default template's
+// script (`splitRows`), so that the row stays first in every order; nothing for another.
+std::string_view parentRowKeeper(const PageSettings& page);
 
 // Whether the templates ask for machine-readable times in date cells.
 bool wantsTimes(const PageSettings& page);

@@ -105,6 +105,8 @@ ListedType listedTypeOf(const Entry& entry) {
         return ListedType::File;
     case EntryKind::Other:
         return ListedType::Other;
+    case EntryKind::BrokenLink: // always a link, answered above
+        return ListedType::Link;
     }
     return ListedType::Unknown;
 }

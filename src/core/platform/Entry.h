@@ -13,7 +13,11 @@ namespace brevlane {
 enum class EntryKind {
     File,   // a regular file
     Folder, // a folder, or a symbolic link to one (see `isLink`)
-    Other,  // anything else that a page lists as a file: devices, sockets, dangling links
+    Other,  // anything else that a page lists as a file: devices, sockets, FIFOs
+    // A symbolic link whose target cannot be read (gone, out of reach, a loop): listed as a
+    // file without a size or times, counted nowhere. Its own size and times are the link
+    // text's, which say nothing of what it names.
+    BrokenLink,
 };
 
 // Why an entry's metadata could not be read; the path is the folder's plus the entry's name.
@@ -37,6 +41,9 @@ struct Entry {
     bool isRealFolder() const { return kind == EntryKind::Folder && !isLink; }
     // A file whose bytes count towards its folder's size.
     bool isRealFile() const { return kind == EntryKind::File && !isLink; }
+    // Whether the size and times describe the entry: not for unreadable metadata, nor for a
+    // link whose target cannot be read.
+    bool isDescribed() const { return !unreadable && kind != EntryKind::BrokenLink; }
 };
 
 // The failure of an unreadable entry of `folder` (a path ending with "/").

@@ -73,10 +73,11 @@ void addEntry(FolderEntries& entries, int dirFd, const char* name, unsigned char
     if (S_ISLNK(info.stx_mode)) {
         entry.isLink = true;
         struct statx target {};
-        if (::statx(dirFd, name, AT_STATX_SYNC_AS_STAT, metadataMask, &target) == 0) {
+        if (::statx(dirFd, name, AT_STATX_SYNC_AS_STAT, metadataMask, &target) == 0)
             fillFrom(target, entry);
-            return;
-        }
+        else
+            entry.kind = EntryKind::BrokenLink; // a row of its own, not a failure of the run
+        return;
     }
     fillFrom(info, entry);
 }

@@ -153,7 +153,7 @@ private:
         FolderEntries* entries = &listing->entries;
         if (filter_) filter_(path, *entries);
         for (const Entry& entry : *entries) {
-            if (!entry.unreadable && !entry.isRealFolder() &&
+            if (entry.isDescribed() && !entry.isRealFolder() &&
                 std::ranges::find(ownFiles_, entry.name) == ownFiles_.end())
                 result.node.ownNewest = std::max(result.node.ownNewest, entry.modified);
             if (entry.unreadable) {

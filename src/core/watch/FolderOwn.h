@@ -24,7 +24,7 @@ inline FolderOwn folderOwnOf(const FolderEntries& entries,
                              const std::vector<std::string>& ownFiles) {
     FolderOwn own;
     for (const Entry& entry : entries) {
-        if (!entry.unreadable && !entry.isRealFolder() &&
+        if (entry.isDescribed() && !entry.isRealFolder() &&
             std::ranges::find(ownFiles, entry.name) == ownFiles.end())
             own.newest = std::max(own.newest, entry.modified);
         if (entry.unreadable) {

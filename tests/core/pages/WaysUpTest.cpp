@@ -46,9 +46,45 @@ TEST(WaysUp, TrailRunsFromTheStartFolderDownAndNeverAboveIt) {
          R"(<a href="../index.html">/</a><span class="sep" aria-hidden="true">/</span>)"
          R"(<span aria-current="page">x</span></nav>)"
          R"(<p class="up"><a rel="up" href="../index.html">Parent folder</a></p>)"},
+        // Five below the top: one folder between the top and the nearest three stays a link.
+        {"/s/", "/s/a/b/c/d/e/",
+         R"(<nav class="trail" aria-label="Folders from the top">)"
+         R"(<a href="../../../../../index.html">s</a><span class="sep" aria-hidden="true">/</span>)"
+         R"(<a href="../../../../index.html">a</a><span class="sep" aria-hidden="true">/</span>)"
+         R"(<a href="../../../index.html">b</a><span class="sep" aria-hidden="true">/</span>)"
+         R"(<a href="../../index.html">c</a><span class="sep" aria-hidden="true">/</span>)"
+         R"(<a href="../index.html">d</a><span class="sep" aria-hidden="true">/</span>)"
+         R"(<span aria-current="page">e</span></nav>)"
+         R"(<p class="up"><a rel="up" href="../index.html">Parent folder</a></p>)"},
+        // Seven below: the three between give way to one mark.
+        {"/s/", "/s/a/b/c/d/e/f/g/",
+         R"(<nav class="trail" aria-label="Folders from the top">)"
+         R"(<a href="../../../../../../../index.html">s</a><span class="sep" aria-hidden="true">/</span>)"
+         R"(<span class="gap" title="3 folders">&#8230;</span><span class="sep" aria-hidden="true">/</span>)"
+         R"(<a href="../../../index.html">d</a><span class="sep" aria-hidden="true">/</span>)"
+         R"(<a href="../../index.html">e</a><span class="sep" aria-hidden="true">/</span>)"
+         R"(<a href="../index.html">f</a><span class="sep" aria-hidden="true">/</span>)"
+         R"(<span aria-current="page">g</span></nav>)"
+         R"(<p class="up"><a rel="up" href="../index.html">Parent folder</a></p>)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(trailText(c.start, c.folder, "index", "html"), c.want) << c.folder;
+}
+
+// Each level down adds one step up to the top's link, and nothing else that grows.
+TEST(WaysUp, TrailGrowsByOneStepUpPerLevel) {
+    std::string folder = "/s/";
+    std::size_t previous = 0;
+    for (std::size_t depth = 1; depth <= 2000; ++depth) {
+        folder += "d/";
+        const std::size_t size = trailText("/s/", folder, "index", "html").size();
+        // Past the first levels the only other growth is a digit of the count between.
+        if (depth > nearCrumbs + 3) {
+            EXPECT_LE(size - previous, 4u) << depth;
+        }
+        previous = size;
+    }
+    EXPECT_LT(previous, 3 * 2000 + 600);
 }
 
 TEST(WaysUp, ParentRowIsAFolderRowWithTheColumnsOfThePage) {
@@ -73,8 +109,17 @@ TEST(WaysUp, TheDefaultTemplateIsLeftAsItIsUnlessAsked) {
     EXPECT_FALSE(withWaysUp(page, "/s/", "/s/", "index", "html", {.parentLink = true}));
     const auto below = withWaysUp(page, "/s/", "/s/a/", "index", "html", {.parentLink = true});
     ASSERT_TRUE(below);
-    EXPECT_EQ(below->htmlStart, page.htmlStart + parentRowText(page, "index", "html"));
+    // The row, and what keeps it first when the template's script sorts.
+    EXPECT_EQ(below->htmlStart, page.htmlStart + parentRowText(page, "index", "html") +
+                                    std::string(parentRowKeeper(page)));
+    EXPECT_NE(parentRowKeeper(page).find("splitRows = function"), std::string_view::npos);
     EXPECT_EQ(below->htmlEnd, page.htmlEnd);
+    // A template that does not sort with that script gets the row alone.
+    PageSettings plain = page;
+    plain.htmlStart = "<TABLE id=\"List\">";
+    EXPECT_EQ(parentRowKeeper(plain), "");
+    EXPECT_EQ(withWaysUp(plain, "/s/", "/s/a/", "index", "html", {.parentLink = true})->htmlStart,
+              plain.htmlStart + parentRowText(plain, "index", "html"));
 }
 
 TEST(WaysUp, MarksAreReplacedWhereverTheTemplatesHoldThem) {

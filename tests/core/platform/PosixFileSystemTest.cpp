@@ -63,8 +63,59 @@ TEST(PosixFileSystem, ReadFolderGivesEveryEntryWithItsMetadataInListingOrder) {
     const Entry* fileLink = find(*entries, "link-to-b");
     EXPECT_EQ(fileLink->size, 5u); // the target's size
     EXPECT_FALSE(fileLink->isRealFile());
-    EXPECT_EQ(find(*entries, "dangling")->kind, EntryKind::Other);
+    EXPECT_EQ(find(*entries, "dangling")->kind, EntryKind::BrokenLink);
     EXPECT_EQ(find(*entries, "\xff\xfe.txt")->size, 2u);
+}
+
+// A link is described by what it names; one whose target cannot be read is a link without a
+// size or times, and no failure: the link's own size is its text's length, its times its own.
+TEST(PosixFileSystem, ALinkWhoseTargetCannotBeReadIsABrokenLink) {
+    TempDir dir;
+    dir.makeFolder("site/folder");
+    dir.writeFile("site/t.txt", "12345");
+    const struct {
+        const char* name;
+        const char* target;
+        EntryKind kind;
+        bool described;
+    } cases[] = {
+        {"to-file", "t.txt", EntryKind::File, true},
+        {"to-folder", "folder", EntryKind::Folder, true},
+        {"to-device", "/dev/null", EntryKind::Other, true},
+        {"dangling", "/nonexistent", EntryKind::BrokenLink, false},
+        {"to-dangling", "dangling", EntryKind::BrokenLink, false},
+        {"loop", "loop", EntryKind::BrokenLink, false},
+        {"through-a-file", "t.txt/x", EntryKind::BrokenLink, false},
+    };
+    for (const auto& c : cases)
+        std::filesystem::create_symlink(c.target, dir / ("site/" + std::string(c.name)));
+    // The link's own times lie far back, so that they cannot pass for the target's.
+    const struct timespec old[2] = {{86400, 0}, {86400, 0}};
+    for (const auto& c : cases)
+        ::utimensat(AT_FDCWD, (dir / ("site/" + std::string(c.name))).c_str(), old,
+                    AT_SYMLINK_NOFOLLOW);
+
+    PosixFileSystem fs;
+    const auto entries = fs.readFolder(dir / "site/");
+    ASSERT_TRUE(entries) << entries.error().reason();
+    for (const auto& c : cases) {
+        const Entry* entry = find(*entries, c.name);
+        ASSERT_NE(entry, nullptr) << c.name;
+        EXPECT_TRUE(entry->isLink) << c.name;
+        EXPECT_EQ(entry->kind, c.kind) << c.name;
+        EXPECT_EQ(entry->isDescribed(), c.described) << c.name;
+        EXPECT_FALSE(entry->unreadable) << c.name;
+        EXPECT_FALSE(entry->isRealFile() || entry->isRealFolder()) << c.name;
+        if (c.described) {
+            EXPECT_GT(entry->modified, 86400) << c.name;
+        }
+        EXPECT_EQ(listedTypeOf(*entry), ListedType::Link) << c.name;
+        // One entry read alone is read the same way.
+        const auto alone = fs.readEntry(dir / "site/", c.name);
+        ASSERT_TRUE(alone && *alone) << c.name;
+        EXPECT_EQ((*alone)->kind, c.kind) << c.name;
+    }
+    EXPECT_EQ(find(*entries, "to-file")->size, 5u);
 }
 
 TEST(PosixFileSystem, KeptFoldersListInFullEveryTime) {
