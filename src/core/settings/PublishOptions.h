@@ -14,6 +14,9 @@ struct PublishOptions {
     DateShown date = DateShown::Created;
     bool parentLink = false; // a first row leading to the folder above, on pages below the top
     bool json = false;       // a NAME.json listing beside each page
+    // A SHA256SUMS file beside each page of a folder that lists a regular file, and each such
+    // file's digest in the listing and the page.
+    bool checksums = false;
 
     friend bool operator==(const PublishOptions&, const PublishOptions&) = default;
 };
