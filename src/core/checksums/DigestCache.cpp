@@ -15,10 +15,27 @@ bool isNewer(const CacheEntry& a, const CacheEntry& b) {
 
 } // namespace
 
+namespace {
+
+std::int64_t secondsOf(std::chrono::system_clock::time_point time) {
+    return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
+}
+
+} // namespace
+
 DigestCache::DigestCache(std::chrono::system_clock::time_point runStart)
-    : runStart_(runStart),
-      runSeconds_(
-          std::chrono::duration_cast<std::chrono::seconds>(runStart.time_since_epoch()).count()) {}
+    : runStart_(runStart), runSeconds_(secondsOf(runStart)) {}
+
+void DigestCache::restart(std::chrono::system_clock::time_point roundStart) {
+    const std::lock_guard lock(mutex_);
+    runStart_ = roundStart;
+    runSeconds_ = secondsOf(roundStart);
+}
+
+std::int64_t DigestCache::runSeconds() const {
+    const std::lock_guard lock(mutex_);
+    return runSeconds_;
+}
 
 std::optional<Sha256Digest> DigestCache::find(const FileStamp& stamp) {
     const std::lock_guard lock(mutex_);
@@ -33,8 +50,8 @@ void DigestCache::remember(const FileStamp& stamp, const Sha256Digest& digest) {
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::seconds(stamp.changedSeconds) +
             std::chrono::nanoseconds(stamp.changedNanoseconds)));
-    if (changed + std::chrono::seconds(1) > runStart_) return;
     const std::lock_guard lock(mutex_);
+    if (changed + std::chrono::seconds(1) > runStart_) return;
     table_.insert_or_assign(FileKey{stamp.device, stamp.inode},
                             CacheEntry{stamp, digest, runSeconds_});
 }

@@ -49,7 +49,11 @@ public:
     // Every entry, in no particular order.
     std::vector<CacheEntry> entries() const;
 
-    std::int64_t runSeconds() const { return runSeconds_; }
+    // A new round starts at `roundStart` (a later update of a long-running watch): from now on
+    // it marks the entries used, and files changed up to a second before it are remembered.
+    void restart(std::chrono::system_clock::time_point roundStart);
+
+    std::int64_t runSeconds() const;
 
 private:
     struct FileKey {
@@ -64,9 +68,9 @@ private:
     };
     void keepNewer(const CacheEntry& entry); // the mutex held
 
-    const std::chrono::system_clock::time_point runStart_;
-    const std::int64_t runSeconds_;
     mutable std::mutex mutex_;
+    std::chrono::system_clock::time_point runStart_; // the mutex held
+    std::int64_t runSeconds_;                        // the mutex held
     std::unordered_map<FileKey, CacheEntry, KeyHash> table_;
 };
 
