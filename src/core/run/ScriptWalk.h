@@ -25,6 +25,9 @@ public:
     // What the folder's turn writes.
     PreparedFolder prepare(const std::string& folder);
 
+    // Digests for SHA256SUMS come from `hashing` (none by default).
+    void hashWith(FolderHashing* hashing) { hashing_ = hashing; }
+
 private:
     FileSystem& fs_;
     SecondClock clock_;
@@ -32,6 +35,7 @@ private:
     TreeRules& rules_;
     const unsigned jobs_;
     const std::atomic<bool>* const cancel_;
+    FolderHashing* hashing_ = nullptr;
 };
 
 } // namespace brevlane
