@@ -43,10 +43,13 @@ DigestStore::DigestStore(FileSystem& fs, OutputStream& err, const CacheEnvironme
 }
 
 void DigestStore::save() {
-    if (!folder_) return;
+    // A run that hashed nothing new leaves the file as it is: no lock, no write, no flush.
+    if (!folder_ || !cache_.unsaved()) return;
     if (auto saved = saveDigestCache(*folder_, cache_, CachePruning{}); !saved)
         err_.writeLine("brevlane-cli: warning: cannot save the digest cache in " +
                        folder_->path() + ": " + saved.error().reason());
+    else
+        cache_.markSaved();
 }
 
 } // namespace brevlane

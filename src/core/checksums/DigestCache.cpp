@@ -32,6 +32,16 @@ void DigestCache::restart(std::chrono::system_clock::time_point roundStart) {
     runSeconds_ = secondsOf(roundStart);
 }
 
+bool DigestCache::unsaved() const {
+    const std::lock_guard lock(mutex_);
+    return unsaved_;
+}
+
+void DigestCache::markSaved() {
+    const std::lock_guard lock(mutex_);
+    unsaved_ = false;
+}
+
 std::int64_t DigestCache::runSeconds() const {
     const std::lock_guard lock(mutex_);
     return runSeconds_;
@@ -41,6 +51,8 @@ std::optional<Sha256Digest> DigestCache::find(const FileStamp& stamp) {
     const std::lock_guard lock(mutex_);
     const auto found = table_.find(FileKey{stamp.device, stamp.inode});
     if (found == table_.end() || found->second.stamp != stamp) return std::nullopt;
+    constexpr std::int64_t day = 24 * 60 * 60;
+    if (runSeconds_ - found->second.lastSeen >= day) unsaved_ = true;
     found->second.lastSeen = std::max(found->second.lastSeen, runSeconds_);
     return found->second.digest;
 }
@@ -54,6 +66,7 @@ void DigestCache::remember(const FileStamp& stamp, const Sha256Digest& digest) {
     if (changed + std::chrono::seconds(1) > runStart_) return;
     table_.insert_or_assign(FileKey{stamp.device, stamp.inode},
                             CacheEntry{stamp, digest, runSeconds_});
+    unsaved_ = true;
 }
 
 void DigestCache::keepNewer(const CacheEntry& entry) {

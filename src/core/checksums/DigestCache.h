@@ -55,6 +55,12 @@ public:
 
     std::int64_t runSeconds() const;
 
+    // Whether the cache holds anything a saved file lacks: a digest remembered, or an entry
+    // used a day or more after it was last marked (enough for pruning, which counts in days),
+    // since it was made or `markSaved` was called. Unchanged, a run need not save it.
+    bool unsaved() const;
+    void markSaved();
+
 private:
     struct FileKey {
         std::uint64_t device;
@@ -71,6 +77,7 @@ private:
     mutable std::mutex mutex_;
     std::chrono::system_clock::time_point runStart_; // the mutex held
     std::int64_t runSeconds_;                        // the mutex held
+    bool unsaved_ = false;                           // the mutex held
     std::unordered_map<FileKey, CacheEntry, KeyHash> table_;
 };
 

@@ -31,7 +31,10 @@ FolderSums LocalHashing::sumsOf(const std::string& folder, const HeldFolder* hel
     for (const std::string& name : names)
         files.push_back(FileToHash{fd->get(), name});
 
-    const std::size_t helpers = takeHelpers(names.size() - 1);
+    // A thread started per folder costs more than a settled folder's cache lookups; a few
+    // files share the run's threads with the other folders being built meanwhile.
+    constexpr std::size_t filesPerHelper = 16;
+    const std::size_t helpers = takeHelpers((names.size() - 1) / filesPerHelper);
     struct GiveBack {
         std::atomic<std::size_t>& spare;
         std::size_t count;

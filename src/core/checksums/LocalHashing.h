@@ -12,8 +12,9 @@ namespace brevlane {
 
 struct LocalHashingOptions {
     // Threads that may hash at once beyond the callers' own: a folder's files are shared
-    // between its caller and as many of these as are free, so one large folder is hashed on
-    // every core while many small ones each keep to their caller. Default: 0.
+    // between its caller and as many of these as are free (one for every 16 files past the
+    // first), so one large folder is hashed on every core while small ones each keep to their
+    // caller. Default: 0.
     std::size_t helpers = 0;
 };
 
