@@ -56,6 +56,7 @@ void applyPageOptions(const PageOptions& options, PageSettings& page) {
     if (options.showSize) page.cFileSize = *options.showSize;
     if (options.showDate) page.cDateFileCreated = *options.showDate;
     if (options.fileList) page.FileList = *options.fileList;
+    if (options.showReadme) page.showReadme = *options.showReadme;
 }
 
 std::string cliUsage() {
@@ -86,6 +87,16 @@ Writes a directory-listing page into FOLDER and into every folder below it.
                         above (pages of the modern set always lead up)
       --json            also write NAME.json beside each page: the folder's entries as
                         JSON, for scripts
+      --readme          show each folder's README (README.md, README.markdown, README.txt
+                        or README, any case) between the heading and the table: Markdown
+                        rendered without raw HTML, text as it is; one over 1 MiB is a link
+                        (a project set can turn it on; the modern set does)
+      --checksums sha256
+                        also write SHA256SUMS into each folder that lists a regular file,
+                        in the format 'sha256sum -c' reads, and put each file's digest in
+                        the page (a tooltip) and the JSON listing; digests are kept in
+                        $XDG_CACHE_HOME/brevlane (~/.cache/brevlane) and reused while a
+                        file's inode, size and times are unchanged
       --remove-stale    remove the pages and listings this program wrote into folders
                         that are hidden or excluded now (each is named either way)
       --fail-fast       stop at the first folder or entry that cannot be read (by default
@@ -174,6 +185,7 @@ private:
     Taken takeJobs(const GivenOption& option);
     Taken takeFailFast(const GivenOption& option);
     Taken takeDate(const GivenOption& option);
+    Taken takeChecksums(const GivenOption& option);
     std::expected<CliOptions, UsageError> finish();
 
     std::span<const std::string_view> args_;
@@ -225,6 +237,13 @@ Taken OptionParser::take(const GivenOption& option) {
     if (is("", "--json")) return flag(option, options_.publish.json);
     if (is("", "--fail-fast")) return takeFailFast(option);
     if (is("", "--remove-stale")) return flag(option, options_.publish.removeStale);
+    if (is("", "--checksums")) return takeChecksums(option);
+    if (is("", "--readme")) {
+        bool shown = false;
+        auto taken = flag(option, shown);
+        if (taken) options_.pageOptions.showReadme = true;
+        return taken;
+    }
     if (is("-q", "--quiet")) return flag(option, options_.quiet);
     if (is("-h", "--help")) return flag(option, options_.help);
     if (is("", "--version")) return flag(option, options_.version);
@@ -344,6 +363,15 @@ Taken OptionParser::takeDate(const GivenOption& option) {
         options_.publish.date = DateShown::Modified;
     else
         return usageError("unknown date '" + std::string(*choice) + "' (use created or modified)");
+    return {};
+}
+
+Taken OptionParser::takeChecksums(const GivenOption& option) {
+    auto kind = value(option);
+    if (!kind) return std::unexpected(kind.error());
+    if (*kind != "sha256")
+        return usageError("unknown checksum '" + std::string(*kind) + "' (use sha256)");
+    options_.publish.checksums = true;
     return {};
 }
 

@@ -21,6 +21,8 @@ struct PageOptions {
     // --types (as the Add rule stored each type), or empty for --all-types.
     // Default: none (the settings' own list).
     std::optional<std::vector<std::string>> fileList;
+    // --readme: the folder's README above the table. Default: none (the settings' own value)
+    std::optional<bool> showReadme;
 };
 
 // What the command line asked for.
@@ -32,8 +34,8 @@ struct CliOptions {
     // applied. Default: the start values with `pageOptions` applied.
     PageSettings page;
     RunSettings run;        // --kind, --name, --hidden, --exclude. Default: the start values
-    // --date, --parent-link, --json, --fail-fast (which turns `pastUnreadable` off). Default:
-    // all off, birth times, past what cannot be read.
+    // --date, --parent-link, --json, --checksums, --remove-stale, --fail-fast (which turns
+    // `pastUnreadable` off). Default: all off, birth times, past what cannot be read.
     PublishOptions publish{.pastUnreadable = true};
     std::optional<std::string> projectFile;     // --project. Default: none
     std::optional<std::string> saveProjectFile; // --save-project. Default: none

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/CliOptions.h"
+#include "cli/DigestStore.h"
 #include "cli/OutputStream.h"
 #include "core/platform/Clock.h"
 #include "core/platform/FileSystem.h"
@@ -16,6 +17,7 @@ struct CommandContext {
     CliOptions& options;
     OutputStream& out; // standard output: reports, watch mode's lines
     OutputStream& err; // standard error: messages and warnings
+    DigestStore* digests = nullptr; // with --checksums
 };
 
 } // namespace brevlane

@@ -24,6 +24,7 @@ RunOutcome drive(CommandContext& command, CliRunView& view, RunReport& report,
     if (options.jobs) driver.setJobs(*options.jobs);
     driver.setPublish(options.publish);
     driver.observeScan(hooks.observer);
+    if (command.digests != nullptr) driver.hashWith(&command.digests->hashing());
     const RunOutcome result =
         driver.CreateFiles(hooks.stopSignals ? hooks.stopSignals->stopAsked() : nullptr);
     // A stop asked for during the run ends the program now, whatever the run came to.
@@ -73,6 +74,7 @@ ExitCode runOnce(CommandContext& command, const RunHooks& hooks) {
     CliRunView view(command.err, absolutePath(options.folder), pageLeaf,
                     !options.quiet && command.err.isTerminal());
     const RunOutcome result = drive(command, view, report, hooks);
+    if (command.digests != nullptr) command.digests->save();
     const bool pagesWritten = result == RunOutcome::Done;
 
     ExitCode status = statusOf(result, view);

@@ -85,6 +85,7 @@ ExitCode watchTree(const CommandContext& command, const std::string& folder,
             (inotify.error() == EMFILE ? " (see the sysctl fs.inotify.max_user_instances)" : ""));
     WatchSession session(command.fs, *inotify, command.clock, view, options.page, options.run,
                          folder, options.publish);
+    if (command.digests != nullptr) session.hashWith(&command.digests->hashing());
     const auto stopAsked = [&] { return readable(signals.get()); };
 
     // A static run reads every folder: the watches go on as it reads them, and the watch
@@ -119,6 +120,7 @@ ExitCode watchTree(const CommandContext& command, const std::string& folder,
         if (quiet.due(SteadyClock::now())) {
             quiet.written();
             auto updated = session.update(stopAsked);
+            if (command.digests != nullptr) command.digests->save();
             if (!updated) return reportFailure(view, updated.error(), folder);
             if (*updated == RunOutcome::Cancelled) return stopped(view);
         }

@@ -14,7 +14,11 @@
 #include "core/platform/PosixFileSystem.h"
 #include "core/project/ProjectSet.h"
 
+#include "core/run/RunDriver.h"
+
+#include <chrono>
 #include <clocale>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -117,6 +121,18 @@ ExitCode runCommand(int argc, char** argv) {
     if (options->saveProjectFile) return saveProject(command);
     if (auto targets = checkRunTargets(*options); !targets)
         return reportUsageError(err, targets.error());
+    std::optional<DigestStore> digests;
+    if (options->publish.checksums) {
+        const auto variable = [](const char* name) -> std::optional<std::string> {
+            const char* value = std::getenv(name);
+            return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+        };
+        const unsigned jobs = options->jobs.value_or(RunDriver::defaultJobs());
+        digests.emplace(fs, err, CacheEnvironment{variable("XDG_CACHE_HOME"), variable("HOME")},
+                        absolutePath(options->folder), std::chrono::system_clock::now(),
+                        jobs > 1 ? jobs - 1 : 0);
+        command.digests = &*digests;
+    }
     if (options->watch) return watch(command);
     StopSignals stopSignals;
     return runOnce(command, RunHooks{.stopSignals = &stopSignals});

@@ -1,6 +1,9 @@
 #include "core/pages/FolderFiles.h"
 
 #include "core/pages/JsonListing.h"
+#include "core/pages/ReadmeChoice.h"
+#include "core/pages/ReadmePlace.h"
+#include "core/settings/FileTypeList.h"
 #include "core/pages/ScriptPage.h"
 #include "core/pages/WaysUp.h"
 
@@ -31,6 +34,71 @@ public:
 
     FolderFiles run() {
         FolderFiles files;
+        withReadme();
+        const std::optional<Entry> sumsBefore = withSums(files);
+        settle(files);
+        if (files.sums && files.sumsListed) {
+            const std::uint64_t sumsWas =
+                sumsBefore && sumsBefore->isRealFile() && !sumsBefore->unreadable
+                    ? sumsBefore->size
+                    : 0;
+            takeBackEntry(folder_.entries, plan_.sumsLeaf, sumsBefore);
+            files.added += files.sums->size() - sumsWas;
+        }
+        return files;
+    }
+
+private:
+    // The README's HTML in the page's settings, where the templates want it.
+    void withReadme() {
+        const bool marked = holdsReadmeMark(settings());
+        std::string html;
+        if (plan_.page.showReadme && !plan_.scripts && folder_.reads && folder_.reads->readFile)
+            html = readmeText();
+        if (html.empty() && !marked) return;
+        if (!adjusted_) adjusted_ = plan_.page;
+        placeReadme(*adjusted_, html);
+    }
+
+    std::string readmeText() const {
+        const auto readme = chooseReadme(folder_.entries);
+        if (!readme) return {};
+        // One over the limit is not read at all.
+        if (!readmeShownWhole(readme->size, plan_.readme)) return readmeLinkHtml(readme->name);
+        const auto bytes = folder_.reads->readFile(readme->name, plan_.readme.sizeLimit);
+        // Listed but not readable now (gone, replaced by a link): a link is all it gets.
+        if (!bytes) return readmeLinkHtml(readme->name);
+        const std::vector<std::string> place = segmentsBelow(plan_.below(folder_.path));
+        return readmeHtml(*readme, *bytes, place, plan_.readme);
+    }
+
+    // Hashes the folder's files; SHA256SUMS, when it is to be written and listed, stands in
+    // the entries from here on as it will once written. Returns the entry it replaced.
+    std::optional<Entry> withSums(FolderFiles& files) {
+        if (!plan_.publish.checksums || !folder_.reads || !folder_.reads->sumsOf) return {};
+        const std::vector<std::string> names = checksummedNames(plan_, folder_.entries);
+        if (names.empty()) return {}; // a folder without such files gets no SHA256SUMS
+        FolderSums sums = folder_.reads->sumsOf(names);
+        digests_ = std::move(sums.digests);
+        if (sums.text.empty()) return {};
+        const bool listed = !folder_.rules.excluded(plan_.sumsLeaf, false);
+        // One the rules leave out is not in the listing to tell its size.
+        const auto unlistedSame = [&] {
+            const auto same = holds_(plan_.sumsLeaf, sums.text);
+            return same && *same;
+        };
+        if (listed ? onDisk(plan_.sumsLeaf, sums.text) : unlistedSame()) return {};
+        files.sums = std::move(sums.text);
+        files.sumsListed = listed;
+        if (!listed) return {};
+        return putEntry(folder_.entries, newFile(plan_.sumsLeaf, files.sums->size(), folder_.now));
+    }
+
+    const FileDigests* digests() const {
+        return plan_.publish.checksums ? &digests_ : nullptr;
+    }
+
+    void settle(FolderFiles& files) {
         files.pageListed = !folder_.rules.excluded(plan_.leaf, false);
         files.listingListed = plan_.publish.json && !folder_.rules.excluded(plan_.jsonLeaf, false);
         const std::uint64_t listingWas =
@@ -70,10 +138,8 @@ public:
         if (files.page.text && !files.page.unchanged && files.pageListed)
             files.added += files.page.bytes - files.page.listed;
         if (files.listing && files.listingListed) files.added += files.listing->size() - listingWas;
-        return files;
     }
 
-private:
     const PageSettings& settings() const { return adjusted_ ? *adjusted_ : plan_.page; }
 
     SettledPage page(bool listsItself) {
@@ -85,7 +151,8 @@ private:
                                   DateCells{plan_.publish.date,
                                             plan_.times,
                                             {plan_.leaf, plan_.jsonLeaf},
-                                            plan_.publish.pastUnreadable});
+                                            plan_.publish.pastUnreadable},
+                                  digests());
         };
         const PageHolds holdsPage = [&](const std::string& text) {
             return holds_(plan_.leaf, text);
@@ -117,7 +184,7 @@ private:
     std::expected<std::string, Failure> listing() const {
         return jsonListingText(plan_.page, folder_.entries, folder_.path,
                                plan_.below(folder_.path), plan_.base, plan_.kind, plan_.jsonLeaf,
-                               folder_.sizeOf, plan_.publish.pastUnreadable);
+                               folder_.sizeOf, plan_.publish.pastUnreadable, digests());
     }
 
     // Whether the file stands on disk as `text`, as its listed size first tells.
@@ -131,7 +198,8 @@ private:
     const PagePlan& plan_;
     const FolderInput& folder_;
     const HoldsText& holds_;
-    const std::optional<PageSettings> adjusted_;
+    std::optional<PageSettings> adjusted_;
+    FileDigests digests_;
 };
 
 } // namespace
@@ -148,6 +216,30 @@ PagePlan PagePlan::of(PageSettings page, const RunSettings& run, PublishOptions 
     plan.leaf = plan.base + "." + plan.kind;
     plan.jsonLeaf = plan.base + ".json";
     return plan;
+}
+
+std::vector<std::string> checksummedNames(const PagePlan& plan, const FolderEntries& entries) {
+    const FileTypeFilter filter(plan.page.FileList);
+    std::vector<std::string> names;
+    for (const Entry& entry : entries) {
+        if (!entry.isRealFile() || entry.unreadable || !filter.passes(entry.name)) continue;
+        if (entry.name == plan.leaf || entry.name == plan.sumsLeaf ||
+            (plan.publish.json && entry.name == plan.jsonLeaf))
+            continue;
+        names.push_back(entry.name);
+    }
+    return names;
+}
+
+std::vector<std::string> segmentsBelow(const std::string& below) {
+    std::vector<std::string> segments;
+    std::size_t start = 0;
+    while (start < below.size()) {
+        const std::size_t slash = std::min(below.find('/', start), below.size());
+        if (slash > start) segments.push_back(below.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return segments;
 }
 
 std::string PagePlan::below(const std::string& folder) const {

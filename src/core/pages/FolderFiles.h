@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pages/FolderHashing.h"
+#include "core/pages/ReadmeHtml.h"
 #include "core/pages/SettledPage.h"
 #include "core/pages/StaticPage.h"
 #include "core/platform/Entry.h"
@@ -13,7 +15,9 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace brevlane {
 
@@ -29,10 +33,25 @@ struct PagePlan {
     std::string leaf;      // the page file: base + "." + kind
     std::string jsonLeaf;  // the listing file: base + ".json"
     bool times = false;    // the templates ask for machine-readable times
+    std::string sumsLeaf = "SHA256SUMS"; // the checksums file, with `publish.checksums`
+    ReadmeOptions readme;  // how large a README is shown; with `page.showReadme`
 
     static PagePlan of(PageSettings page, const RunSettings& run, PublishOptions publish);
     // The folder's path below the top ("" for the top, "docs/" below it).
     std::string below(const std::string& folder) const;
+};
+
+// What building a folder's files reads of the folder beyond its listing: the callers' own
+// reading, so the build calls no file system itself.
+struct FolderReads {
+    // At most `limit` + 1 bytes of the folder's regular file `leaf`. Default: none (no README
+    // is shown).
+    std::function<std::expected<std::string, Failure>(const std::string& leaf,
+                                                      std::uint64_t limit)>
+        readFile;
+    // The digests of the folder's regular files `names`, and their SHA256SUMS lines in that
+    // order. Default: none (no checksums).
+    std::function<FolderSums(std::span<const std::string> names)> sumsOf;
 };
 
 // A folder as its files are built from it.
@@ -43,6 +62,7 @@ struct FolderInput {
     const SubfolderSize& sizeOf;
     const FolderRules& rules;
     std::int64_t now; // the date a file written now gets
+    const FolderReads* reads = nullptr; // Default: none (no README, no checksums)
 };
 
 // Whether the folder's file `leaf` holds exactly `text` now. Where it does, the file is kept:
@@ -55,12 +75,24 @@ struct FolderFiles {
     SettledPage page;                       // nothing to write when `page.unchanged`
     std::optional<std::string> listing;     // to write: new or changed
     std::optional<Failure> listingFailure;  // the listing could not be built
+    std::optional<std::string> sums;        // SHA256SUMS to write: new or changed
     bool pageListed = false;                // the page lists itself (the rules keep it)
     bool listingListed = false;             // the page and listing list the listing
+    bool sumsListed = false;                // the page and listing list SHA256SUMS
     std::uint64_t added = 0; // what the folder's own bytes change by once written, mod 2^64
 };
 
-// Builds a folder's page (and listing). The page lists itself and the listing, and the listing
+// The files of `entries` that SHA256SUMS covers, in the page's order: the regular files the
+// page lists (no links, none whose metadata could not be read), but not the run's own files
+// (page, listing, SHA256SUMS).
+std::vector<std::string> checksummedNames(const PagePlan& plan, const FolderEntries& entries);
+
+// The segments of a folder's path below the top ("docs/a/" gives "docs", "a").
+std::vector<std::string> segmentsBelow(const std::string& below);
+
+// Builds a folder's page (and listing, and SHA256SUMS). SHA256SUMS comes first: it lists none
+// of the others, so its size is known before the page and listing list it. The README (when
+// shown) stands where `placeReadme` puts it. The page lists itself and the listing, and the listing
 // lists the page, each with its final size and `now` as its date: built again until neither
 // changes the other, so that the next run over an unchanged tree finds them as it writes them.
 FolderFiles buildFolderFiles(const PagePlan& plan, const FolderInput& folder,

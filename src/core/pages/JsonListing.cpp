@@ -30,7 +30,7 @@ void appendTime(std::string& out, const Entry& entry, std::int64_t seconds) {
 }
 
 void appendEntry(std::string& out, const Entry& entry, const std::optional<std::uint64_t>& size,
-                 const std::string& href, bool first) {
+                 const std::string& href, bool first, const std::string* digest = nullptr) {
     out += first ? "\n"sv : ",\n"sv;
     out += "{\"name\": "sv;
     appendJsonString(out, entry.name);
@@ -44,6 +44,10 @@ void appendEntry(std::string& out, const Entry& entry, const std::optional<std::
     appendTime(out, entry, entry.modified);
     out += ", \"href\": "sv;
     appendJsonString(out, href);
+    if (digest != nullptr) {
+        out += ", \"sha256\": "sv;
+        appendJsonString(out, *digest);
+    }
     out += '}';
 }
 
@@ -52,7 +56,8 @@ void appendEntry(std::string& out, const Entry& entry, const std::optional<std::
 std::expected<std::string, Failure>
 jsonListingText(const PageSettings& page, const FolderEntries& entries, const std::string& folder,
                 const std::string& relativeFolder, const std::string& base, const std::string& kind,
-                const std::string& ownName, const SubfolderSize& sizeOf, bool unknownEmpty) {
+                const std::string& ownName, const SubfolderSize& sizeOf, bool unknownEmpty,
+                const FileDigests* digests) {
     std::string text = "{\"folder\": "s;
     appendJsonString(text, relativeFolder);
     text += ", \"entries\": ["sv;
@@ -88,7 +93,11 @@ jsonListingText(const PageSettings& page, const FolderEntries& entries, const st
         if (entry.isDescribed()) size = entry.size;
         std::string href;
         appendPercentEncoded(href, entry.name);
-        appendEntry(text, entry, size, href, first);
+        const std::string* digest = nullptr;
+        if (digests != nullptr)
+            if (const auto found = digests->find(entry.name); found != digests->end())
+                digest = &found->second;
+        appendEntry(text, entry, size, href, first, digest);
         first = false;
     }
     text += first ? "]}\n"sv : "\n]}\n"sv;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/pages/FolderHashing.h"
 #include "core/pages/StaticPage.h"
 #include "core/platform/Entry.h"
 #include "core/platform/Failure.h"
@@ -26,10 +27,11 @@ namespace brevlane {
 // ISO 8601 UTC, null when unreadable. `href` is the link the page has. Names are JSON strings
 // as `appendJsonString` writes them. The listing leaves out its own file `ownName`: its size and
 // times change each time it is written, so a listing that held them would never be current.
+// A file with a digest in `digests` gets "sha256": its 64 hex digits, after "href".
 std::expected<std::string, Failure>
 jsonListingText(const PageSettings& page, const FolderEntries& entries, const std::string& folder,
                 const std::string& relativeFolder, const std::string& base, const std::string& kind,
                 const std::string& ownName, const SubfolderSize& sizeOf,
-                bool unknownEmpty = false);
+                bool unknownEmpty = false, const FileDigests* digests = nullptr);
 
 } // namespace brevlane

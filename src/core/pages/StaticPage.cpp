@@ -31,11 +31,15 @@ void appendCell(std::string& out, const std::string& attributes, auto&& appendCo
 }
 
 void appendLinkCell(std::string& out, const std::string& attributes, const std::string& name,
-                    auto&& appendTarget) {
+                    auto&& appendTarget, const std::string* digest = nullptr) {
     out += "<TD "sv;
     out += attributes;
     out += " ><A HREF=\""sv;
     appendTarget();
+    if (digest != nullptr) {
+        out += "\" title=\"SHA-256: "sv;
+        appendHtmlEscaped(out, *digest);
+    }
     out += "\">"sv;
     appendHtmlEscaped(out, name);
     out += "</A></TD>"sv;
@@ -100,7 +104,7 @@ std::size_t estimatedLength(const PageSettings& page, const FolderEntries& entri
 std::expected<std::string, Failure>
 staticPageText(const PageSettings& page, const FolderEntries& entries, const std::string& folder,
                const std::string& base, const std::string& kind, bool showSize, bool showDate,
-               const SubfolderSize& sizeOf, DateCells dates) {
+               const SubfolderSize& sizeOf, DateCells dates, const FileDigests* digests) {
     const RowColumns columns{showSize, showDate, dates};
     std::string text;
     text.reserve(estimatedLength(page, entries, base.size() + kind.size()));
@@ -145,7 +149,12 @@ staticPageText(const PageSettings& page, const FolderEntries& entries, const std
         text += "<TR "sv;
         text += page.FileRow;
         text += " >"sv;
-        appendLinkCell(text, page.td4, entry.name, [&] { appendPercentEncoded(text, entry.name); });
+        const std::string* digest = nullptr;
+        if (digests != nullptr)
+            if (const auto found = digests->find(entry.name); found != digests->end())
+                digest = &found->second;
+        appendLinkCell(
+            text, page.td4, entry.name, [&] { appendPercentEncoded(text, entry.name); }, digest);
         appendSizeAndDate(text, columns, page.td5, page.td6, entry,
                           fileSizeCell(entry, dates.unknownEmpty));
         text += "</TR>"sv;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/pages/FolderHashing.h"
 #include "core/platform/Entry.h"
 #include "core/platform/Failure.h"
 #include "core/settings/PageSettings.h"
@@ -31,9 +32,11 @@ struct DateCells {
 
 // The text of the static page of `folder` (a path ending with "/") listing `entries`, or the
 // failure that keeps it from being built: a subfolder whose metadata or size cannot be read.
+// A file with a digest in `digests` has it as its link's title ("SHA-256: HEX"), a tooltip.
 std::expected<std::string, Failure>
 staticPageText(const PageSettings& page, const FolderEntries& entries, const std::string& folder,
                const std::string& base, const std::string& kind, bool showSize, bool showDate,
-               const SubfolderSize& sizeOf, DateCells dates = {});
+               const SubfolderSize& sizeOf, DateCells dates = {},
+               const FileDigests* digests = nullptr);
 
 } // namespace brevlane

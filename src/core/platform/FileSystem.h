@@ -120,6 +120,20 @@ public:
     // nothing here waits for a writer.
     virtual std::expected<std::string, Failure> readFile(const std::string& path) = 0;
 
+    // At most `limit` + 1 bytes of the regular file `leaf` of `folder` (so that a file over
+    // `limit` shows as such), reached as the folder calls reach the folder (from `held`, when
+    // given and handed out here) and never through a link: a name listed as a regular file
+    // that has become a link since is refused, like anything that is not a regular file.
+    virtual std::expected<std::string, Failure> readFileIn(const std::string& folder,
+                                                           const std::string& leaf,
+                                                           const HeldFolder* held,
+                                                           std::uint64_t limit) {
+        (void)held;
+        auto content = readFile(folder + leaf);
+        if (content && content->size() > limit) content->resize(limit + 1);
+        return content;
+    }
+
     // Confines the folder lookups below `root` (a folder path ending with "/") as described
     // above, for one run; `root` itself is opened by its path. The file system may keep up to
     // a fixed number of folders open meanwhile; `leaveTree` closes them.

@@ -5,6 +5,7 @@
 #include "core/platform/LeafName.h"
 #include "core/platform/TemporaryName.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -273,6 +274,57 @@ std::expected<std::string, Failure> PosixFileSystem::readFile(const std::string&
         if (got == 0) break;
         // The file may grow while it is read.
         if (content.size() + static_cast<std::size_t>(got) > readFileLimit) return tooLarge();
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+    return content;
+}
+
+std::expected<std::string, Failure> PosixFileSystem::readFileIn(const std::string& folder,
+                                                                const std::string& leaf,
+                                                                const HeldFolder* held,
+                                                                std::uint64_t limit) {
+    const std::string path = folder + leaf;
+    if (hasBadLeafCharacters(leaf)) return std::unexpected(badFileName(path));
+    FileDescriptor base;
+    int dirFd = -1;
+    if (const PosixHeldFolder* own = heldHere(held, this)) {
+        dirFd = own->fd.get();
+    } else {
+        auto opened = folders_.openFolder(folder);
+        if (!opened) return std::unexpected(opened.error());
+        base = std::move(*opened);
+        dirFd = base.get();
+    }
+    // O_NOFOLLOW: a name swapped for a link since it was listed is refused, not followed out
+    // of the tree; O_NONBLOCK: a FIFO swapped in does not wait for a writer.
+    FileDescriptor file(
+        ::openat(dirFd, leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
+    if (!file.valid()) {
+        const int error = errno;
+        return std::unexpected(failureFromErrno(error, path));
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+        const int error = errno;
+        return std::unexpected(failureFromErrno(error, path));
+    }
+    if (!S_ISREG(info.st_mode))
+        return std::unexpected(Failure{FailureKind::Other, path, EINVAL, "not a regular file"});
+    const std::uint64_t wanted = std::min<std::uint64_t>(limit, readFileLimit) + 1;
+    std::string content;
+    content.reserve(static_cast<std::size_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size), wanted)));
+    char buffer[65536];
+    while (content.size() < wanted) {
+        const std::size_t room =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, wanted - content.size()));
+        const ssize_t got = ::read(file.get(), buffer, room);
+        if (got < 0) {
+            const int error = errno;
+            if (error == EINTR) continue;
+            return std::unexpected(failureFromErrno(error, path));
+        }
+        if (got == 0) break;
         content.append(buffer, static_cast<std::size_t>(got));
     }
     return content;

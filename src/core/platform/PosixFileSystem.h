@@ -22,6 +22,10 @@ public:
     listSubfolders(const std::string& folder) override;
     bool fileExists(const std::string& path) override;
     std::expected<std::string, Failure> readFile(const std::string& path) override;
+    std::expected<std::string, Failure> readFileIn(const std::string& folder,
+                                                   const std::string& leaf,
+                                                   const HeldFolder* held,
+                                                   std::uint64_t limit) override;
     void enterTree(const std::string& root) override;
     void leaveTree() override;
     std::expected<void, Failure> holdTree(const std::string& root) override;

@@ -34,6 +34,7 @@ constexpr std::array<AttributeLine, 9> attributeLines{{
     {"TD = ", &PageSettings::td6},
 }};
 constexpr std::size_t keyLength = 5;
+constexpr std::string_view readmeKey = "ReadmeCheck = ";
 
 // Lines end with CR LF, a lone LF or a lone CR; a line end at the very end opens no new line.
 std::vector<std::string_view> splitLines(std::string_view text) {
@@ -81,6 +82,9 @@ bool readMainLines(const std::vector<std::string_view>& lines, PageSettings& pag
         if (lineNumber() == 14) {
             if (next >= lines.size()) return false;
             addFileTypeList(page.FileList, fileAdd, lines[next++]);
+            // Line 15 came later: a set without it (every older one) shows no README.
+            if (next < lines.size() && lines[next].starts_with(readmeKey))
+                page.showReadme = isChecked(lines[next++]);
         }
     }
     return true;
@@ -157,6 +161,12 @@ std::string projectMainText(const PageSettings& page) {
             if (i > 0) text += ", ";
             text += page.FileList[i];
         }
+    }
+    // Only a set that shows the README has the line, so every other set is written as before.
+    if (page.showReadme) {
+        text += "\r\n";
+        text += readmeKey;
+        text += "1";
     }
     return text;
 }

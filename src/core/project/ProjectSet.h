@@ -25,7 +25,8 @@ ProjectPaths projectPaths(const std::string& mainPath);
 // last four characters, where that cut stays inside the file name.
 ProjectPaths existingProjectPaths(FileSystem& fs, const std::string& mainPath);
 
-// The main file's text for `page`: lines 1-13 with CR LF, line 14 without.
+// The main file's text for `page`: lines 1-13 with CR LF, line 14 without; with
+// `page.showReadme`, line 14 ends with CR LF too and line 15 is "ReadmeCheck = 1".
 std::string projectMainText(const PageSettings& page);
 
 enum class WriteMode {

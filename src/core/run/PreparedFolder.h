@@ -15,6 +15,7 @@ struct PreparedFolder {
     std::expected<std::vector<std::string>, Failure> subfolders;
     std::expected<std::string, Failure> page;
     std::optional<std::expected<std::string, Failure>> listing = std::nullopt; // with --json
+    std::optional<std::string> sums = std::nullopt; // SHA256SUMS, new or changed
     bool pageUnchanged = false; // the page on disk is `page` already (then left empty)
 };
 

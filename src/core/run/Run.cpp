@@ -22,8 +22,9 @@ RunOutcome Run::execute(RunEvents& events, const std::atomic<bool>* cancel) {
     };
     if (!plan_.scripts) {
         const TreeScope scope(fs_, start);
-        return settleUp(StaticWalk(fs_, clock_, plan_, rules_, limits(), observer_, cancel, &stale)
-                            .run(start, false, events));
+        StaticWalk walk(fs_, clock_, plan_, rules_, limits(), observer_, cancel, &stale);
+        walk.hashWith(hashing_);
+        return settleUp(walk.run(start, false, events));
     }
     {
         // A pass of its own: no folder it reached is held open for the walk.
@@ -36,7 +37,9 @@ RunOutcome Run::execute(RunEvents& events, const std::atomic<bool>* cancel) {
         return RunOutcome::Refused;
     }
     const TreeScope scope(fs_, start);
-    return settleUp(ScriptWalk(fs_, clock_, plan_, rules_, jobs_, cancel, &stale).run(start, events));
+    ScriptWalk walk(fs_, clock_, plan_, rules_, jobs_, cancel, &stale);
+    walk.hashWith(hashing_);
+    return settleUp(walk.run(start, events));
 }
 
 RunOutcome Run::writeOne(const std::string& folder, RunEvents& events) {
@@ -51,17 +54,23 @@ RunOutcome Run::writeOne(const std::string& folder, RunEvents& events) {
         if (auto learnt = rules_.learn(above, FolderEntries{**present}); !learnt)
             return outcomeOf(writer.failed(learnt.error()));
     }
-    if (!plan_.scripts)
-        return StaticWalk(fs_, clock_, plan_, rules_, limits(), observer_, nullptr)
-            .run(folder, true, events);
+    if (!plan_.scripts) {
+        StaticWalk walk(fs_, clock_, plan_, rules_, limits(), observer_, nullptr);
+        walk.hashWith(hashing_);
+        return walk.run(folder, true, events);
+    }
     if (auto listed = fs_.readFolder(folder)) {
         if (auto learnt = rules_.learn(folder, *listed); !learnt)
             return outcomeOf(writer.failed(learnt.error()));
     }
-    PreparedFolder prepared =
-        ScriptWalk(fs_, clock_, plan_, rules_, 1, nullptr).prepare(folder);
-    if (prepared.page && prepared.pageUnchanged) return outcomeOf(writer.visited(folder, nullptr));
-    return outcomeOf(writer.page(folder, prepared.page, ReplaceMode::Replace));
+    ScriptWalk walk(fs_, clock_, plan_, rules_, 1, nullptr);
+    walk.hashWith(hashing_);
+    PreparedFolder prepared = walk.prepare(folder);
+    const WalkStatus status = prepared.page && prepared.pageUnchanged
+                                  ? writer.visited(folder, nullptr)
+                                  : writer.page(folder, prepared.page, ReplaceMode::Replace);
+    if (status != WalkStatus::GoOn || !prepared.sums) return outcomeOf(status);
+    return outcomeOf(writer.file(folder, plan_.sumsLeaf, *prepared.sums, ReplaceMode::Replace));
 }
 
 } // namespace brevlane

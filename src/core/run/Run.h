@@ -51,6 +51,10 @@ public:
     // Tells `observer` what a static run reads (none by default).
     void observe(ScanObserver* observer) { observer_ = observer; }
 
+    // Digests for SHA256SUMS come from `hashing` (none by default: then no SHA256SUMS is
+    // written, whatever the publish options say).
+    void hashWith(FolderHashing* hashing) { hashing_ = hashing; }
+
 private:
     StaticWalkLimits limits() const { return {jobs_, storeBudget, pendingLimit}; }
 
@@ -60,6 +64,7 @@ private:
     const unsigned jobs_;
     TreeRules rules_;
     ScanObserver* observer_ = nullptr;
+    FolderHashing* hashing_ = nullptr;
 };
 
 } // namespace brevlane

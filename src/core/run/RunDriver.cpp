@@ -20,6 +20,7 @@ RunOutcome RunDriver::CreateFiles(const std::atomic<bool>* cancel) {
     if (!settings) return RunOutcome::Refused;
     Run run(fs_, clock_, page_, *settings, jobs_, publish_);
     run.observe(observer_);
+    run.hashWith(hashing_);
     return finish(run.execute(*this, cancel));
 }
 

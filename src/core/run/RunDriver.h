@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/pages/FolderHashing.h"
 #include "core/run/RunEvents.h"
 #include "core/tree/ScanObserver.h"
 #include "core/run/RunInputs.h"
@@ -60,6 +61,8 @@ public:
 
     // What the walk writes besides the pages: dates, parent rows, JSON listings.
     void setPublish(const PublishOptions& publish) { publish_ = publish; }
+    // Where digests come from with checksums on (none by default: no SHA256SUMS then).
+    void hashWith(FolderHashing* hashing) { hashing_ = hashing; }
 
 private:
     FileSystem& fs_;
@@ -73,6 +76,7 @@ private:
     unsigned jobs_ = defaultJobs();
     ScanObserver* observer_ = nullptr;
     PublishOptions publish_;
+    FolderHashing* hashing_ = nullptr;
     bool resume_ = false;
 };
 

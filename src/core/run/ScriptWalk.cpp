@@ -1,5 +1,6 @@
 #include "core/run/ScriptWalk.h"
 
+#include "core/run/FolderReading.h"
 #include "core/run/OrderedWalk.h"
 #include "core/run/TurnWriter.h"
 #include "core/tree/FolderTimes.h"
@@ -23,7 +24,8 @@ PreparedFolder ScriptWalk::prepare(const std::string& folder) {
     // of the folder.
     FolderEntries entries;
     std::optional<Failure> readFailure;
-    if (plan_.publish.json) {
+    // SHA256SUMS lists the folder's files as a run finds them, as a listing does.
+    if (plan_.publish.json || (plan_.publish.checksums && hashing_ != nullptr)) {
         if (auto read = fs_.readFolder(folder)) {
             rules.filter(*read);
             entries = std::move(*read);
@@ -59,10 +61,12 @@ PreparedFolder ScriptWalk::prepare(const std::string& folder) {
         if (!same) return std::unexpected(duringStep(FailedStep::WriteFile, same.error()));
         return *same;
     };
-    FolderFiles files =
-        buildFolderFiles(plan_, {folder, entries, sizeOf, rules, clock_.now()}, holds);
+    const FolderReads reads = localFolderReads(fs_, hashing_, folder, nullptr);
+    FolderFiles files = buildFolderFiles(
+        plan_, {folder, entries, sizeOf, rules, clock_.now(), readFailure ? nullptr : &reads},
+        holds);
     PreparedFolder prepared{std::move(subfolders), std::move(files.page.text), std::nullopt,
-                            files.page.unchanged};
+                            std::move(files.sums), files.page.unchanged};
     if (readFailure)
         prepared.listing = std::unexpected(*readFailure);
     else if (files.listingFailure)
@@ -78,12 +82,14 @@ RunOutcome ScriptWalk::run(const std::string& start, RunEvents& events) {
         jobs_, [this](const std::string& folder) { return prepare(folder); },
         [&](const std::string& folder, PreparedFolder& prepared) {
             if (cancel_ != nullptr && cancel_->load()) return WalkStatus::Cancelled;
-            const WalkStatus status =
+            WalkStatus status =
                 prepared.page && prepared.pageUnchanged
                     ? writer.visited(folder, nullptr)
                     : writer.page(folder, prepared.page, ReplaceMode::Replace);
-            if (status != WalkStatus::GoOn || !prepared.listing) return status;
-            return writer.listing(folder, *prepared.listing, ReplaceMode::Replace);
+            if (status == WalkStatus::GoOn && prepared.listing)
+                status = writer.listing(folder, *prepared.listing, ReplaceMode::Replace);
+            if (status != WalkStatus::GoOn || !prepared.sums) return status;
+            return writer.file(folder, plan_.sumsLeaf, *prepared.sums, ReplaceMode::Replace);
         });
     return outcomeOf(walk.run(start));
 }

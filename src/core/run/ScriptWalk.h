@@ -27,6 +27,9 @@ public:
     // What the folder's turn writes.
     PreparedFolder prepare(const std::string& folder);
 
+    // Digests for SHA256SUMS come from `hashing` (none by default).
+    void hashWith(FolderHashing* hashing) { hashing_ = hashing; }
+
 private:
     FileSystem& fs_;
     SecondClock clock_;
@@ -35,6 +38,7 @@ private:
     const unsigned jobs_;
     const std::atomic<bool>* const cancel_;
     StaleFiles* const stale_; // hears of the folders the rules leave out
+    FolderHashing* hashing_ = nullptr;
 };
 
 } // namespace brevlane

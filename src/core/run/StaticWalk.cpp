@@ -2,6 +2,7 @@
 
 #include "core/platform/AsciiText.h"
 #include "core/platform/HelperThreads.h"
+#include "core/run/FolderReading.h"
 #include "core/run/TurnWriter.h"
 #include "core/tree/FolderTimes.h"
 
@@ -71,8 +72,12 @@ FolderFiles StaticWalk::build(const std::string& folder, FolderEntries& entries,
     };
     const FolderRules rules = rules_.rulesFor(folder);
     const std::int64_t now = clock_.now();
-    FolderFiles files = buildFolderFiles(plan_, {folder, entries, sizeOf, rules, now}, holds);
+    const FolderReads reads = localFolderReads(fs_, hashing_, folder, held);
+    FolderFiles files =
+        buildFolderFiles(plan_, {folder, entries, sizeOf, rules, now, &reads}, holds);
     if (observer_ != nullptr) {
+        if (files.sumsListed && files.sums)
+            putEntry(entries, newFile(plan_.sumsLeaf, files.sums->size(), now));
         // The folder as it stands once its files are written, for watch mode.
         if (files.page.text && !files.page.unchanged && files.pageListed)
             putEntry(entries, newFile(plan_.leaf, files.page.bytes, now));
@@ -80,6 +85,21 @@ FolderFiles StaticWalk::build(const std::string& folder, FolderEntries& entries,
             putEntry(entries, newFile(plan_.jsonLeaf, files.listing->size(), now));
     }
     return files;
+}
+
+void StaticWalk::keepSums(std::uint32_t folder, std::optional<std::string> sums) {
+    if (!sums) return;
+    const std::lock_guard lock(sumsMutex_);
+    sums_.insert_or_assign(folder, std::move(*sums));
+}
+
+std::optional<std::string> StaticWalk::takeSums(std::uint32_t folder) {
+    const std::lock_guard lock(sumsMutex_);
+    const auto found = sums_.find(folder);
+    if (found == sums_.end()) return std::nullopt;
+    std::string sums = std::move(found->second);
+    sums_.erase(found);
+    return sums;
 }
 
 // A page written beside its target ahead of its turn, or why it could not be; nothing when the
@@ -122,8 +142,8 @@ std::uint64_t StaticWalk::finished(const TreeScan::Finished& folder, bool onlySt
     if (files.listingFailure) files.page.text = std::unexpected(*files.listingFailure);
     // Not while the run may yet be refused: nothing of it goes into the tree then.
     bool writtenAhead = false;
-    if (files.page.text && !files.page.unchanged && !files.listing && !rules_.failure() &&
-        room_.tryTake()) {
+    if (files.page.text && !files.page.unchanged && !files.listing && !files.sums &&
+        !rules_.failure() && room_.tryTake()) {
         if (auto ahead = writeAheadOf(folder.path, *files.page.text, std::move(folder.held),
                                       listedWithout)) {
             built_.ready(folder.folder, std::move(*ahead));
@@ -131,6 +151,7 @@ std::uint64_t StaticWalk::finished(const TreeScan::Finished& folder, bool onlySt
         }
     }
     if (!writtenAhead) built_.put(folder.folder, files.page, files.listing, folder.entries);
+    keepSums(folder.folder, std::move(files.sums));
     if (observer_ != nullptr) observer_->folderRead({folder.folder, folder.path, folder.entries});
     return files.page.text ? files.added : 0;
 }
@@ -160,6 +181,7 @@ StaticWalk::ToWrite StaticWalk::buildAgain(const ScanShape& shape, const Turn& t
     ToWrite again;
     if (!files.page.unchanged) again.page = std::move(files.page.text);
     again.listing = std::move(files.listing);
+    again.sums = std::move(files.sums);
     return again;
 }
 
@@ -172,6 +194,8 @@ StaticWalk::ToWrite StaticWalk::filesOf(const ScanShape& shape, const Turn& turn
         return files;
     }
     Built kept = built_.take(turn.folder);
+    // Built again below, where the page is, with what the folder holds by then.
+    files.sums = takeSums(turn.folder);
     switch (kept.state) {
     case Built::State::Unchanged:
     case Built::State::Claimed:
@@ -290,7 +314,7 @@ RunOutcome StaticWalk::run(const std::string& start, bool onlyStart, RunEvents& 
     // they do is done again at its turn when they fail: a failure of theirs (out of memory,
     // say) is not the run's, and goes with them.
     std::optional<HelperThreads> aheadThreads;
-    if (limits_.jobs > 1 && !onlyStart && !plan_.publish.json)
+    if (limits_.jobs > 1 && !onlyStart && !plan_.publish.json && !plan_.publish.checksums)
         aheadThreads.emplace(limits_.jobs - 1, [&ahead] { ahead.work(); }, [this] { room_.close(); });
 
     TurnWriter writer(fs_, events, plan_.leaf, plan_.jsonLeaf);
@@ -316,6 +340,8 @@ RunOutcome StaticWalk::run(const std::string& start, bool onlyStart, RunEvents& 
         }
         if (status == WalkStatus::GoOn && files.listing)
             status = writer.listing(turn->path, *files.listing, ReplaceMode::Replace);
+        if (status == WalkStatus::GoOn && files.sums)
+            status = writer.file(turn->path, plan_.sumsLeaf, *files.sums, ReplaceMode::Replace);
         if (status != WalkStatus::GoOn) return outcomeOf(status);
     }
     if (plan_.publish.pastUnreadable)

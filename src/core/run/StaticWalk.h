@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace brevlane {
 
@@ -46,11 +48,15 @@ public:
     // From `start`; only its own page when `onlyStart`.
     RunOutcome run(const std::string& start, bool onlyStart, RunEvents& events);
 
+    // Digests for SHA256SUMS come from `hashing` (none by default; needed with checksums).
+    void hashWith(FolderHashing* hashing) { hashing_ = hashing; }
+
     // What a folder's turn writes: its page (none when unchanged) and its listing.
     struct ToWrite {
         std::optional<std::expected<std::string, Failure>> page;
         std::optional<std::string> listing;
         std::unique_ptr<PendingFile> pending; // the page, written beside its target
+        std::optional<std::string> sums = std::nullopt; // SHA256SUMS, new or changed
     };
 
 private:
@@ -66,6 +72,9 @@ private:
                        const std::optional<CompactListing>& compact);
     ToWrite filesOf(const ScanShape& shape, const Turn& turn);
     bool cancelled() const { return cancel_ != nullptr && cancel_->load(); }
+    // SHA256SUMS built during the scan waits here for its folder's turn.
+    void keepSums(std::uint32_t folder, std::optional<std::string> sums);
+    std::optional<std::string> takeSums(std::uint32_t folder);
     TreeScan::Filter publishable();
 
     class AheadWriter;
@@ -80,6 +89,9 @@ private:
     StaleFiles* const stale_; // hears of the folders the rules leave out
     BuiltPages built_;
     WriteAheadRoom room_;
+    FolderHashing* hashing_ = nullptr;
+    std::mutex sumsMutex_;
+    std::unordered_map<std::uint32_t, std::string> sums_;
 };
 
 } // namespace brevlane

@@ -23,6 +23,11 @@ public:
                     ReplaceMode mode);
     WalkStatus listing(const std::string& folder, const std::expected<std::string, Failure>& text,
                        ReplaceMode mode);
+    // Another file of the run (SHA256SUMS) into the folder.
+    WalkStatus file(const std::string& folder, const std::string& leaf,
+                    const std::expected<std::string, Failure>& text, ReplaceMode mode) {
+        return write(folder, leaf, text, mode);
+    }
     // Tells of the folder whose page was written ahead (or is unchanged), then puts it in place.
     WalkStatus visited(const std::string& folder, PendingFile* pending);
     WalkStatus failed(const Failure& failure);

@@ -11,6 +11,7 @@ void clearPageSettings(PageSettings& page) {
                               &page.FileRow, &page.td4, &page.td5, &page.td6})
         text->clear();
     page.FileList.clear();
+    page.showReadme = false;
 }
 
 } // namespace brevlane

@@ -27,6 +27,9 @@ struct PageSettings {
     std::string td6 = R"( Class="info")";
     // File extensions without dots, in the order added; empty lists every file.
     std::vector<std::string> FileList;
+    // The folder's README shown above the table (a project set's line 15, which older sets
+    // lack: they read as off).
+    bool showReadme = false;
 
     friend bool operator==(const PageSettings&, const PageSettings&) = default;
 };

@@ -21,6 +21,9 @@ struct PublishOptions {
     // Pages and listings this program wrote, found in folders that are no longer published
     // (hidden or excluded since), are removed; they are told of either way.
     bool removeStale = false;
+    // A SHA256SUMS file beside each page of a folder that lists a regular file, and each such
+    // file's digest in the listing and the page.
+    bool checksums = false;
 
     friend bool operator==(const PublishOptions&, const PublishOptions&) = default;
 };

@@ -90,7 +90,8 @@ bool EventClassifier::take(const WatchEvent& event) {
         return false;
     }
     if ((event.mask & IN_MOVED_TO) &&
-        (event.name == own_.page || (!own_.listing.empty() && event.name == own_.listing)) &&
+        (event.name == own_.page || (!own_.listing.empty() && event.name == own_.listing) ||
+         (!own_.sums.empty() && event.name == own_.sums)) &&
         ownRenames_.erase(event.cookie) > 0)
         return false;
 

@@ -23,12 +23,16 @@ public:
     struct OwnFiles {
         std::string page;    // the page, e.g. "index.html"
         std::string listing; // the JSON listing, empty when none is written
+        std::string sums = {}; // SHA256SUMS, empty when none is written
     };
 
     EventClassifier(FileSystem& fs, WatchTree& tree, DirtyFolders& dirty,
                     const FolderReader& reader, const TreeRules& rules, OwnFiles own, bool trail,
                     const WatchTree::Forgetting& forgetting,
                     const WatchTree::TotalChanged& totalChanged);
+
+    // The name of the session's SHA256SUMS in every folder, empty when none is written.
+    void ownSums(std::string leaf) { own_.sums = std::move(leaf); }
 
     // Takes one notice in; true when it is a change that calls for an update.
     bool take(const WatchEvent& event);

@@ -4,6 +4,7 @@
 
 #include "core/pages/ShownTime.h"
 #include "core/pages/WaysUp.h"
+#include "core/run/FolderReading.h"
 
 #include <algorithm>
 #include <utility>
@@ -48,6 +49,8 @@ std::int64_t PageRefresh::nowSeconds() const {
 }
 
 bool PageRefresh::writePages(const StopAsked& stopAsked) {
+    // By the file system's clock, which dates the files' changes.
+    if (hashing_ != nullptr) hashing_->startRound(nowSeconds() + fileClockOffset_);
     // Deepest first, so each parent is built with its subfolders' final totals.
     for (int round = 0; round < roundsPerUpdate && dirty_.pagesWaiting(); ++round) {
         for (WatchedFolder* folder : dirty_.pagesInOrder(DirtyFolders::Depth::DeepFirst)) {
@@ -138,10 +141,12 @@ void PageRefresh::writeFolder(WatchedFolder& folder) {
             if (const auto child = folder.children.find(entry.name); child != folder.children.end())
                 entry.modified = shownFolderTime(entry, child->second->subtreeNewest);
     const FolderRules rules = reader_.rulesOf(folder);
-    FolderFiles files = buildFolderFiles(
-        folder.listed ? plan_ : unlisted,
-        {path, entries, subfolderSize(folder, path), rules, nowSeconds() + fileClockOffset_},
-        holds);
+    const FolderReads reads = localFolderReads(fs_, hashing_, path, nullptr);
+    FolderFiles files = buildFolderFiles(folder.listed ? plan_ : unlisted,
+                                         {path, entries, subfolderSize(folder, path), rules,
+                                          nowSeconds() + fileClockOffset_,
+                                          folder.listed ? &reads : nullptr},
+                                         holds);
     if (!files.page.text) {
         folder.pageHash.reset();
         view_.pageFailed(path + plan_.leaf, files.page.text.error());
@@ -162,6 +167,11 @@ void PageRefresh::writeFolder(WatchedFolder& folder) {
         }
     }
     folder.pageTouched = false;
+    if (files.sums) {
+        const bool same = *holds(plan_.sumsLeaf, *files.sums);
+        if (same || writeFile(folder, path, plan_.sumsLeaf, *files.sums, ReplaceMode::Replace))
+            noteWritten(folder, path, plan_.sumsLeaf, !same, files.sumsListed);
+    }
     if (files.listingFailure) {
         view_.pageFailed(path + plan_.jsonLeaf, *files.listingFailure);
     } else if (files.listing) {

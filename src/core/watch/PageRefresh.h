@@ -37,6 +37,14 @@ public:
     // finished first).
     bool writePages(const StopAsked& stopAsked);
 
+    // Digests for SHA256SUMS come from `hashing`, which keeps them by file stamp across
+    // updates: an update hashes only the files whose stamp changed (none by default).
+    void hashWith(FolderHashing* hashing) { hashing_ = hashing; }
+    // The checksums file's name; empty when none is written.
+    std::string sumsLeaf() const {
+        return plan_.publish.checksums && hashing_ != nullptr ? plan_.sumsLeaf : std::string();
+    }
+
     // Whether the pages written are told to the view, one by one.
     void tellPages(bool telling) { telling_ = telling; }
 
@@ -81,6 +89,7 @@ private:
     PagePlan plan_;
     bool trail_; // pages hold the path from the top
     bool telling_ = false;
+    FolderHashing* hashing_ = nullptr;
     std::int64_t fileClockOffset_ = 0; // file system's dates less the clock, at the last write
 };
 

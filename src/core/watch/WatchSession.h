@@ -75,6 +75,13 @@ public:
     // `Cancelled` when a stop was asked for (the page in hand was finished first).
     std::expected<RunOutcome, WatchFailure> update(const StopAsked& stopAsked);
 
+    // Digests for SHA256SUMS come from `hashing` (none by default); call before `start` or
+    // `adoptRun`.
+    void hashWith(FolderHashing* hashing) {
+        pages_.hashWith(hashing);
+        classifier_.ownSums(pages_.sumsLeaf());
+    }
+
     std::size_t folderCount() const { return tree_.folderCount(); }
     const WatchTree& tree() const { return tree_; }
 

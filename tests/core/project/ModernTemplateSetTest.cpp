@@ -6,6 +6,7 @@
 #include "RecordingRunView.h"
 #include "TempDir.h"
 #include "core/run/Run.h"
+#include "core/pages/ReadmePlace.h"
 #include "core/run/RunDriver.h"
 #include "core/pages/ScriptPage.h"
 #include "core/pages/StaticPage.h"
@@ -54,6 +55,7 @@ TEST_F(ModernTemplateSetTest, ReadsWithoutAMessageIntoTheExpectedSettings) {
     // The server-script page runs the split text as script, so it must stay empty.
     EXPECT_EQ(page.splitText, "");
     EXPECT_TRUE(page.FileList.empty());
+    EXPECT_TRUE(page.showReadme);
     EXPECT_EQ(page.htmlStart, readFile(templates + "modern_START"));
     EXPECT_EQ(page.htmlEnd, readFile(templates + "modern_END"));
     EXPECT_TRUE(page.htmlStart.starts_with("<!DOCTYPE html>\r\n"));
@@ -113,8 +115,11 @@ TEST_F(ModernTemplateSetTest, StaticPageIsTheTemplatesAroundClassedRows) {
     // The set asks for the way up and for times: its marks give way to this folder's. The page
     // lists itself too, with its own size and the day of the run (a date alone: it is new
     // with every write).
-    const auto marked = withWaysUp(page, "/", "/site/", "index", "html", {});
+    // The set shows READMEs; this folder has none, so the README's mark goes without a trace.
+    auto marked = withWaysUp(page, "/", "/site/", "index", "html", {});
     ASSERT_TRUE(marked);
+    placeReadme(*marked, "");
+    EXPECT_EQ(marked->htmlStart.find(readmeMark), std::string::npos);
     const std::string& text = fs.content("/site/index.html");
     EXPECT_EQ(text,
               marked->htmlStart +

@@ -1,0 +1,111 @@
+#include "core/checksums/DigestCache.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace brevlane {
+
+namespace {
+
+// Which of two entries for one file is of its newer state: change times only move forward.
+bool isNewer(const CacheEntry& a, const CacheEntry& b) {
+    return std::tie(a.stamp.changedSeconds, a.stamp.changedNanoseconds, a.lastSeen) >
+           std::tie(b.stamp.changedSeconds, b.stamp.changedNanoseconds, b.lastSeen);
+}
+
+} // namespace
+
+namespace {
+
+std::int64_t secondsOf(std::chrono::system_clock::time_point time) {
+    return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
+}
+
+} // namespace
+
+DigestCache::DigestCache(std::chrono::system_clock::time_point runStart)
+    : runStart_(runStart), runSeconds_(secondsOf(runStart)) {}
+
+void DigestCache::restart(std::chrono::system_clock::time_point roundStart) {
+    const std::lock_guard lock(mutex_);
+    runStart_ = roundStart;
+    runSeconds_ = secondsOf(roundStart);
+}
+
+bool DigestCache::unsaved() const {
+    const std::lock_guard lock(mutex_);
+    return unsaved_;
+}
+
+void DigestCache::markSaved() {
+    const std::lock_guard lock(mutex_);
+    unsaved_ = false;
+}
+
+std::int64_t DigestCache::runSeconds() const {
+    const std::lock_guard lock(mutex_);
+    return runSeconds_;
+}
+
+std::optional<Sha256Digest> DigestCache::find(const FileStamp& stamp) {
+    const std::lock_guard lock(mutex_);
+    const auto found = table_.find(FileKey{stamp.device, stamp.inode});
+    if (found == table_.end() || found->second.stamp != stamp) return std::nullopt;
+    constexpr std::int64_t day = 24 * 60 * 60;
+    if (runSeconds_ - found->second.lastSeen >= day) unsaved_ = true;
+    found->second.lastSeen = std::max(found->second.lastSeen, runSeconds_);
+    return found->second.digest;
+}
+
+void DigestCache::remember(const FileStamp& stamp, const Sha256Digest& digest) {
+    const auto changed = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(stamp.changedSeconds) +
+            std::chrono::nanoseconds(stamp.changedNanoseconds)));
+    const std::lock_guard lock(mutex_);
+    if (changed + std::chrono::seconds(1) > runStart_) return;
+    table_.insert_or_assign(FileKey{stamp.device, stamp.inode},
+                            CacheEntry{stamp, digest, runSeconds_});
+    unsaved_ = true;
+}
+
+void DigestCache::keepNewer(const CacheEntry& entry) {
+    const auto [slot, added] =
+        table_.try_emplace(FileKey{entry.stamp.device, entry.stamp.inode}, entry);
+    if (added) return;
+    if (slot->second.stamp == entry.stamp)
+        slot->second.lastSeen = std::max(slot->second.lastSeen, entry.lastSeen);
+    else if (isNewer(entry, slot->second))
+        slot->second = entry;
+}
+
+void DigestCache::merge(std::span<const CacheEntry> entries) {
+    const std::lock_guard lock(mutex_);
+    for (const CacheEntry& entry : entries)
+        keepNewer(entry);
+}
+
+std::vector<CacheEntry> DigestCache::entries() const {
+    const std::lock_guard lock(mutex_);
+    std::vector<CacheEntry> all;
+    all.reserve(table_.size());
+    for (const auto& [key, entry] : table_)
+        all.push_back(entry);
+    return all;
+}
+
+std::vector<CacheEntry> prunedEntries(std::vector<CacheEntry> entries, const CachePruning& pruning,
+                                      std::int64_t runSeconds) {
+    const std::int64_t oldest = runSeconds - pruning.maxUnseen.count();
+    std::erase_if(entries, [&](const CacheEntry& entry) { return entry.lastSeen < oldest; });
+    if (entries.size() > pruning.maxEntries) {
+        const auto keep = entries.begin() + static_cast<std::ptrdiff_t>(pruning.maxEntries);
+        std::nth_element(
+            entries.begin(), keep, entries.end(),
+            [](const CacheEntry& a, const CacheEntry& b) { return a.lastSeen > b.lastSeen; });
+        entries.erase(keep, entries.end());
+    }
+    return entries;
+}
+
+} // namespace brevlane

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/checksums/FileStamp.h"
+#include "core/checksums/Sha256Digest.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+namespace brevlane {
+
+// A remembered digest: the file's stamp when it was hashed, and when a run last used it
+// (seconds since the epoch, by that run's clock).
+struct CacheEntry {
+    FileStamp stamp;
+    Sha256Digest digest;
+    std::int64_t lastSeen = 0;
+
+    friend bool operator==(const CacheEntry&, const CacheEntry&) = default;
+};
+
+// The digests a run may reuse, one entry per file (device and inode). An entry proves nothing
+// by itself: `find` gives its digest only while every part of the stamp matches the file as
+// opened now. All members may be called from any number of threads at once.
+class DigestCache {
+public:
+    // `runStart` is when the run began, by the caller's clock: it marks the entries the run
+    // uses, and files changed less than a second before it are not remembered (see
+    // `remember`).
+    explicit DigestCache(std::chrono::system_clock::time_point runStart);
+
+    // The digest remembered for exactly `stamp`; marks the entry as seen by this run.
+    std::optional<Sha256Digest> find(const FileStamp& stamp);
+
+    // Remembers `digest` for a file hashed with `stamp`, unless its change time is not a
+    // second older than the run: a write within the file system's clock tick after the
+    // hashing would leave the stamp as it was, and the entry would then lie.
+    void remember(const FileStamp& stamp, const Sha256Digest& digest);
+
+    // Adds entries from elsewhere (a cache file); where both know a file, the entry of its
+    // newer state stays.
+    void merge(std::span<const CacheEntry> entries);
+
+    // Every entry, in no particular order.
+    std::vector<CacheEntry> entries() const;
+
+    // A new round starts at `roundStart` (a later update of a long-running watch): from now on
+    // it marks the entries used, and files changed up to a second before it are remembered.
+    void restart(std::chrono::system_clock::time_point roundStart);
+
+    std::int64_t runSeconds() const;
+
+    // Whether the cache holds anything a saved file lacks: a digest remembered, or an entry
+    // used a day or more after it was last marked (enough for pruning, which counts in days),
+    // since it was made or `markSaved` was called. Unchanged, a run need not save it.
+    bool unsaved() const;
+    void markSaved();
+
+private:
+    struct FileKey {
+        std::uint64_t device;
+        std::uint64_t inode;
+        friend bool operator==(const FileKey&, const FileKey&) = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const FileKey& key) const {
+            return std::hash<std::uint64_t>{}(key.inode * 0x9e3779b97f4a7c15ULL ^ key.device);
+        }
+    };
+    void keepNewer(const CacheEntry& entry); // the mutex held
+
+    mutable std::mutex mutex_;
+    std::chrono::system_clock::time_point runStart_; // the mutex held
+    std::int64_t runSeconds_;                        // the mutex held
+    bool unsaved_ = false;                           // the mutex held
+    std::unordered_map<FileKey, CacheEntry, KeyHash> table_;
+};
+
+// How many entries a saved cache keeps.
+struct CachePruning {
+    // Entries no run has used for this long are dropped. Zero keeps only what this run (or a
+    // later one) used. Default: 90 days.
+    std::chrono::seconds maxUnseen = std::chrono::days(90);
+    // At most this many entries stay, the most recently used. Default: 4,000,000 (about
+    // 350 MB on disk).
+    std::size_t maxEntries = 4'000'000;
+};
+
+// `entries` without those `pruning` drops, as of `runSeconds`.
+std::vector<CacheEntry> prunedEntries(std::vector<CacheEntry> entries, const CachePruning& pruning,
+                                      std::int64_t runSeconds);
+
+} // namespace brevlane

@@ -1,0 +1,17 @@
+#include "core/checksums/FileStamp.h"
+
+namespace brevlane {
+
+FileStamp stampOf(const struct stat& info) {
+    return FileStamp{
+        .device = static_cast<std::uint64_t>(info.st_dev),
+        .inode = static_cast<std::uint64_t>(info.st_ino),
+        .size = static_cast<std::int64_t>(info.st_size),
+        .modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec),
+        .modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec),
+        .changedSeconds = static_cast<std::int64_t>(info.st_ctim.tv_sec),
+        .changedNanoseconds = static_cast<std::int64_t>(info.st_ctim.tv_nsec),
+    };
+}
+
+} // namespace brevlane

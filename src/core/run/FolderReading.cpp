@@ -1,0 +1,18 @@
+#include "core/run/FolderReading.h"
+
+namespace brevlane {
+
+FolderReads localFolderReads(FileSystem& fs, FolderHashing* hashing, const std::string& folder,
+                             const HeldFolder* held) {
+    FolderReads reads;
+    reads.readFile = [&fs, &folder, held](const std::string& leaf, std::uint64_t limit) {
+        return fs.readFileIn(folder, leaf, held, limit);
+    };
+    if (hashing != nullptr)
+        reads.sumsOf = [hashing, &folder, held](std::span<const std::string> names) {
+            return hashing->sumsOf(folder, held, names);
+        };
+    return reads;
+}
+
+} // namespace brevlane
