@@ -63,12 +63,9 @@ grep -q "title=\"SHA-256: $(sha256sum a.txt | cut -c1-64)\"" "$tree/index.html" 
     fail "no digest tooltip on the page"
 grep -q 'secret' "$tree/SHA256SUMS" && fail "an excluded file is in SHA256SUMS"
 
-# A run over the unchanged tree rewrites nothing. (Compared from the second run on: with
-# --json alone, a first run whose writes into a subfolder land in a later second than the
-# parent's listing states rewrites that listing once more; that is a fault of its own.)
-run "$tree" || fail "second run exited $?"
+# A run over the unchanged tree rewrites nothing, from the first run on.
 before=$(own_files "$tree")
-run "$tree" || fail "third run exited $?"
+run "$tree" || fail "second run exited $?"
 [[ $before == "$(own_files "$tree")" ]] || fail "a run over the unchanged tree rewrote files"
 
 # Content changed, size and modification time put back: the change time still tells.

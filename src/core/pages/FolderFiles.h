@@ -37,6 +37,13 @@ struct PagePlan {
     ReadmeOptions readme;  // how large a README is shown; with `page.showReadme`
 
     static PagePlan of(PageSettings page, const RunSettings& run, PublishOptions publish);
+    // The names of the files a run writes into each folder, which list and count as files but
+    // are no change of the folder: the page, the listing and, with checksums, SHA256SUMS.
+    std::vector<std::string> ownFiles() const {
+        std::vector<std::string> names{leaf, jsonLeaf};
+        if (publish.checksums) names.push_back(sumsLeaf);
+        return names;
+    }
     // The folder's path below the top ("" for the top, "docs/" below it).
     std::string below(const std::string& folder) const;
 };

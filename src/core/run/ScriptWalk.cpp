@@ -45,7 +45,7 @@ PreparedFolder ScriptWalk::prepare(const std::string& folder) {
             TreeScan::run(fs_, folder + entry.name + "/",
                           {.filter = filter,
                            .pastUnreadable = plan_.publish.pastUnreadable,
-                           .ownFiles = {plan_.leaf, plan_.jsonLeaf}});
+                           .ownFiles = plan_.ownFiles()});
         sizes.emplace(entry.name, scan.sizeOf(0));
         entry.modified = shownFolderTime(entry, scan.folders.front().newest);
     }

@@ -297,7 +297,7 @@ RunOutcome StaticWalk::run(const std::string& start, bool onlyStart, RunEvents& 
                                },
                                .filter = publishable(),
                                .pastUnreadable = plan_.publish.pastUnreadable,
-                               .ownFiles = {plan_.leaf, plan_.jsonLeaf}};
+                               .ownFiles = plan_.ownFiles()};
     if (observer_ != nullptr)
         scanning.beforeRead = [this](const std::string& path) { observer_->beforeRead(path); };
     const TreeScan::Result scan = TreeScan::run(fs_, start, scanning);

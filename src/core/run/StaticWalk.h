@@ -64,7 +64,7 @@ private:
                       const HeldFolder* held);
     TreeScan::Options subtreeScan() { return {.filter = publishable(),
                                               .pastUnreadable = plan_.publish.pastUnreadable,
-                                              .ownFiles = {plan_.leaf, plan_.jsonLeaf}}; }
+                                              .ownFiles = plan_.ownFiles()}; }
     std::uint64_t finished(const TreeScan::Finished& folder, bool onlyStart);
     std::optional<Built> writeAheadOf(const std::string& path, const std::string& page,
                                       std::unique_ptr<HeldFolder> held, bool listedWithout);

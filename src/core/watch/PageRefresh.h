@@ -60,7 +60,7 @@ public:
         return plan_.publish.json || (!plan_.scripts && plan_.page.cDateFileCreated &&
                                       plan_.publish.date == DateShown::Modified);
     }
-    std::vector<std::string> ownFiles() const { return {plan_.leaf, plan_.jsonLeaf}; }
+    std::vector<std::string> ownFiles() const { return plan_.ownFiles(); }
     bool showsTotals() const {
         return (!plan_.scripts || plan_.publish.json) && plan_.page.cFileSize;
     }
