@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 missing=()
-for package in g++ cmake ninja-build libgtest-dev util-linux chromium \
+for package in g++ cmake ninja-build libgtest-dev util-linux git chromium \
     qt6-base-dev qt6-svg-dev xvfb xauth dbus at-spi2-core python3-pyatspi xdotool openbox clang-16 \
     libclang-rt-16-dev dpkg-dev file lintian desktop-file-utils appstream mandoc bash-completion \
     systemd pkgconf libcmark-gfm-dev libcmark-gfm-extensions-dev libssl-dev; do

@@ -86,8 +86,10 @@ void CliRunView::clearProgress() {
 
 void CliRunView::runStopped(RunAlert alert, const Failure& failure) {
     clearProgress();
-    unwrittenPages_.push_back(unwrittenLine(pagePath(), failure));
-    stopReason_ = failureSentence(pagePath(), failure,
+    // Before the walk reached a folder (a refused base name), the failure names the page.
+    const std::string page = currentFolder_.empty() ? failure.path : pagePath();
+    unwrittenPages_.push_back(unwrittenLine(page, failure));
+    stopReason_ = failureSentence(page, failure,
                                   alert == RunAlert::ReadOnly
                                       ? "make sure read-only attributes are turned off"
                                       : "please check your file name for invalid characters");

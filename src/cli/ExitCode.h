@@ -12,8 +12,8 @@ enum class ExitCode : int {
     // where no page was written (--help, --save-project, watch mode). With --watch also a
     // removed start folder or the inotify limit reached.
     Failed = 1,
-    // Bad usage, a missing FOLDER, a project set or an ignore file that cannot be read: nothing
-    // was written.
+    // Bad usage, a missing FOLDER, a page base name refused, a project set or an ignore file that
+    // cannot be read: nothing was written.
     Usage = 2,
     // The run went through but some pages, the report or the log could not be written.
     PagesMissing = 3,

@@ -34,7 +34,7 @@ RunOutcome drive(CommandContext& command, CliRunView& view, RunReport& report,
 
 ExitCode statusOf(RunOutcome result, const CliRunView& view) {
     if (result == RunOutcome::Refused)
-        return ExitCode::Usage; // an ignore file could not be read: nothing was written
+        return ExitCode::Usage; // a bad page base name or ignore file: nothing was written
     if (result != RunOutcome::Done) return ExitCode::Failed;
     if (!view.unwrittenPages().empty() || view.unreadEntries() > 0) return ExitCode::PagesMissing;
     return ExitCode::Success;

@@ -439,14 +439,49 @@ TEST_F(CliTest, FolderTimesAreTheNewestOfWhatTheyListAndOneRunSettles) {
     EXPECT_EQ(stamps(), first) << "a hidden file or a folder's own time changed a page";
 }
 
-TEST_F(CliTest, BadBaseNameFailsWithTheFileNameAdvice) {
-    const Outcome run = runCli(scratch, {"--name", "a/b", site.path()});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("cannot write " + site.path() +
-                           "a/b.html: bad file name \u2014 please "
-                           "check your file name for invalid characters"),
-              std::string::npos)
-        << run.err;
+// Every file below `top`, folders with a "/".
+std::vector<std::string> treeOf(const std::string& top) {
+    std::vector<std::string> paths;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(top))
+        paths.push_back(item.path().string() + (item.is_directory() ? "/" : ""));
+    std::ranges::sort(paths);
+    return paths;
+}
+
+// A base name that would make hidden pages or write outside each folder: refused before the
+// run, with the reason and the desktop program's advice, and nothing written, not even a log.
+TEST_F(CliTest, ABadPageBaseNameIsAUsageErrorAndWritesNothing) {
+    site.makeFolder("sub");
+    const std::vector<std::string> before = treeOf(site.path());
+    const struct {
+        const char* base;
+        const char* page;
+        const char* reason;
+    } cases[] = {
+        {"", ".html", "the page base name is empty, which makes every page a hidden file"},
+        {".", "..html",
+         "the page base name starts with \".\", which makes every page a hidden file"},
+        {".index", ".index.html",
+         "the page base name starts with \".\", which makes every page a hidden file"},
+        {"a/b", "a/b.html",
+         "the page base name holds \"/\", which would write outside each folder"},
+        {"../up", "../up.html",
+         "the page base name starts with \".\", which makes every page a hidden file"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run =
+            runCli(scratch, {"--name", c.base, "--log", scratch / "run.log", site.path()});
+        EXPECT_EQ(run.exitCode, 2) << c.base;
+        EXPECT_EQ(run.out, "") << c.base;
+        EXPECT_NE(run.err.find("cannot write " + site.path() + c.page + ": " + c.reason),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("please check your file name for invalid characters"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(treeOf(site.path()), before) << c.base;
+        EXPECT_FALSE(std::filesystem::exists(scratch / "run.log")) << c.base;
+    }
 }
 
 TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {

@@ -1,5 +1,6 @@
 #include "core/run/RunDriver.h"
 
+#include "core/run/PageBaseName.h"
 #include "core/run/Run.h"
 #include "core/platform/AllowedCpus.h"
 #include "core/platform/DateFormats.h"
@@ -38,6 +39,15 @@ std::optional<RunSettings> RunDriver::begin() {
     if (run_.Address.empty()) {
         // Walking from an empty path would start at the root of the disk.
         events_.runRefused(noLocationMessage);
+        return std::nullopt;
+    }
+    // Refused as a page the file system would not take is, with the same alert, but before
+    // any page is written.
+    const std::string top = run_.Address.ends_with('/') ? run_.Address : run_.Address + "/";
+    const auto named =
+        checkPageBaseName(run_.FileName, top + run_.FileName + "." + run_.CodeSelect.text());
+    if (!named) {
+        runStopped(RunAlert::CheckFileName, named.error());
         return std::nullopt;
     }
     report_.reset();

@@ -33,8 +33,9 @@ public:
     // after the page in hand.
     RunOutcome CreateFiles(const std::atomic<bool>* cancel = nullptr);
 
-    // Checks the repeat interval, pauses the countdown, takes the start folder and resets the
-    // report; the settings of the walk, or nothing when the run is refused.
+    // Checks the repeat interval, pauses the countdown, takes the start folder, checks the page
+    // base name and resets the report; the settings of the walk, or nothing when the run is
+    // refused.
     std::optional<RunSettings> begin();
     // After the walk: the report, the log name and the countdown, as the outcome asks.
     RunOutcome finish(RunOutcome outcome);

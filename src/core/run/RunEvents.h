@@ -14,7 +14,7 @@ enum class RunAlert { CheckFileName, ReadOnly };
 
 // How a run ended.
 enum class RunOutcome {
-    Refused,   // the repeat interval was refused, or there is no start folder: nothing ran
+    Refused,   // the repeat interval, the page base name or a missing start folder: nothing ran
     Done,      // every folder got its page, bar pages a failure that does not stop a run left out
     Stopped,   // a page failed in a way the user must act on; nothing after it was written
     Cancelled, // a stop was asked for; the page in hand was finished first

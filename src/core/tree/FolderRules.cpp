@@ -44,8 +44,9 @@ bool FolderRules::excluded(std::string_view name, bool isFolder) const {
 }
 
 void FolderRules::filter(FolderEntries& entries) const {
+    // As in git, a symbolic link is no folder for a rule ending in "/", whatever it leads to.
     std::erase_if(entries,
-                  [&](const Entry& entry) { return excluded(entry.name, entry.isFolder()); });
+                  [&](const Entry& entry) { return excluded(entry.name, entry.isRealFolder()); });
 }
 
 } // namespace brevlane

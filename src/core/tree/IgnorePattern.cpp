@@ -18,6 +18,37 @@ std::string_view trimTrailingBlanks(std::string_view line) {
     return line;
 }
 
+// A name of two or more stars and nothing else: git's "**" (a third star changes nothing).
+bool anyFolders(std::string_view piece) {
+    return piece.size() >= 2 && piece.find_first_not_of('*') == std::string_view::npos;
+}
+
+// The names of an anchored pattern, split where git's matcher meets a "/": not inside a "[...]"
+// set (which may hold one, though no name does), and at an escaped "\/" as well.
+std::vector<std::string_view> namesOf(std::string_view line) {
+    std::vector<std::string_view> names;
+    std::size_t start = 0;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const bool escapedSlash = line[at] == '\\' && at + 1 < line.size() && line[at + 1] == '/';
+        if (line[at] == '/' || escapedSlash) {
+            names.push_back(line.substr(start, at - start));
+            at += escapedSlash ? 2 : 1;
+            start = at;
+        } else if (line[at] == '\\') {
+            at += 2;
+        } else if (line[at] == '[') {
+            // A set that never closes matches nothing, wherever the names are split.
+            const auto end = NameGlob::setEnd(line, at);
+            at = end == std::string_view::npos ? at + 1 : end;
+        } else {
+            ++at;
+        }
+    }
+    names.push_back(line.substr(start));
+    return names;
+}
+
 } // namespace
 
 std::optional<IgnorePattern> IgnorePattern::parse(std::string_view line) {
@@ -41,21 +72,18 @@ std::optional<IgnorePattern> IgnorePattern::parse(std::string_view line) {
         pattern.segments.push_back(Segment{false, NameGlob(line)});
         return pattern;
     }
-    std::size_t start = 0;
-    while (start <= line.size()) {
-        const auto slash = std::min(line.find('/', start), line.size());
-        const std::string_view piece = line.substr(start, slash - start);
-        start = slash + 1;
-        if (piece.empty()) continue; // "a//b" is "a/b"
-        if (piece == "**") {
+    for (const std::string_view name : namesOf(line)) {
+        if (anyFolders(name)) {
             // "**/**" is one "**".
             if (!pattern.segments.empty() && pattern.segments.back().anyFolders) continue;
             pattern.segments.push_back(Segment{true, NameGlob("")});
+        } else if (name.empty()) {
+            // "a//b" and "\/a" ask for an empty name.
+            pattern.segments.push_back(Segment{false, NameGlob::nothing()});
         } else {
-            pattern.segments.push_back(Segment{false, NameGlob(piece)});
+            pattern.segments.push_back(Segment{false, NameGlob(name)});
         }
     }
-    if (pattern.segments.empty()) return std::nullopt;
     return pattern;
 }
 
@@ -78,6 +106,9 @@ bool IgnorePattern::matchesPath(std::string_view path) const {
 }
 
 std::vector<IgnorePattern> parseIgnoreText(std::string_view text) {
+    // Editors that save UTF-8 with a byte-order mark would otherwise cost the first rule; git
+    // drops it too.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     std::vector<IgnorePattern> patterns;
     std::size_t start = 0;
     while (start < text.size()) {

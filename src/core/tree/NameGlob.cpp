@@ -2,6 +2,7 @@
 
 #include "core/platform/Utf8Sequence.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -40,7 +41,8 @@ const std::vector<NamedClass>& namedClasses() {
         {"alnum", {{'0', '9'}, {'A', 'Z'}, {'a', 'z'}}},
         {"upper", {{'A', 'Z'}}},
         {"lower", {{'a', 'z'}}},
-        {"space", {{0x09, 0x0D}, {' ', ' '}}},
+        // Git's own: no vertical tab, no form feed.
+        {"space", {{0x09, 0x0A}, {0x0D, 0x0D}, {' ', ' '}}},
         {"blank", {{'\t', '\t'}, {' ', ' '}}},
         {"punct", {{0x21, 0x2F}, {0x3A, 0x40}, {0x5B, 0x60}, {0x7B, 0x7E}}},
         {"xdigit", {{'0', '9'}, {'A', 'F'}, {'a', 'f'}}},
@@ -78,76 +80,90 @@ void appendRegexChar(std::string& out, char32_t ch) {
 
 NameGlob::NameGlob(std::string_view text) {
     std::size_t at = 0;
-    // The character at `at`, taking a backslash as "the next one as it is".
-    const auto literalAt = [&](std::size_t& i) {
-        if (text[i] == '\\' && i + 1 < text.size()) ++i;
-        const Decoded d = decodeAt(text, i);
-        i += d.length;
-        return d.ch;
-    };
-    while (at < text.size()) {
+    while (at < text.size() && !never_) {
         const char c = text[at];
         if (c == '*') {
             // A run of stars is one star within a name.
             if (tokens_.empty() || tokens_.back().kind != Token::Kind::Star)
                 tokens_.push_back(Token(Token::Kind::Star));
             ++at;
-            continue;
-        }
-        if (c == '?') {
+        } else if (c == '?') {
             tokens_.push_back(Token(Token::Kind::AnyChar));
             ++at;
-            continue;
+        } else if (c == '[') {
+            at = readSet(text, at);
+        } else if (const auto ch = literalAt(text, at)) {
+            tokens_.push_back(Token(Token::Kind::Char, *ch));
         }
-        if (c == '[') {
-            Token set{Token::Kind::Set};
-            std::size_t i = at + 1;
-            if (i < text.size() && (text[i] == '!' || text[i] == '^')) {
-                set.negated = true;
-                ++i;
-            }
-            bool closed = false;
-            bool first = true;
-            while (i < text.size()) {
-                if (text[i] == ']' && !first) {
-                    closed = true;
-                    ++i;
-                    break;
-                }
-                first = false;
-                if (text.substr(i).starts_with("[:")) {
-                    const auto end = text.find(":]", i + 2);
-                    if (end != std::string_view::npos) {
-                        const std::string_view name = text.substr(i + 2, end - i - 2);
-                        for (const NamedClass& named : namedClasses())
-                            if (named.name == name)
-                                for (const auto& [low, high] : named.ranges)
-                                    set.ranges.push_back({low, high});
-                        i = end + 2;
-                        continue;
-                    }
-                }
-                const char32_t low = literalAt(i);
-                char32_t high = low;
-                if (i + 1 < text.size() && text[i] == '-' && text[i + 1] != ']') {
-                    ++i;
-                    high = literalAt(i);
-                }
-                if (low <= high) set.ranges.push_back({low, high});
-            }
-            if (closed) {
-                tokens_.push_back(std::move(set));
-                at = i;
+    }
+}
+
+NameGlob NameGlob::nothing() {
+    NameGlob glob{""};
+    glob.never_ = true;
+    return glob;
+}
+
+std::size_t NameGlob::setEnd(std::string_view text, std::size_t at) {
+    NameGlob probe{""};
+    const std::size_t end = probe.readSet(text, at);
+    return probe.never_ ? std::string_view::npos : end;
+}
+
+std::optional<char32_t> NameGlob::literalAt(std::string_view text, std::size_t& at) {
+    if (text[at] == '\\') {
+        // Git's matcher gives up on a pattern that ends with a lone backslash.
+        if (at + 1 == text.size()) {
+            never_ = true;
+            return std::nullopt;
+        }
+        ++at;
+    }
+    const Decoded d = decodeAt(text, at);
+    at += d.length;
+    return d.ch;
+}
+
+std::size_t NameGlob::readSet(std::string_view text, std::size_t at) {
+    Token set{Token::Kind::Set};
+    std::size_t i = at + 1;
+    if (i < text.size() && (text[i] == '!' || text[i] == '^')) {
+        set.negated = true;
+        ++i;
+    }
+    bool first = true;
+    while (i < text.size() && !never_) {
+        if (text[i] == ']' && !first) {
+            tokens_.push_back(std::move(set));
+            return i + 1;
+        }
+        first = false;
+        if (text.substr(i).starts_with("[:")) {
+            // As git reads it: a class runs to the first "]", which must follow a ":".
+            const auto close = text.find(']', i + 2);
+            if (close != std::string_view::npos && close >= i + 3 && text[close - 1] == ':') {
+                const std::string_view name = text.substr(i + 2, close - i - 3);
+                const auto named = std::ranges::find(namedClasses(), name, &NamedClass::name);
+                if (named == namedClasses().end()) break; // git matches nothing then
+                for (const auto& [low, high] : named->ranges)
+                    set.ranges.push_back({low, high});
+                i = close + 1;
                 continue;
             }
-            // No closing bracket: the "[" is a plain character.
-            tokens_.push_back(Token(Token::Kind::Char, '['));
-            ++at;
-            continue;
         }
-        const char32_t ch = literalAt(at);
-        tokens_.push_back(Token(Token::Kind::Char, ch));
+        const auto low = literalAt(text, i);
+        if (!low) break;
+        auto high = low;
+        if (i + 1 < text.size() && text[i] == '-' && text[i + 1] != ']') {
+            ++i;
+            high = literalAt(text, i);
+            if (!high) break;
+        }
+        if (*low <= *high) set.ranges.push_back({*low, *high});
     }
+    // Never closed, or unreadable inside: git's matcher gives up on the whole pattern.
+    never_ = true;
+    return text.size();
 }
 
 bool NameGlob::matchesAt(const Token& token, char32_t ch) const {
@@ -169,6 +185,7 @@ bool NameGlob::matchesAt(const Token& token, char32_t ch) const {
 }
 
 bool NameGlob::matches(std::string_view name) const {
+    if (never_) return false;
     // Every token but a star takes one character, so going back to the last star and letting it
     // take one more character is enough.
     std::size_t t = 0;
@@ -198,6 +215,7 @@ bool NameGlob::matches(std::string_view name) const {
 }
 
 std::string NameGlob::regex() const {
+    if (never_) return R"(^[^\s\S]$)";
     std::string out = "^";
     for (const Token& token : tokens_) {
         switch (token.kind) {

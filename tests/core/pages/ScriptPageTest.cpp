@@ -258,7 +258,7 @@ TEST_F(ScriptPageOnDisk, ReadOnlyPageStopsTheRun) {
 
 TEST_F(ScriptPageOnDisk, BadBaseNameShowsTheNameAlert) {
     settings.FileName = "x/y";
-    ASSERT_EQ(run(), RunOutcome::Stopped);
+    ASSERT_EQ(run(), RunOutcome::Refused);
     EXPECT_NE(
         std::find(events.begin(), events.end(), "stopped CheckFileName " + dir.path() + "x/y.asp"),
         events.end());

@@ -42,7 +42,7 @@ std::wstring wide(const std::string& ascii) {
 TEST(ScriptRules, EachPatternAgreesWithTheMatcherOnEveryName) {
     const auto file = patterns("*.bak\n!keep.bak\nbuild/\n/top.txt\nsrc/**/deep\nlogs/**\n"
                                "?.md\n[a-c]*.c\n[!x]y\n\\#hash\n**/gen\nr\xC3\xA9sum\xC3\xA9.*\n"
-                               "a\"b%>c\n(x)+.txt\n");
+                               "a\"b%>c\n(x)+.txt\n[x\nx\\\n[[:space:]]z\n");
     const char* names[] = {
         "old.bak",
         "keep.bak",
@@ -66,6 +66,10 @@ TEST(ScriptRules, EachPatternAgreesWithTheMatcherOnEveryName) {
         "xx.txt",
         "\xF0\x9F\x98\x80.md",
         "line\nbreak.bak",
+        "[x",
+        "x\\",
+        "\tz",
+        "\vz",
         "",
     };
     for (const char* below : {"", "src/", "src/lib/", "logs/", "logs/old/"}) {

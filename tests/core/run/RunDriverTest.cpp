@@ -161,15 +161,28 @@ TEST_F(RunDriverTest, FolderThatVanishesBeforeItsTurnStopsTheRunWithTheNameAlert
     EXPECT_FALSE(std::filesystem::exists(dir / "c/index.html"));
 }
 
-TEST_F(RunDriverTest, BaseNameWithSlashIsABadNameAndWritesNothing) {
+// A base name that would make hidden pages or write outside each folder is refused before the
+// walk, with the alert for a bad name, the repeat timer off and nothing written.
+TEST_F(RunDriverTest, ABadBaseNameIsRefusedWithTheNameAlertBeforeAnyPage) {
     dir.makeFolder("sub");
-    settings.FileName = "../escape";
-    ASSERT_EQ(run(), RunOutcome::Stopped);
-    EXPECT_NE(std::find(events.begin(), events.end(),
-                        "stopped CheckFileName " + dir.path() + "../escape.html"),
-              events.end());
-    EXPECT_FALSE(std::filesystem::exists(dir / "../escape.html"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "sub/escape.html"));
+    settings.CreateCodeCheck = true;
+    for (const char* base : {"", ".", ".index", "../escape", "a/b"}) {
+        settings.FileName = base;
+        EXPECT_EQ(run(), RunOutcome::Refused) << base;
+        const std::string alerted = dir.path() + base + ".html";
+        EXPECT_EQ(events,
+                  (std::vector<std::string>{"check 0", "timer on", "timer off",
+                                            "stopped CheckFileName " + alerted, "timer off"}))
+            << base;
+        ASSERT_EQ(view.failedSteps.size(), 1u);
+        view.failedSteps.clear();
+        EXPECT_FALSE(timer.isOn());
+        std::vector<std::string> written;
+        for (const auto& item : std::filesystem::recursive_directory_iterator(dir.path()))
+            if (!item.is_directory()) written.push_back(item.path());
+        EXPECT_EQ(written, std::vector<std::string>{}) << base;
+        EXPECT_FALSE(std::filesystem::exists(dir / "../escape.html"));
+    }
 }
 
 TEST_F(RunDriverTest, LinksToFoldersAreListedButNeverWalked) {

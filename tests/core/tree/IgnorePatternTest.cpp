@@ -37,10 +37,18 @@ const PathCase pathCases[] = {
     {"a/**", "a", false},
     {"a**b", "axxb", true}, // not a whole name: one star
     {"a**b", "ax/b", false},
+    {"***/c", "c", true}, // a third star changes nothing
+    {"***/c", "a/b/c", true},
+    {"a/***", "a/x/y", true},
+    {"**\\/c", "a/c", true}, // an escaped "/" is a "/"
+    {"a\\/c", "a/c", true},
+    {"a//c", "a/c", false}, // an empty name matches nothing
+    {"\\/a", "a", false},
     // One character, sets, ranges, classes.
     {"?.txt", "a.txt", true},
     {"?.txt", "ab.txt", false},
-    {"?.txt", "\xC3\xA9.txt", true}, // é is one character
+    {"?.txt", "\xC3\xA9.txt", true},  // é is one character
+    {"[\xC3\xA9]", "\xC3\xA9", true}, // a set of characters, not of bytes
     {"[abc].md", "b.md", true},
     {"[abc].md", "d.md", false},
     {"[!abc].md", "d.md", true},
@@ -50,7 +58,22 @@ const PathCase pathCases[] = {
     {"[]]", "]", true},
     {"[[:digit:]]*", "7days", true},
     {"[[:digit:]]*", "days7", false},
-    {"[x", "[x", true}, // no closing bracket: a plain "["
+    // What git's matcher gives up on matches nothing.
+    {"[x", "[x", false}, // a "[" never closed
+    {"*[x", "a[x", false},
+    {"x\\", "x\\", false}, // a lone "\" at the end
+    {"[a\\", "[a\\", false},
+    {"[[:foo:]]x", "ax", false}, // an unknown class
+    // A class runs to the first "]", which must follow ":"; else "[" is a member.
+    {"[[:a]b", "ab", true},
+    {"[[:a]b", ":b", true},
+    {"[[:a]b", "lb", false},
+    {"a[[:space:]]b", "a\tb", true},
+    {"a[[:space:]]b", "a\vb", false}, // git's space class has no vertical tab
+    // A set may hold a "/" (which no name holds): the pattern is split around it.
+    {"[x/[a-c]", "b", true},
+    {"[x/[a-c]/d", "b/d", true},
+    {"[x/[a-c]", "x", true},
     // Escapes, comments, blanks.
     {"\\#notes", "#notes", true},
     {"\\!important", "!important", true},
@@ -97,6 +120,15 @@ TEST(IgnorePatternParse, TextKeepsEveryPatternInOrder) {
     EXPECT_EQ(patterns[0].text, "*.bak");
     EXPECT_EQ(patterns[1].text, "!keep.bak");
     EXPECT_EQ(patterns[2].text, "build/");
+}
+
+TEST(IgnorePatternParse, AByteOrderMarkAtTheStartIsNotPartOfTheFirstRule) {
+    const auto patterns = parseIgnoreText("\xEF\xBB\xBF*.bak\n\xEF\xBB\xBFx\n");
+    ASSERT_EQ(patterns.size(), 2u);
+    EXPECT_EQ(patterns[0].text, "*.bak");
+    EXPECT_TRUE(patterns[0].matchesPath("secret.bak"));
+    // Only the file's first bytes: elsewhere the mark is part of a name.
+    EXPECT_EQ(patterns[1].text, "\xEF\xBB\xBFx");
 }
 
 } // namespace

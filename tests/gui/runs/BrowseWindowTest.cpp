@@ -242,15 +242,26 @@ TEST_F(BrowseWindowTest, AReadOnlyPageInTheThirdFolderShowsAlert2OverTheButtons)
               "Sucessfully Created File(s) in:\n");
 }
 
-TEST_F(BrowseWindowTest, ABadPageNameShowsAlert1) {
-    dir.makeFolder("site");
+// A name holding "/", empty or starting with "." (which would make every page a hidden file)
+// gets the bad-name alert, and nothing is written.
+TEST_F(BrowseWindowTest, ABadPageNameShowsAlert1AndWritesNothing) {
+    dir.makeFolder("site/sub");
     reachCreateWindow();
     openFolder("site");
-    type(browse(), "FileName", "no/such");
-    click(browse(), "Create");
-    EXPECT_TRUE(control<QGroupBox>(browse(), "Alert1")->isVisible());
-    EXPECT_FALSE(control<QGroupBox>(browse(), "Alert2")->isVisible());
-    EXPECT_FALSE(std::filesystem::exists(dir / "site/no"));
+    for (const char* name : {"no/such", "", ".", ".index", "../up"}) {
+        type(browse(), "FileName", name);
+        click(browse(), "Create");
+        EXPECT_EQ(visibleWindows(), Names{"BrowseWindow"}) << name;
+        EXPECT_TRUE(control<QGroupBox>(browse(), "Alert1")->isVisible()) << name;
+        EXPECT_FALSE(control<QGroupBox>(browse(), "Alert2")->isVisible()) << name;
+        click(browse(), "OK1");
+        EXPECT_FALSE(control<QGroupBox>(browse(), "Alert1")->isVisible()) << name;
+    }
+    std::vector<std::string> written;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(dir / "site"))
+        if (!item.is_directory()) written.push_back(item.path());
+    EXPECT_EQ(written, Names{});
+    EXPECT_FALSE(std::filesystem::exists(dir / "up.html"));
 }
 
 TEST_F(BrowseWindowTest, PagesAFullDiskRefusedAreNamedAfterTheRun) {
