@@ -10,7 +10,8 @@ missing=()
 for package in g++ cmake ninja-build libgtest-dev util-linux chromium \
     qt6-base-dev qt6-svg-dev xvfb xauth dbus at-spi2-core python3-pyatspi xdotool openbox clang-16 \
     libclang-rt-16-dev dpkg-dev file lintian desktop-file-utils appstream mandoc bash-completion \
-    systemd; do
+    systemd swift swift-proxy swift-account swift-container swift-object python3-swift memcached \
+    python3-botocore libcurl4-openssl-dev libexpat1-dev libssl-dev; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
 done
 # Node.js may come from elsewhere than Debian; only a machine without it gets Debian's.
