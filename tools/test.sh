@@ -64,9 +64,11 @@ ctest --test-dir "$build" --output-on-failure -j2 -LE '^(core|cli|gui)$' || fail
 sanitize=${SANITIZE_BUILD_DIR:-build-sanitize}
 cmake -S . -B "$sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVLANE_SANITIZE=ON \
     -DBREVLANE_GUI=OFF -DBREVLANE_BROWSER_TESTS=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g1"
-cmake --build "$sanitize" -j2 --target brevlane_core_tests brevlane_cli_tests
+cmake --build "$sanitize" -j2 --target brevlane_core_tests brevlane_cli_tests brevlane_bucket_tests
 export ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=exitcode=86:print_stacktrace=1
 run_pair "$sanitize/tests/core/brevlane_core_tests" "$sanitize/tests/cli/brevlane_cli_tests"
+# The bucket tests start their own object store (tools/object-store).
+run_whole "$sanitize/tests/core/bucket/brevlane_bucket_tests" || failed=1
 unset ASAN_OPTIONS UBSAN_OPTIONS
 ((failed == 0)) || { echo "tests failed" >&2; exit 1; }
 
