@@ -9,8 +9,7 @@ namespace brevlane {
 
 namespace {
 
-std::string filePath(const Environment& environment, const char* variable,
-                     const char* underHome) {
+std::string filePath(const Environment& environment, const char* variable, const char* underHome) {
     auto found = environment.find(variable);
     auto home = environment.find("HOME");
     const std::string homeText = home == environment.end() ? "" : home->second;

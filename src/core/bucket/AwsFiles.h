@@ -13,8 +13,8 @@ using Environment = std::map<std::string, std::string>;
 
 // The texts of the two AWS files; empty where a file does not exist.
 struct AwsFileTexts {
-    std::string credentials; // ~/.aws/credentials: "[NAME]" sections
-    std::string config;      // ~/.aws/config: "[profile NAME]" sections, "[default]"
+    std::string credentials;     // ~/.aws/credentials: "[NAME]" sections
+    std::string config;          // ~/.aws/config: "[profile NAME]" sections, "[default]"
     std::string credentialsPath; // for messages
     std::string configPath;      // for messages
 };

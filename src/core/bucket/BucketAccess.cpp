@@ -61,8 +61,8 @@ Profile chooseProfile(const Environment& environment, const AccessOverrides& ove
 // A key pair from one place; none when the place holds neither part.
 std::expected<std::optional<Credentials>, std::string>
 keyPair(std::optional<std::string> id, std::optional<std::string> secret,
-        std::optional<std::string> token, const std::string& idName,
-        const std::string& secretName, const std::string& where) {
+        std::optional<std::string> token, const std::string& idName, const std::string& secretName,
+        const std::string& where) {
     if (!id && !secret) return std::nullopt;
     if (!id || !secret)
         return std::unexpected(where + " sets " + (id ? idName : secretName) + " but not " +
@@ -70,9 +70,8 @@ keyPair(std::optional<std::string> id, std::optional<std::string> secret,
     return Credentials{*id, *secret, token.value_or("")};
 }
 
-std::expected<Credentials, std::string> findCredentials(const Environment& environment,
-                                                        const Profile& profile,
-                                                        const AwsFileTexts& files) {
+std::expected<Credentials, std::string>
+findCredentials(const Environment& environment, const Profile& profile, const AwsFileTexts& files) {
     if (!profile.fromOverride) {
         auto token = variable(environment, "AWS_SESSION_TOKEN");
         if (!token) token = variable(environment, "AWS_SECURITY_TOKEN");
@@ -105,12 +104,13 @@ std::expected<Credentials, std::string> findCredentials(const Environment& envir
                               "web_identity_token_file"}) {
         if (profile.setting(other))
             return std::unexpected("profile \"" + profile.name + "\" gets its keys through " +
-                                   other + ", which is not supported: give it "
-                                           "aws_access_key_id and aws_secret_access_key");
+                                   other +
+                                   ", which is not supported: give it "
+                                   "aws_access_key_id and aws_secret_access_key");
     }
     return std::unexpected("no credentials: set AWS_ACCESS_KEY_ID and AWS_SECRET_ACCESS_KEY, "
-                           "or give profile \"" + profile.name +
-                           "\" aws_access_key_id and aws_secret_access_key in " +
+                           "or give profile \"" +
+                           profile.name + "\" aws_access_key_id and aws_secret_access_key in " +
                            files.credentialsPath);
 }
 
@@ -144,9 +144,9 @@ std::string BucketAccess::endpointText() const {
 std::ostream& operator<<(std::ostream& out, const BucketAccess& access) {
     return out << "s3://" << access.bucket << " at " << access.endpointText() << " ("
                << (access.addressing == Addressing::Path ? "path-style" : "virtual-hosted")
-               << ", region " << access.region << ", profile " << access.profile
-               << ", CA bundle " << (access.caBundle.empty() ? "the system's" : access.caBundle)
-               << ", " << access.credentials << ")";
+               << ", region " << access.region << ", profile " << access.profile << ", CA bundle "
+               << (access.caBundle.empty() ? "the system's" : access.caBundle) << ", "
+               << access.credentials << ")";
 }
 
 std::expected<BucketAccess, Failure> resolveBucketAccess(const std::string& bucket,
@@ -156,9 +156,9 @@ std::expected<BucketAccess, Failure> resolveBucketAccess(const std::string& buck
     const Profile profile = chooseProfile(environment, overrides, files);
     if (profile.explicitlyChosen && !profile.credentials.hasSection(profile.name) &&
         !profile.config.hasSection(profile.configSection))
-        return std::unexpected(accessFailure(
-            bucket, "profile \"" + profile.name + "\" is in neither " + files.credentialsPath +
-                        " nor " + files.configPath));
+        return std::unexpected(
+            accessFailure(bucket, "profile \"" + profile.name + "\" is in neither " +
+                                      files.credentialsPath + " nor " + files.configPath));
     auto credentials = findCredentials(environment, profile, files);
     if (!credentials) return std::unexpected(accessFailure(bucket, credentials.error()));
 
@@ -178,9 +178,8 @@ std::expected<BucketAccess, Failure> resolveBucketAccess(const std::string& buck
         access.caBundle = profile.setting("ca_bundle").value_or("");
 
     const std::string endpoint = configuredEndpoint(environment, overrides, profile);
-    auto url = parseEndpointUrl(endpoint.empty()
-                                    ? "https://s3." + access.region + ".amazonaws.com"
-                                    : endpoint);
+    auto url = parseEndpointUrl(endpoint.empty() ? "https://s3." + access.region + ".amazonaws.com"
+                                                 : endpoint);
     if (!url) return std::unexpected(accessFailure(bucket, url.error().detail));
     access.scheme = url->scheme;
     access.host = url->host;

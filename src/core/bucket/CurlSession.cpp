@@ -1,8 +1,7 @@
 #include "core/bucket/CurlSession.h"
 
-#include <curl/curl.h>
-
 #include <cctype>
+#include <curl/curl.h>
 
 namespace brevlane {
 
@@ -33,9 +32,11 @@ std::size_t collectHeader(char* data, std::size_t size, std::size_t count, void*
     auto colon = line.find(':');
     if (colon == std::string_view::npos) return size * count;
     std::string name(line.substr(0, colon));
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
     while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
         value.remove_suffix(1);
     headers.push_back({std::move(name), std::string(value)});

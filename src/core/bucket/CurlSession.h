@@ -22,7 +22,7 @@ struct CurlOptions {
 
 struct HttpCall {
     std::string method = "GET"; // GET, PUT or HEAD
-    std::string url;             // sent as it is (no dot segments removed)
+    std::string url;            // sent as it is (no dot segments removed)
     std::vector<HttpHeader> headers;
     std::string_view body; // sent with PUT
 };

@@ -1,9 +1,8 @@
 #include "core/bucket/Digest.h"
 
+#include <new>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-
-#include <new>
 
 namespace brevlane {
 
@@ -32,9 +31,13 @@ std::string lowerHex(std::string_view bytes) {
     return out;
 }
 
-std::string sha256Hex(std::string_view bytes) { return lowerHex(digest(EVP_sha256(), bytes)); }
+std::string sha256Hex(std::string_view bytes) {
+    return lowerHex(digest(EVP_sha256(), bytes));
+}
 
-std::string md5Hex(std::string_view bytes) { return lowerHex(digest(EVP_md5(), bytes)); }
+std::string md5Hex(std::string_view bytes) {
+    return lowerHex(digest(EVP_md5(), bytes));
+}
 
 std::string hmacSha256(std::string_view key, std::string_view message) {
     unsigned char out[EVP_MAX_MD_SIZE];

@@ -28,7 +28,8 @@ bool looksLikeIpAddress(const std::string& name) {
 std::expected<EndpointUrl, Failure> parseEndpointUrl(const std::string& text) {
     EndpointUrl url;
     auto colon = text.find("://");
-    if (colon == std::string::npos) return std::unexpected(badEndpoint(text, "has no http:// or https://"));
+    if (colon == std::string::npos)
+        return std::unexpected(badEndpoint(text, "has no http:// or https://"));
     for (char c : text.substr(0, colon))
         url.scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (url.scheme != "http" && url.scheme != "https")
@@ -43,7 +44,8 @@ std::expected<EndpointUrl, Failure> parseEndpointUrl(const std::string& text) {
         return std::unexpected(badEndpoint(text, "holds user information; give keys through "
                                                  "AWS_ACCESS_KEY_ID or a profile"));
     if (slash != std::string::npos) url.basePath = rest.substr(slash);
-    while (!url.basePath.empty() && url.basePath.back() == '/') url.basePath.pop_back();
+    while (!url.basePath.empty() && url.basePath.back() == '/')
+        url.basePath.pop_back();
     return url;
 }
 

@@ -24,7 +24,8 @@ std::expected<ListedPage, std::string> parseListing(std::string_view xml) {
         if (path == "ListBucketResult/Contents/Key") {
             current.key = text;
         } else if (path == "ListBucketResult/Contents/Size") {
-            auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), current.size);
+            auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), current.size);
             if (error != std::errc() || end != text.data() + text.size())
                 problem = "a Size that is not a number: " + std::string(text);
         } else if (path == "ListBucketResult/Contents/LastModified") {
@@ -52,15 +53,20 @@ std::expected<ListedPage, std::string> parseListing(std::string_view xml) {
     if (!sawRoot) return std::unexpected(std::string("the answer is not a ListBucketResult"));
     if (!problem.empty()) return std::unexpected("the listing holds " + problem);
     if (page.truncated && page.nextContinuationToken.empty())
-        return std::unexpected(std::string("the listing is cut short but gives no continuation token"));
+        return std::unexpected(
+            std::string("the listing is cut short but gives no continuation token"));
     if (urlEncoded) {
         auto decode = [&](std::string& text) {
             auto decoded = decodeListedKey(text);
-            if (!decoded) problem = "a key that is not URL-encoded: " + text;
-            else text = std::move(*decoded);
+            if (!decoded)
+                problem = "a key that is not URL-encoded: " + text;
+            else
+                text = std::move(*decoded);
         };
-        for (auto& object : page.objects) decode(object.key);
-        for (auto& prefix : page.commonPrefixes) decode(prefix);
+        for (auto& object : page.objects)
+            decode(object.key);
+        for (auto& prefix : page.commonPrefixes)
+            decode(prefix);
         if (!problem.empty()) return std::unexpected("the listing holds " + problem);
     }
     return page;

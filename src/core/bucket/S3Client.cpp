@@ -21,8 +21,8 @@ Failure failureAt(const std::string& resource, std::string detail) {
 
 std::expected<S3Client, Failure> S3Client::open(BucketAccess access, const UtcClock& clock,
                                                 S3ClientOptions options) {
-    auto session = CurlSession::open(CurlOptions{access.caBundle, options.connectTimeoutSeconds,
-                                                 options.stallTimeoutSeconds});
+    auto session = CurlSession::open(
+        CurlOptions{access.caBundle, options.connectTimeoutSeconds, options.stallTimeoutSeconds});
     if (!session) return std::unexpected(failureAt("s3://" + access.bucket, session.error()));
     return S3Client(std::move(access), clock, std::move(*session));
 }
@@ -54,8 +54,8 @@ std::expected<HttpAnswer, Failure> S3Client::send(const Call& call) {
     if (auto query = canonicalQuery(request); !query.empty()) http.url += "?" + query;
     http.headers = call.headers;
     http.headers.push_back({"Host", request.host});
-    for (auto& header : signRequest(request, access_.credentials, access_.region,
-                                    clock_->nowSeconds()))
+    for (auto& header :
+         signRequest(request, access_.credentials, access_.region, clock_->nowSeconds()))
         http.headers.push_back(std::move(header));
     http.body = call.body;
     auto answer = session_.perform(http);
@@ -73,14 +73,12 @@ std::expected<ListedPage, Failure> S3Client::listPage(const ListOptions& options
     if (!options.prefix.empty()) call.query.push_back({"prefix", options.prefix});
     if (!options.delimiter.empty()) call.query.push_back({"delimiter", options.delimiter});
     if (options.maxKeys > 0) call.query.push_back({"max-keys", std::to_string(options.maxKeys)});
-    if (!continuationToken.empty())
-        call.query.push_back({"continuation-token", continuationToken});
+    if (!continuationToken.empty()) call.query.push_back({"continuation-token", continuationToken});
     auto answer = send(call);
     if (!answer) return std::unexpected(answer.error());
     if (answer->status != 200)
-        return std::unexpected(
-            failureFromAnswer(answer->status, answer->body, resource(options.prefix),
-                              access_.credentials));
+        return std::unexpected(failureFromAnswer(answer->status, answer->body,
+                                                 resource(options.prefix), access_.credentials));
     auto page = parseListing(answer->body);
     if (!page) return std::unexpected(failureAt(resource(options.prefix), page.error()));
     return std::move(*page);
@@ -96,8 +94,8 @@ std::expected<void, Failure> S3Client::list(const ListOptions& options,
         std::string next = page->nextContinuationToken;
         onPage(std::move(*page));
         if (more && next == token)
-            return std::unexpected(failureAt(resource(options.prefix),
-                                             "the listing gives the same continuation token twice"));
+            return std::unexpected(failureAt(
+                resource(options.prefix), "the listing gives the same continuation token twice"));
         token = more ? std::move(next) : std::string();
     } while (!token.empty());
     return {};
@@ -106,7 +104,8 @@ std::expected<void, Failure> S3Client::list(const ListOptions& options,
 std::expected<std::string, Failure> S3Client::put(const std::string& key, std::string_view body,
                                                   const PutOptions& options) {
     Call call{"PUT", key, {}, {{"Content-Type", options.contentType}}, body};
-    if (!options.cacheControl.empty()) call.headers.push_back({"Cache-Control", options.cacheControl});
+    if (!options.cacheControl.empty())
+        call.headers.push_back({"Cache-Control", options.cacheControl});
     auto answer = send(call);
     if (!answer) return std::unexpected(answer.error());
     if (answer->status != 200)

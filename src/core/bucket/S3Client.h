@@ -30,7 +30,7 @@ struct ListOptions {
 
 struct PutOptions {
     std::string contentType = "application/octet-stream"; // Default: application/octet-stream
-    std::string cacheControl; // Default: empty: no Cache-Control header
+    std::string cacheControl;                             // Default: empty: no Cache-Control header
 };
 
 // The S3 operations Brevlane needs on one bucket, each request signed with the project's own

@@ -17,7 +17,7 @@ Failure failureFromAnswer(long status, std::string_view body, const std::string&
     if (status == 403) failure.kind = FailureKind::PermissionDenied;
     if (status == 404) failure.kind = FailureKind::PathNotFound;
     std::string detail = failure.kind == FailureKind::Other ? std::string("S3 answered")
-                                                              : describe(failure.kind) + ":";
+                                                            : describe(failure.kind) + ":";
     detail += " HTTP " + std::to_string(status);
     if (!code.empty()) detail += " " + code;
     if (!message.empty()) detail += " (" + message + ")";

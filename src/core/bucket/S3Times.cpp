@@ -74,7 +74,8 @@ std::optional<std::int64_t> parseIsoTime(std::string_view text) {
     if (!second) return std::nullopt;
     if (literal(text, at, ".")) {
         std::size_t start = at;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+            ++at;
         if (at == start) return std::nullopt;
     }
     if (!literal(text, at, "Z") || at != text.size()) return std::nullopt;

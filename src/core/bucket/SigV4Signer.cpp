@@ -16,7 +16,8 @@ constexpr std::string_view service = "s3";
 
 std::string lower(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -43,7 +44,8 @@ std::vector<HttpHeader> canonicalHeaders(const S3Request& request, std::string_v
     headers.push_back({"host", request.host});
     headers.push_back({"x-amz-content-sha256", request.payloadSha256});
     headers.push_back({"x-amz-date", std::string(amzDate)});
-    if (!sessionToken.empty()) headers.push_back({"x-amz-security-token", std::string(sessionToken)});
+    if (!sessionToken.empty())
+        headers.push_back({"x-amz-security-token", std::string(sessionToken)});
     for (const auto& header : request.headers)
         headers.push_back({lower(header.name), trimmedValue(header.value)});
     std::stable_sort(headers.begin(), headers.end(),
@@ -68,9 +70,10 @@ std::string signedHeaderNames(const std::vector<HttpHeader>& headers) {
 }
 
 std::string canonicalFrom(const S3Request& request, const std::vector<HttpHeader>& headers) {
-    std::string text = request.method + '\n' + encodedPath(request) + '\n' +
-                       canonicalQuery(request) + '\n';
-    for (const auto& header : headers) text += header.name + ':' + header.value + '\n';
+    std::string text =
+        request.method + '\n' + encodedPath(request) + '\n' + canonicalQuery(request) + '\n';
+    for (const auto& header : headers)
+        text += header.name + ':' + header.value + '\n';
     text += '\n' + signedHeaderNames(headers) + '\n' + request.payloadSha256;
     return text;
 }
@@ -104,8 +107,8 @@ std::vector<HttpHeader> signRequest(const S3Request& request, const Credentials&
     const std::string date = amzDate(seconds);
     const std::string day = date.substr(0, 8);
     const auto headers = canonicalHeaders(request, date, credentials.sessionToken);
-    const std::string scope = day + '/' + std::string(region) + '/' + std::string(service) +
-                              "/aws4_request";
+    const std::string scope =
+        day + '/' + std::string(region) + '/' + std::string(service) + "/aws4_request";
     const std::string toSign = std::string(algorithm) + '\n' + date + '\n' + scope + '\n' +
                                sha256Hex(canonicalFrom(request, headers));
     std::string key = hmacSha256("AWS4" + credentials.secretAccessKey, day);

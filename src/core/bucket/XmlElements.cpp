@@ -1,8 +1,7 @@
 #include "core/bucket/XmlElements.h"
 
-#include <expat.h>
-
 #include <climits>
+#include <expat.h>
 #include <memory>
 #include <vector>
 
@@ -44,8 +43,8 @@ std::expected<void, std::string> readXmlElements(std::string_view xml,
                                                  const XmlElementEnd& onElementEnd) {
     if (xml.size() > static_cast<std::size_t>(INT_MAX))
         return std::unexpected(std::string("XML document too large"));
-    std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(
-        XML_ParserCreate("UTF-8"), &XML_ParserFree);
+    std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate("UTF-8"),
+                                                                        &XML_ParserFree);
     if (!parser) return std::unexpected(std::string("out of memory for the XML parser"));
     Reader reader{onElementEnd, {}, {}, {}};
     XML_SetUserData(parser.get(), &reader);

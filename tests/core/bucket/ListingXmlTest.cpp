@@ -7,14 +7,15 @@ namespace {
 
 std::string result(const std::string& inner) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<ListBucketResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">" + inner +
-           "</ListBucketResult>";
+           "<ListBucketResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">" +
+           inner + "</ListBucketResult>";
 }
 
 std::string contents(const std::string& key, const std::string& size = "1") {
-    return "<Contents><Key>" + key + "</Key><LastModified>2026-12-01T10:00:00.000Z</LastModified>"
-           "<ETag>&quot;9e107d9d372bb6826bd81d3542a419d6&quot;</ETag><Size>" + size +
-           "</Size><StorageClass>STANDARD</StorageClass></Contents>";
+    return "<Contents><Key>" + key +
+           "</Key><LastModified>2026-12-01T10:00:00.000Z</LastModified>"
+           "<ETag>&quot;9e107d9d372bb6826bd81d3542a419d6&quot;</ETag><Size>" +
+           size + "</Size><StorageClass>STANDARD</StorageClass></Contents>";
 }
 
 // One line per key and prefix, "key|size|lastModified|etag" and "prefix/", or the failure.
@@ -24,7 +25,8 @@ std::string shown(const std::expected<ListedPage, std::string>& page) {
     for (const auto& object : page->objects)
         out += object.key + "|" + std::to_string(object.size) + "|" +
                std::to_string(object.lastModified) + "|" + object.etag + "\n";
-    for (const auto& prefix : page->commonPrefixes) out += prefix + "\n";
+    for (const auto& prefix : page->commonPrefixes)
+        out += prefix + "\n";
     if (page->truncated) out += "more from " + page->nextContinuationToken + "\n";
     return out;
 }
@@ -43,7 +45,8 @@ TEST(ListingXml, readsAnswers) {
         {"raw keys from a server that ignored the encoding stay as they are",
          result(contents("100%25+x &lt;b&gt;")), "100%25+x <b>|1" + etag},
         {"a cut-short answer carries its token",
-         result("<IsTruncated>true</IsTruncated><NextContinuationToken>1ue/+=</NextContinuationToken>" +
+         result("<IsTruncated>true</IsTruncated><NextContinuationToken>1ue/+=</"
+                "NextContinuationToken>" +
                 contents("k", "18446744073709551615")),
          "k|18446744073709551615" + etag + "more from 1ue/+=\n"},
         {"an empty bucket", result("<KeyCount>0</KeyCount><IsTruncated>false</IsTruncated>"), ""},

@@ -63,9 +63,10 @@ ObjectStore::~ObjectStore() {
 
 BucketAccess ObjectStore::access(const std::string& bucket, const std::string& secret) const {
     // Resolved as a user's would be, from the variables aws-cli reads.
-    const Environment environment{{"AWS_ACCESS_KEY_ID", "test:tester"},
-                                  {"AWS_SECRET_ACCESS_KEY", secret},
-                                  {"AWS_ENDPOINT_URL", endpoint_.empty() ? "http://127.0.0.1:1" : endpoint_}};
+    const Environment environment{
+        {"AWS_ACCESS_KEY_ID", "test:tester"},
+        {"AWS_SECRET_ACCESS_KEY", secret},
+        {"AWS_ENDPOINT_URL", endpoint_.empty() ? "http://127.0.0.1:1" : endpoint_}};
     auto access = resolveBucketAccess(bucket, environment, {}, {});
     return access ? *access : BucketAccess{};
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/bucket/BucketAccess.h"
-
 #include "TempDir.h"
+#include "core/bucket/BucketAccess.h"
 
 #include <string>
 #include <sys/types.h>

@@ -50,18 +50,22 @@ protected:
                 S3Client mine = client(bucket);
                 for (std::size_t i = w; i < keys.size(); i += writers) {
                     auto put = mine.put(keys[i], keys[i]);
-                    if (!put && failures[w].empty()) failures[w] = keys[i] + ": " + put.error().reason();
+                    if (!put && failures[w].empty())
+                        failures[w] = keys[i] + ": " + put.error().reason();
                 }
             });
         }
-        for (auto& thread : threads) thread.join();
-        for (const auto& failure : failures) EXPECT_EQ(failure, "");
+        for (auto& thread : threads)
+            thread.join();
+        for (const auto& failure : failures)
+            EXPECT_EQ(failure, "");
         return owner;
     }
 
     static std::vector<ListedPage> pages(S3Client& client, const ListOptions& options) {
         std::vector<ListedPage> got;
-        auto listed = client.list(options, [&](ListedPage&& page) { got.push_back(std::move(page)); });
+        auto listed =
+            client.list(options, [&](ListedPage&& page) { got.push_back(std::move(page)); });
         EXPECT_TRUE(listed) << listed.error().reason();
         return got;
     }
@@ -69,7 +73,8 @@ protected:
     static std::vector<std::string> keysOf(const std::vector<ListedPage>& pages) {
         std::vector<std::string> keys;
         for (const auto& page : pages)
-            for (const auto& object : page.objects) keys.push_back(object.key);
+            for (const auto& object : page.objects)
+                keys.push_back(object.key);
         return keys;
     }
 
@@ -105,11 +110,24 @@ TEST_F(ObjectStoreTest, listingFollowsContinuationPastAThousandKeys) {
 }
 
 TEST_F(ObjectStoreTest, hostileKeysComeBackAsTheyWent) {
-    const std::vector<std::string> keys{
-        "a",           "a/b",          "a b.txt",        "plus+sign.txt",  "100%.txt",
-        "%41%2F.txt",  "hash#.txt",    "what?.txt&x=1",  "tilde~.txt",     "quote\"'<script>.html",
-        "folder/",     "folder/in.txt", "x//y",          "/leading",       "été/naïve 日本.txt",
-        "tab\tand\x01control", "dots/./and/../", "trailing space "};
+    const std::vector<std::string> keys{"a",
+                                        "a/b",
+                                        "a b.txt",
+                                        "plus+sign.txt",
+                                        "100%.txt",
+                                        "%41%2F.txt",
+                                        "hash#.txt",
+                                        "what?.txt&x=1",
+                                        "tilde~.txt",
+                                        "quote\"'<script>.html",
+                                        "folder/",
+                                        "folder/in.txt",
+                                        "x//y",
+                                        "/leading",
+                                        "été/naïve 日本.txt",
+                                        "tab\tand\x01control",
+                                        "dots/./and/../",
+                                        "trailing space "};
     S3Client bucket = filledBucket("hostile", keys);
 
     std::vector<std::string> sorted = keys;
@@ -126,8 +144,10 @@ TEST_F(ObjectStoreTest, hostileKeysComeBackAsTheyWent) {
     const auto top = pages(bucket, listing("", "/"));
     ASSERT_EQ(top.size(), 1u);
     std::set<std::string> files;
-    for (const auto& object : top[0].objects) files.insert(object.key);
-    const std::set<std::string> prefixes(top[0].commonPrefixes.begin(), top[0].commonPrefixes.end());
+    for (const auto& object : top[0].objects)
+        files.insert(object.key);
+    const std::set<std::string> prefixes(top[0].commonPrefixes.begin(),
+                                         top[0].commonPrefixes.end());
     EXPECT_TRUE(files.contains("a"));
     EXPECT_TRUE(prefixes.contains("a/"));
     EXPECT_TRUE(prefixes.contains("/"));
@@ -149,7 +169,8 @@ TEST_F(ObjectStoreTest, putHeadAndListAgree) {
         PutOptions options;
     };
     std::string large(70'000, 'x');
-    for (std::size_t i = 0; i < large.size(); i += 7) large[i] = static_cast<char>('a' + i % 26);
+    for (std::size_t i = 0; i < large.size(); i += 7)
+        large[i] = static_cast<char>('a' + i % 26);
     const std::vector<Written> written{
         {"empty.txt", "", {}},
         {"docs/index.html", "<html>été</html>", {"text/html; charset=utf-8", "max-age=60"}},
@@ -213,10 +234,11 @@ TEST_F(ObjectStoreTest, failuresSayWhatWentWrongAndHoldNoSecret) {
 TEST(S3Client, noAnswerIsAFailureNamingTheEndpoint) {
     // Port 9 (discard) has no server on these machines.
     SystemUtcClock clock;
-    auto access = resolveBucketAccess(
-        "site", {{"AWS_ACCESS_KEY_ID", "k"}, {"AWS_SECRET_ACCESS_KEY", "s3cr3t-value"},
-                 {"AWS_ENDPOINT_URL", "http://127.0.0.1:9"}},
-        {}, {});
+    auto access = resolveBucketAccess("site",
+                                      {{"AWS_ACCESS_KEY_ID", "k"},
+                                       {"AWS_SECRET_ACCESS_KEY", "s3cr3t-value"},
+                                       {"AWS_ENDPOINT_URL", "http://127.0.0.1:9"}},
+                                      {}, {});
     ASSERT_TRUE(access);
     auto client = S3Client::open(*access, clock);
     ASSERT_TRUE(client);

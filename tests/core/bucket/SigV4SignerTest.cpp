@@ -1,9 +1,9 @@
-#include "core/bucket/Digest.h"
-#include "core/bucket/S3Times.h"
 #include "core/bucket/SigV4Signer.h"
-#include "core/pages/JsonString.h"
 
 #include "TempDir.h"
+#include "core/bucket/Digest.h"
+#include "core/bucket/S3Times.h"
+#include "core/pages/JsonString.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -43,28 +43,65 @@ std::vector<SigningCase> signingCases() {
         cases.push_back(std::move(entry));
         return &cases.back();
     };
-    add("first listing page", {"GET", store, "/site", {{"list-type", "2"}, {"encoding-type", "url"}, {"prefix", ""}, {"delimiter", "/"}}, {}, {}});
+    add("first listing page",
+        {"GET",
+         store,
+         "/site",
+         {{"list-type", "2"}, {"encoding-type", "url"}, {"prefix", ""}, {"delimiter", "/"}},
+         {},
+         {}});
     add("prefix with spaces, unicode and reserved bytes",
-        {"GET", store, "/site", {{"list-type", "2"}, {"prefix", "docs/été 2024/a+b=c&d/"}, {"delimiter", "/"}}, {}, {}});
+        {"GET",
+         store,
+         "/site",
+         {{"list-type", "2"}, {"prefix", "docs/été 2024/a+b=c&d/"}, {"delimiter", "/"}},
+         {},
+         {}});
     add("continuation token with / + =",
-        {"GET", store, "/site", {{"list-type", "2"}, {"encoding-type", "url"}, {"continuation-token", "1ueGcxLPRx1Tr/XYExHnhbYLgveDs2J/wm36Hy4vbOwM="}, {"max-keys", "1000"}}, {}, {}});
+        {"GET",
+         store,
+         "/site",
+         {{"list-type", "2"},
+          {"encoding-type", "url"},
+          {"continuation-token", "1ueGcxLPRx1Tr/XYExHnhbYLgveDs2J/wm36Hy4vbOwM="},
+          {"max-keys", "1000"}},
+         {},
+         {}});
     add("key with spaces and unicode",
-        {"PUT", store, "/site/photos/été 2024/naïve café 日本.html", {}, {{"Content-Type", "text/html; charset=utf-8"}}, {}},
+        {"PUT",
+         store,
+         "/site/photos/été 2024/naïve café 日本.html",
+         {},
+         {{"Content-Type", "text/html; charset=utf-8"}},
+         {}},
         "<html>été</html>");
-    add("key with + ~ % and a literal escape", {"HEAD", store, "/site/a+b~c%41d 100%.txt", {}, {}, {}});
+    add("key with + ~ % and a literal escape",
+        {"HEAD", store, "/site/a+b~c%41d 100%.txt", {}, {}, {}});
     add("key with # ? ; and quotes", {"HEAD", store, "/site/q?a=1#frag;x\"y'z", {}, {}, {}});
-    add("folder marker and empty segments", {"PUT", store, "/site/x//y/./../", {}, {{"Content-Type", "application/x-directory"}}, {}});
+    add("folder marker and empty segments",
+        {"PUT", store, "/site/x//y/./../", {}, {{"Content-Type", "application/x-directory"}}, {}});
     add("header values with runs of blanks",
-        {"PUT", store, "/site/index.html", {}, {{"Content-Type", "text/html"}, {"Cache-Control", "  max-age=60,   public  "}}, {}},
+        {"PUT",
+         store,
+         "/site/index.html",
+         {},
+         {{"Content-Type", "text/html"}, {"Cache-Control", "  max-age=60,   public  "}},
+         {}},
         "page");
     auto* token = add("session token", {"HEAD", store, "/site/index.html", {}, {}, {}});
     token->credentials.sessionToken = "FQoGZXIvYXdzEBYaDH+/token=with+signs//";
-    auto* hosted = add("virtual-hosted on AWS over https",
-                       {"GET", "examplebucket.s3.eu-west-1.amazonaws.com", "/", {{"list-type", "2"}, {"prefix", "a b/"}}, {}, {}});
+    auto* hosted =
+        add("virtual-hosted on AWS over https", {"GET",
+                                                 "examplebucket.s3.eu-west-1.amazonaws.com",
+                                                 "/",
+                                                 {{"list-type", "2"}, {"prefix", "a b/"}},
+                                                 {},
+                                                 {}});
     hosted->scheme = "https";
     hosted->region = "eu-west-1";
     hosted->time = 1767225599; // 2025-12-31T23:59:59Z: the date in the scope is the UTC day
-    auto* swift = add("Swift's access key holds a colon", {"GET", store, "/site", {{"list-type", "2"}}, {}, {}});
+    auto* swift = add("Swift's access key holds a colon",
+                      {"GET", store, "/site", {{"list-type", "2"}}, {}, {}});
     swift->credentials = {"test:tester", "testing", ""};
     return cases;
 }
@@ -104,7 +141,8 @@ std::string casesJson(const std::vector<SigningCase>& cases) {
         field("secret", entry.credentials.secretAccessKey);
         field("token", entry.credentials.sessionToken);
         std::vector<HttpHeader> query;
-        for (const auto& parameter : entry.request.query) query.push_back({parameter.name, parameter.value});
+        for (const auto& parameter : entry.request.query)
+            query.push_back({parameter.name, parameter.value});
         out += "\"query\":" + pairsJson(query) + ",\"headers\":" + pairsJson(entry.request.headers);
         out += ",\"time\":" + std::to_string(entry.time) + "}";
     }
@@ -138,7 +176,8 @@ std::vector<Reference> botocoreReferences(const std::vector<SigningCase>& cases)
         std::istringstream fields(line);
         std::string canonical, authorization, date, sha, token;
         fields >> canonical >> authorization >> date >> sha >> token;
-        references.push_back({unhex(canonical), unhex(authorization), unhex(date), unhex(sha), unhex(token)});
+        references.push_back(
+            {unhex(canonical), unhex(authorization), unhex(date), unhex(sha), unhex(token)});
     }
     return references;
 }
@@ -151,16 +190,19 @@ std::string headerValue(const std::vector<HttpHeader>& headers, const std::strin
 
 TEST(SigV4Signer, signsAsBotocoreDoes) {
     auto cases = signingCases();
-    for (auto& entry : cases) entry.request.payloadSha256 = sha256Hex(entry.body);
+    for (auto& entry : cases)
+        entry.request.payloadSha256 = sha256Hex(entry.body);
     const auto references = botocoreReferences(cases);
     ASSERT_EQ(references.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& entry = cases[i];
         const auto& reference = references[i];
         SCOPED_TRACE(entry.name);
-        EXPECT_EQ(canonicalRequest(entry.request, amzDate(entry.time), entry.credentials.sessionToken),
-                  reference.canonicalRequest);
-        const auto headers = signRequest(entry.request, entry.credentials, entry.region, entry.time);
+        EXPECT_EQ(
+            canonicalRequest(entry.request, amzDate(entry.time), entry.credentials.sessionToken),
+            reference.canonicalRequest);
+        const auto headers =
+            signRequest(entry.request, entry.credentials, entry.region, entry.time);
         EXPECT_EQ(headerValue(headers, "Authorization"), reference.authorization);
         EXPECT_EQ(headerValue(headers, "x-amz-date"), reference.amzDate);
         EXPECT_EQ(headerValue(headers, "x-amz-content-sha256"), reference.contentSha256);
