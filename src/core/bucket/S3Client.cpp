@@ -5,11 +5,19 @@
 #include "core/bucket/S3Failure.h"
 #include "core/bucket/S3Times.h"
 
+#include <algorithm>
 #include <charconv>
+#include <random>
+#include <thread>
 
 namespace brevlane {
 
 namespace {
+
+// Answers S3 means to be tried again: internal errors, throttling (503 SlowDown, 429).
+bool worthTryingAgain(long status) {
+    return status == 500 || status == 502 || status == 503 || status == 504 || status == 429;
+}
 
 Failure failureAt(const std::string& resource, std::string detail) {
     Failure failure{FailureKind::Other, resource};
@@ -24,17 +32,34 @@ std::expected<S3Client, Failure> S3Client::open(BucketAccess access, const UtcCl
     auto session = CurlSession::open(
         CurlOptions{access.caBundle, options.connectTimeoutSeconds, options.stallTimeoutSeconds});
     if (!session) return std::unexpected(failureAt("s3://" + access.bucket, session.error()));
-    return S3Client(std::move(access), clock, std::move(*session));
+    return S3Client(std::move(access), clock, std::move(*session), options);
 }
 
-S3Client::S3Client(BucketAccess access, const UtcClock& clock, CurlSession session)
-    : access_(std::move(access)), clock_(&clock), session_(std::move(session)) {}
+S3Client::S3Client(BucketAccess access, const UtcClock& clock, CurlSession session,
+                   S3ClientOptions options)
+    : access_(std::move(access)), clock_(&clock), session_(std::move(session)),
+      options_(options) {}
 
 std::string S3Client::resource(const std::string& key) const {
     return "s3://" + access_.bucket + "/" + key;
 }
 
+// Each try is signed anew: a signature holds its time.
 std::expected<HttpAnswer, Failure> S3Client::send(const Call& call) {
+    std::minstd_rand jitter(std::random_device{}());
+    auto wait = options_.firstBackoff;
+    for (int tried = 1;; ++tried) {
+        auto answer = sendOnce(call);
+        const bool again = !answer || worthTryingAgain(answer->status);
+        if (!again || tried >= options_.tries) return answer;
+        const auto half = wait.count() / 2;
+        std::uniform_int_distribution<long> spread(0, std::max<long>(half, 0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(half + spread(jitter)));
+        wait *= 2;
+    }
+}
+
+std::expected<HttpAnswer, Failure> S3Client::sendOnce(const Call& call) {
     S3Request request;
     request.method = call.method;
     request.query = call.query;
@@ -103,6 +128,13 @@ std::expected<void, Failure> S3Client::list(const ListOptions& options,
 
 std::expected<std::string, Failure> S3Client::put(const std::string& key, std::string_view body,
                                                   const PutOptions& options) {
+    auto written = write(key, body, options);
+    if (!written) return std::unexpected(written.error());
+    return std::move(written->etag);
+}
+
+std::expected<PutAnswer, Failure> S3Client::write(const std::string& key, std::string_view body,
+                                                  const PutOptions& options) {
     Call call{"PUT", key, {}, {{"Content-Type", options.contentType}}, body};
     if (!options.cacheControl.empty())
         call.headers.push_back({"Cache-Control", options.cacheControl});
@@ -111,7 +143,17 @@ std::expected<std::string, Failure> S3Client::put(const std::string& key, std::s
     if (answer->status != 200)
         return std::unexpected(
             failureFromAnswer(answer->status, answer->body, resource(key), access_.credentials));
-    return unquotedEtag(answer->header("etag"));
+    return PutAnswer{unquotedEtag(answer->header("etag")),
+                     parseHttpDate(answer->header("last-modified"))};
+}
+
+std::expected<std::string, Failure> S3Client::get(const std::string& key) {
+    auto answer = send(Call{"GET", key, {}, {}, {}});
+    if (!answer) return std::unexpected(answer.error());
+    if (answer->status != 200)
+        return std::unexpected(
+            failureFromAnswer(answer->status, answer->body, resource(key), access_.credentials));
+    return std::move(answer->body);
 }
 
 std::expected<ObjectHead, Failure> S3Client::head(const std::string& key) {

@@ -6,9 +6,11 @@
 #include "core/bucket/UtcClock.h"
 #include "core/platform/Failure.h"
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,12 @@ struct S3ClientOptions {
     long connectTimeoutSeconds = 10;
     // Default: 60: a request during which no byte moves for this many seconds fails.
     long stallTimeoutSeconds = 60;
+    // Default: 5: tries of a request that met 500, 502, 503, 504, 429 (SlowDown among them) or
+    // no answer at all; S3 asks clients to try such requests again later.
+    int tries = 5;
+    // Default: 200 ms: the wait before the second try, doubled before each further one, each
+    // wait drawn at random between half and all of it so that parallel clients spread out.
+    std::chrono::milliseconds firstBackoff{200};
 };
 
 struct ListOptions {
@@ -26,6 +34,12 @@ struct ListOptions {
     std::string delimiter; // Default: empty: every key below the prefix, no common prefixes
     // Default: 0: the server's page size (1,000 on AWS); a smaller one for tests.
     int maxKeys = 0;
+};
+
+// What a PUT answer tells of the object written.
+struct PutAnswer {
+    std::string etag;                         // without quotes
+    std::optional<std::int64_t> lastModified; // from Last-Modified, which AWS does not send
 };
 
 struct PutOptions {
@@ -54,6 +68,11 @@ public:
     // Writes `body` as `key`; the ETag the answer gives (without quotes).
     std::expected<std::string, Failure> put(const std::string& key, std::string_view body,
                                             const PutOptions& options = {});
+    // The same, with the Last-Modified of the answer when it gives one.
+    std::expected<PutAnswer, Failure> write(const std::string& key, std::string_view body,
+                                            const PutOptions& options = {});
+    // The object's bytes.
+    std::expected<std::string, Failure> get(const std::string& key);
     std::expected<ObjectHead, Failure> head(const std::string& key);
 
     // Makes the bucket (in the store's default location): for setting up tests and stores.
@@ -62,7 +81,8 @@ public:
     const BucketAccess& access() const { return access_; }
 
 private:
-    S3Client(BucketAccess access, const UtcClock& clock, CurlSession session);
+    S3Client(BucketAccess access, const UtcClock& clock, CurlSession session,
+             S3ClientOptions options);
 
     struct Call {
         std::string method;
@@ -73,11 +93,13 @@ private:
     };
     // The signed request sent; an answer of any status, or the transport's failure.
     std::expected<HttpAnswer, Failure> send(const Call& call);
+    std::expected<HttpAnswer, Failure> sendOnce(const Call& call);
     std::string resource(const std::string& key) const;
 
     BucketAccess access_;
     const UtcClock* clock_;
     CurlSession session_;
+    S3ClientOptions options_;
 };
 
 } // namespace brevlane
