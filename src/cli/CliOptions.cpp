@@ -168,6 +168,9 @@ private:
     Taken takeSettle(const GivenOption& option);
     Taken takeJobs(const GivenOption& option);
     Taken takeDate(const GivenOption& option);
+    Taken takeAddressing(const GivenOption& option);
+    Taken takeText(const GivenOption& option, std::string& target);
+    std::expected<void, UsageError> checkBucket() const;
     std::expected<CliOptions, UsageError> finish();
 
     std::span<const std::string_view> args_;
@@ -177,6 +180,7 @@ private:
     bool settleGiven_ = false;
     bool optionsEnded_ = false; // after "--", every argument is a FOLDER
     bool allTypes_ = false;
+    bool bucketOptionGiven_ = false; // one that only an s3:// target takes
 };
 
 std::expected<CliOptions, UsageError> OptionParser::parse() {
@@ -217,6 +221,10 @@ Taken OptionParser::take(const GivenOption& option) {
     if (is("", "--date")) return takeDate(option);
     if (is("", "--parent-link")) return flag(option, options_.publish.parentLink);
     if (is("", "--json")) return flag(option, options_.publish.json);
+    if (is("", "--endpoint-url")) return takeText(option, options_.bucketAccess.endpointUrl);
+    if (is("", "--profile")) return takeText(option, options_.bucketAccess.profile);
+    if (is("", "--addressing")) return takeAddressing(option);
+    if (is("", "--cache-control")) return takeText(option, options_.cacheControl);
     if (is("-q", "--quiet")) return flag(option, options_.quiet);
     if (is("-h", "--help")) return flag(option, options_.help);
     if (is("", "--version")) return flag(option, options_.version);
@@ -332,6 +340,46 @@ Taken OptionParser::takeDate(const GivenOption& option) {
     return {};
 }
 
+Taken OptionParser::takeAddressing(const GivenOption& option) {
+    auto choice = value(option);
+    if (!choice) return std::unexpected(choice.error());
+    if (*choice == "path")
+        options_.bucketAccess.addressing = Addressing::Path;
+    else if (*choice == "virtual")
+        options_.bucketAccess.addressing = Addressing::Virtual;
+    else
+        return usageError("unknown addressing '" + std::string(*choice) +
+                          "' (use path or virtual)");
+    bucketOptionGiven_ = true;
+    return {};
+}
+
+Taken OptionParser::takeText(const GivenOption& option, std::string& target) {
+    auto text = value(option);
+    if (!text) return std::unexpected(text.error());
+    if (text->empty()) return usageError("option " + std::string(option.name) + " needs a value");
+    target = std::string(*text);
+    bucketOptionGiven_ = true;
+    return {};
+}
+
+// What a bucket cannot take, and what only a bucket takes.
+std::expected<void, UsageError> OptionParser::checkBucket() const {
+    if (!isBucketTarget(*folder_)) {
+        if (bucketOptionGiven_)
+            return usageError("--endpoint-url, --profile, --addressing and --cache-control go "
+                              "with an s3:// target");
+        return {};
+    }
+    if (!options_.run.CodeSelect.isStatic())
+        return usageError("a bucket cannot take server-script pages (-k asp): it serves files "
+                          "as they are and runs no script");
+    if (options_.watch)
+        return usageError("a bucket cannot be watched (--watch): it sends no change events; "
+                          "run brevlane-cli again after each upload instead");
+    return {};
+}
+
 // What only all the arguments together can tell: which of them go together, and the FOLDER.
 std::expected<CliOptions, UsageError> OptionParser::finish() {
     applyPageOptions(options_.pageOptions, options_.page);
@@ -345,11 +393,16 @@ std::expected<CliOptions, UsageError> OptionParser::finish() {
     if (settleGiven_ && !options_.watch) return usageError("--settle goes with --watch");
     if (!folder_) return usageError("no FOLDER given");
     if (folder_->empty()) return usageError("the FOLDER name is empty");
+    if (auto bucket = checkBucket(); !bucket) return std::unexpected(bucket.error());
     options_.folder = *folder_;
     return options_;
 }
 
 } // namespace
+
+bool isBucketTarget(std::string_view target) {
+    return target.starts_with("s3://");
+}
 
 std::expected<CliOptions, UsageError> parseCliOptions(std::span<const std::string_view> args) {
     return OptionParser(args).parse();
