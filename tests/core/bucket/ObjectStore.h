@@ -20,6 +20,8 @@ public:
     // Empty when the store did not start; `startFailure()` then says why.
     const std::string& endpoint() const { return endpoint_; }
     const std::string& startFailure() const { return startFailure_; }
+    // The proxy's access log: one line per request, "... PUT /bucket/key HTTP/1.0 200 ...".
+    std::string proxyLog() const { return folder_ / "store/log/proxy.log"; }
 
     // Path-style access to `bucket` with the store's test account, or with `secret` instead
     // of its secret.
