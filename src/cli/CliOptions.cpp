@@ -60,7 +60,9 @@ void applyPageOptions(const PageOptions& options, PageSettings& page) {
 
 std::string cliUsage() {
     return R"(Usage: brevlane-cli [options] FOLDER
-Writes a directory-listing page into FOLDER and into every folder below it.
+       brevlane-cli [options] s3://BUCKET[/PREFIX]
+Writes a directory-listing page into FOLDER and into every folder below it; or into the
+prefix of an S3 bucket and every "folder" (key prefix up to a "/") below it.
 
   -k, --kind html|asp   page kind (default html)
   -n, --name BASE       page base name (default index)
@@ -94,6 +96,16 @@ Writes a directory-listing page into FOLDER and into every folder below it.
                         printed with the time (Linux inotify, one watch per folder)
       --settle MS       with --watch: write a burst of changes once the tree has been
                         quiet for MS milliseconds (default 200)
+      --endpoint-url URL
+                        with s3://: the S3 endpoint (default: AWS_ENDPOINT_URL_S3,
+                        AWS_ENDPOINT_URL, the profile's endpoint_url, else AWS)
+      --profile NAME    with s3://: the profile of ~/.aws/credentials and ~/.aws/config
+                        (default: AWS_PROFILE, else "default")
+      --addressing path|virtual
+                        with s3://: bucket in the path or in the host name (default: path
+                        for a custom endpoint, virtual-hosted for AWS)
+      --cache-control VALUE
+                        with s3://: the Cache-Control header of the pages written
   -q, --quiet           print nothing on success
   -h, --help            show this help
       --version         show the program's version
@@ -107,6 +119,12 @@ the report, under "Pages not written:"). A .brevlaneignore file that cannot be r
 stops the run before any page is written, with status 2.
 With --watch: 0 when stopped by SIGINT or SIGTERM; 1 when the first run failed, the
 folder was removed or renamed, or the system's limit of inotify watches was reached.
+With s3://: credentials and region as aws-cli reads them (AWS_ACCESS_KEY_ID,
+AWS_SECRET_ACCESS_KEY, AWS_SESSION_TOKEN, AWS_REGION, AWS_PROFILE, AWS_CA_BUNDLE, the AWS
+files); --jobs is the number of connections (default 16); a page whose MD5 is its key's
+ETag is not written again, and nothing is deleted. Credentials refused, a missing bucket
+or an endpoint that does not answer: status 2 before anything is written. -k asp and
+--watch cannot go with a bucket.
 )";
 }
 
