@@ -10,7 +10,6 @@
 #include "core/tree/FolderRules.h"
 
 #include <set>
-
 #include <unistd.h>
 
 extern char** environ;
@@ -93,7 +92,8 @@ ExitCode runOnBucket(CommandContext& command, StopSignals& stopSignals) {
     auto files = readAwsFiles(environment);
     if (!files) return refuse(command, files.error().reason());
     auto access = resolveBucketAccess(target.bucket, environment, options.bucketAccess, *files);
-    if (!access) return refuse(command, "cannot use " + options.folder + ": " + access.error().reason());
+    if (!access)
+        return refuse(command, "cannot use " + options.folder + ": " + access.error().reason());
 
     const unsigned jobs = options.jobs.value_or(defaultBucketJobs);
     options.jobs = jobs;
@@ -119,9 +119,8 @@ ExitCode runOnBucket(CommandContext& command, StopSignals& stopSignals) {
                                    "): listing its folder without it could publish what it " +
                                    "hides; nothing was written");
 
-    const ExitCode status = runOnce(command, RunHooks{.stopSignals = &stopSignals,
-                                                      .pages = &bucket,
-                                                      .top = bucket.root()});
+    const ExitCode status = runOnce(
+        command, RunHooks{.stopSignals = &stopSignals, .pages = &bucket, .top = bucket.root()});
     if (status != ExitCode::Success) return status;
     return settle(command, bucket, 0, status);
 }

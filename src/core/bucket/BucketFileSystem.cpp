@@ -16,8 +16,7 @@ constexpr std::size_t maxKeyBytes = 1024;
 constexpr std::size_t charsetSearchBytes = 4096;
 
 bool isMd5Etag(const std::string& etag) {
-    return etag.size() == 32 &&
-           etag.find_first_not_of("0123456789abcdef") == std::string::npos;
+    return etag.size() == 32 && etag.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 struct PutResult final : PendingFile {
@@ -139,9 +138,8 @@ std::expected<bool, Failure> BucketFileSystem::holdsExactly(const std::string& f
            object->etag == md5Hex(bytes);
 }
 
-std::expected<void, Failure> BucketFileSystem::put(const std::string& folder,
-                                                   const std::string& leaf,
-                                                   std::string_view bytes) {
+std::expected<void, Failure>
+BucketFileSystem::put(const std::string& folder, const std::string& leaf, std::string_view bytes) {
     const std::string path = folder + leaf;
     if (leaf.empty() || leaf == "." || leaf == ".." ||
         leaf.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
@@ -157,8 +155,8 @@ std::expected<void, Failure> BucketFileSystem::put(const std::string& folder,
     auto client = clients_.lease();
     if (!client) return std::unexpected(client.error());
     ++puts_;
-    auto written = (*client)->write(
-        key, bytes, PutOptions{contentTypeOf(leaf, bytes), options_.cacheControl});
+    auto written =
+        (*client)->write(key, bytes, PutOptions{contentTypeOf(leaf, bytes), options_.cacheControl});
     if (!written) return std::unexpected(written.error());
     IndexedObject object{bytes.size(), 0, written->etag};
     if (written->lastModified) {

@@ -45,8 +45,7 @@ public:
     void add(const ListedObject& object);
 
     const IndexedFolder* folder(const std::string& path) const;
-    std::optional<IndexedObject> file(const std::string& folderPath,
-                                      const std::string& leaf) const;
+    std::optional<IndexedObject> file(const std::string& folderPath, const std::string& leaf) const;
     // The date a folder shows: its newest date, else its own files' newest.
     std::int64_t dateOf(const std::string& folderPath) const;
 

@@ -37,8 +37,7 @@ std::expected<S3Client, Failure> S3Client::open(BucketAccess access, const UtcCl
 
 S3Client::S3Client(BucketAccess access, const UtcClock& clock, CurlSession session,
                    S3ClientOptions options)
-    : access_(std::move(access)), clock_(&clock), session_(std::move(session)),
-      options_(options) {}
+    : access_(std::move(access)), clock_(&clock), session_(std::move(session)), options_(options) {}
 
 std::string S3Client::resource(const std::string& key) const {
     return "s3://" + access_.bucket + "/" + key;

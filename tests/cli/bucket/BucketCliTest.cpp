@@ -130,7 +130,8 @@ TEST_F(BucketCliTest, listingsSettleInOneRunAndAChangeWritesItsPathOnly) {
     ASSERT_FALSE(HasFailure());
     for (const std::vector<std::string>& options :
          {std::vector<std::string>{"--json"},
-          std::vector<std::string>{"--json", "--date", "modified", "-p", templates + "modern.blp"}}) {
+          std::vector<std::string>{"--json", "--date", "modified", "-p",
+                                   templates + "modern.blp"}}) {
         std::vector<std::string> args = options;
         args.push_back("-q");
         args.push_back("s3://listings");
@@ -150,7 +151,8 @@ TEST_F(BucketCliTest, listingsSettleInOneRunAndAChangeWritesItsPathOnly) {
                            std::to_string(head->size) + ", \"created\": \"" + stamp +
                            "\", \"modified\": \"" + stamp + "\""),
               std::string::npos)
-        << stamp << "\n" << listing;
+        << stamp << "\n"
+        << listing;
 
     ASSERT_EQ(run({"-q", "s3://listings"}).exitCode, 0);
     testing::putObjects(bucket, *store_, {{"deep/a/b7/new.txt", "new"}});
@@ -182,11 +184,12 @@ TEST_F(BucketCliTest, keysNoFileSystemHoldsAreListedOrLeftOutAndEveryLinkLeadsTo
         EXPECT_NE(first.err.find(std::string("left out (a relative link cannot reach it): ") +
                                  leftOut + "\n"),
                   std::string::npos)
-            << leftOut << "\n" << first.err;
+            << leftOut << "\n"
+            << first.err;
 
     const std::set<std::string> keys = testing::keysOf(bucket);
-    for (const char* page : {"index.html", "a/index.html", "marker/index.html", "ok/index.html",
-                             "sp ace/index.html"})
+    for (const char* page :
+         {"index.html", "a/index.html", "marker/index.html", "ok/index.html", "sp ace/index.html"})
         EXPECT_EQ(keys.count(page), 1u) << page;
     EXPECT_EQ(keys.count("x/index.html"), 0u) << "x exists only through a key left out";
     EXPECT_EQ(keys.count("dots/index.html"), 0u);

@@ -37,8 +37,7 @@ CliOutcome runCli(const std::vector<std::string>& args, const Environment& envir
     envp.push_back(nullptr);
     pid_t child = 0;
     CliOutcome outcome;
-    if (posix_spawn(&child, BREVLANE_CLI_PATH, &actions, nullptr, argv.data(), envp.data()) ==
-        0) {
+    if (posix_spawn(&child, BREVLANE_CLI_PATH, &actions, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
         ::waitpid(child, &status, 0);
         outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -174,13 +173,17 @@ std::vector<std::string> linkedKeys(const std::string& page, const std::string& 
             const bool final = slash == link.size();
             s = slash + 1;
             if (segment == "..") {
-                if (segments.empty()) broken = true;
-                else segments.pop_back();
+                if (segments.empty())
+                    broken = true;
+                else
+                    segments.pop_back();
             } else if (segment != ".") {
                 auto decoded = percentDecoded(segment);
                 if (!decoded) broken = true;
-                if (final) last = decoded.value_or("");
-                else segments.push_back(decoded.value_or(""));
+                if (final)
+                    last = decoded.value_or("");
+                else
+                    segments.push_back(decoded.value_or(""));
             }
         }
         std::string key;

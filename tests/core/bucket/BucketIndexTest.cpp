@@ -11,10 +11,10 @@ TEST(BucketIndex, keysThatNoRelativeLinkReaches) {
         bool unlinkable;
     };
     const Case cases[] = {
-        {"a", false},         {"a/b", false},     {"folder/", false}, {"a b/+%/#?.txt", false},
-        {"..a/b..", false},   {".hidden", false}, {"x//y", true},     {"/leading", true},
-        {"//", true},         {"a/./b", true},    {"a/../b", true},   {"..", true},
-        {".", true},          {"a/..", true},     {"a/../", true},    {"x//", true},
+        {"a", false},       {"a/b", false},     {"folder/", false}, {"a b/+%/#?.txt", false},
+        {"..a/b..", false}, {".hidden", false}, {"x//y", true},     {"/leading", true},
+        {"//", true},       {"a/./b", true},    {"a/../b", true},   {"..", true},
+        {".", true},        {"a/..", true},     {"a/../", true},    {"x//", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(unlinkableKey(c.key), c.unlinkable) << c.key;
@@ -26,10 +26,10 @@ ListedObject object(std::string key, std::int64_t date, std::uint64_t size = 1) 
 
 TEST(BucketIndex, foldersComeFromPrefixesAndMarkersAreNoFiles) {
     BucketIndex index("site/", {"index.html"});
-    for (const ListedObject& listed : {object("site/", 5), object("site/a", 10),
-                                       object("site/a/b", 20), object("site/deep/er/x.txt", 30),
-                                       object("site/marker/", 40), object("site/x//y", 99),
-                                       object("site/dots/../z", 99), object("other/file", 99)})
+    for (const ListedObject& listed :
+         {object("site/", 5), object("site/a", 10), object("site/a/b", 20),
+          object("site/deep/er/x.txt", 30), object("site/marker/", 40), object("site/x//y", 99),
+          object("site/dots/../z", 99), object("other/file", 99)})
         index.add(listed);
 
     const IndexedFolder* top = index.folder("");
