@@ -1,4 +1,4 @@
-#include "BucketPages.h"
+#include "BucketStoreTest.h"
 #include "TempDir.h"
 
 #include <algorithm>
@@ -10,47 +10,14 @@
 namespace brevlane {
 namespace {
 
+using testing::BucketStoreTest;
 using testing::CliOutcome;
 using testing::runCli;
 using testing::TempDir;
 
 const std::string templates = BREVLANE_TEMPLATES_DIR;
 
-// brevlane-cli against the real store: one store for the whole program, a bucket per tree.
-class BucketCliTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { store_ = std::make_unique<testing::ObjectStore>(); }
-    static void TearDownTestSuite() { store_.reset(); }
-    void SetUp() override { ASSERT_FALSE(store_->endpoint().empty()) << store_->startFailure(); }
-
-    static S3Client client(const std::string& bucket) {
-        auto opened = S3Client::open(store_->access(bucket), clock_);
-        if (!opened) throw std::runtime_error("no client: " + opened.error().reason());
-        return std::move(*opened);
-    }
-
-    static S3Client filledBucket(const std::string& bucket,
-                                 const std::map<std::string, std::string>& objects) {
-        S3Client owner = client(bucket);
-        auto made = owner.createBucket();
-        EXPECT_TRUE(made) << made.error().reason();
-        testing::putObjects(owner, *store_, objects);
-        return owner;
-    }
-
-    static CliOutcome run(std::vector<std::string> args, const std::string& secret = "testing") {
-        return runCli(args, testing::storeEnvironment(*store_, secret));
-    }
-
-    static std::string get(S3Client& bucket, const std::string& key) {
-        auto bytes = bucket.get(key);
-        EXPECT_TRUE(bytes) << key << ": " << bytes.error().reason();
-        return bytes.value_or("");
-    }
-
-    static inline SystemUtcClock clock_;
-    static inline std::unique_ptr<testing::ObjectStore> store_;
-};
+class BucketCliTest : public testing::BucketStoreTest {};
 
 // A tree a disk can hold too: hostile names, hidden entries, an ignore file, and past a
 // thousand keys, so that the listing must follow its continuation.

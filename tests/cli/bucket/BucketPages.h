@@ -16,6 +16,22 @@ struct CliOutcome {
     std::string err;
 };
 
+// tests/cli/bucket/store-front.py in front of a store, with its arguments after the backend:
+// forwarding, over TLS or with faults; stopped when this goes.
+class StoreFront {
+public:
+    StoreFront(const std::string& backend, const std::vector<std::string>& options);
+    ~StoreFront();
+    StoreFront(const StoreFront&) = delete;
+    StoreFront& operator=(const StoreFront&) = delete;
+    // Empty when it did not start.
+    const std::string& endpoint() const { return endpoint_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string endpoint_;
+};
+
 // Runs brevlane-cli with `args` and only `environment` (with HOME in a scratch folder, so
 // that no user's AWS files are read).
 CliOutcome runCli(const std::vector<std::string>& args, const Environment& environment);
