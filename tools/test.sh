@@ -10,7 +10,9 @@ missing=()
 for package in g++ cmake ninja-build libgtest-dev util-linux git chromium \
     qt6-base-dev qt6-svg-dev xvfb xauth dbus at-spi2-core python3-pyatspi xdotool openbox clang-16 \
     libclang-rt-16-dev dpkg-dev file lintian desktop-file-utils appstream mandoc bash-completion \
-    systemd pkgconf libcmark-gfm-dev libcmark-gfm-extensions-dev libssl-dev; do
+    systemd pkgconf libcmark-gfm-dev libcmark-gfm-extensions-dev libssl-dev swift swift-proxy \
+    swift-account swift-container swift-object python3-swift memcached python3-botocore \
+    libcurl4-openssl-dev libexpat1-dev; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
 done
 # Node.js may come from elsewhere than Debian; only a machine without it gets Debian's.
@@ -63,9 +65,11 @@ ctest --test-dir "$build" --output-on-failure -j2 -LE '^(core|cli|gui)$' || fail
 sanitize=${SANITIZE_BUILD_DIR:-build-sanitize}
 cmake -S . -B "$sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVLANE_SANITIZE=ON \
     -DBREVLANE_GUI=OFF -DBREVLANE_BROWSER_TESTS=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g1"
-cmake --build "$sanitize" -j2 --target brevlane_core_tests brevlane_cli_tests
+cmake --build "$sanitize" -j2 --target brevlane_core_tests brevlane_cli_tests brevlane_bucket_tests
 export ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=exitcode=86:print_stacktrace=1
 run_pair "$sanitize/tests/core/brevlane_core_tests" "$sanitize/tests/cli/brevlane_cli_tests"
+# The bucket tests start their own object store (tools/object-store).
+run_whole "$sanitize/tests/core/bucket/brevlane_bucket_tests" || failed=1
 unset ASAN_OPTIONS UBSAN_OPTIONS
 ((failed == 0)) || { echo "tests failed" >&2; exit 1; }
 

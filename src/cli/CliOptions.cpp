@@ -61,7 +61,9 @@ void applyPageOptions(const PageOptions& options, PageSettings& page) {
 
 std::string cliUsage() {
     return R"(Usage: brevlane-cli [options] FOLDER
-Writes a directory-listing page into FOLDER and into every folder below it.
+       brevlane-cli [options] s3://BUCKET[/PREFIX]
+Writes a directory-listing page into FOLDER and into every folder below it; or into the
+prefix of an S3 bucket and every "folder" (key prefix up to a "/") below it.
 
   -k, --kind html|asp   page kind (default html)
   -n, --name BASE       page base name (default index)
@@ -110,6 +112,16 @@ Writes a directory-listing page into FOLDER and into every folder below it.
                         printed with the time (Linux inotify, one watch per folder)
       --settle MS       with --watch: write a burst of changes once the tree has been
                         quiet for MS milliseconds (default 200)
+      --endpoint-url URL
+                        with s3://: the S3 endpoint (default: AWS_ENDPOINT_URL_S3,
+                        AWS_ENDPOINT_URL, the profile's endpoint_url, else AWS)
+      --profile NAME    with s3://: the profile of ~/.aws/credentials and ~/.aws/config
+                        (default: AWS_PROFILE, else "default")
+      --addressing path|virtual
+                        with s3://: bucket in the path or in the host name (default: path
+                        for a custom endpoint, virtual-hosted for AWS)
+      --cache-control VALUE
+                        with s3://: the Cache-Control header of the pages written
   -q, --quiet           print nothing on success
   -h, --help            show this help
       --version         show the program's version
@@ -123,6 +135,12 @@ pages, the report or the log could not be written, or a folder or entry could no
 stops the run before any page is written, with status 2.
 With --watch: 0 when stopped by SIGINT or SIGTERM; 1 when the first run failed, the
 folder was removed or renamed, or the system's limit of inotify watches was reached.
+With s3://: credentials and region as aws-cli reads them (AWS_ACCESS_KEY_ID,
+AWS_SECRET_ACCESS_KEY, AWS_SESSION_TOKEN, AWS_REGION, AWS_PROFILE, AWS_CA_BUNDLE, the AWS
+files); --jobs is the number of connections (default 16); a page whose MD5 is its key's
+ETag is not written again, and nothing is deleted. Credentials refused, a missing bucket
+or an endpoint that does not answer: status 2 before anything is written. -k asp and
+--watch cannot go with a bucket.
 )";
 }
 
@@ -186,6 +204,9 @@ private:
     Taken takeFailFast(const GivenOption& option);
     Taken takeDate(const GivenOption& option);
     Taken takeChecksums(const GivenOption& option);
+    Taken takeAddressing(const GivenOption& option);
+    Taken takeText(const GivenOption& option, std::string& target);
+    std::expected<void, UsageError> checkBucket() const;
     std::expected<CliOptions, UsageError> finish();
 
     std::span<const std::string_view> args_;
@@ -195,6 +216,7 @@ private:
     bool settleGiven_ = false;
     bool optionsEnded_ = false; // after "--", every argument is a FOLDER
     bool allTypes_ = false;
+    bool bucketOptionGiven_ = false; // one that only an s3:// target takes
 };
 
 std::expected<CliOptions, UsageError> OptionParser::parse() {
@@ -244,6 +266,10 @@ Taken OptionParser::take(const GivenOption& option) {
         if (taken) options_.pageOptions.showReadme = true;
         return taken;
     }
+    if (is("", "--endpoint-url")) return takeText(option, options_.bucketAccess.endpointUrl);
+    if (is("", "--profile")) return takeText(option, options_.bucketAccess.profile);
+    if (is("", "--addressing")) return takeAddressing(option);
+    if (is("", "--cache-control")) return takeText(option, options_.cacheControl);
     if (is("-q", "--quiet")) return flag(option, options_.quiet);
     if (is("-h", "--help")) return flag(option, options_.help);
     if (is("", "--version")) return flag(option, options_.version);
@@ -375,6 +401,49 @@ Taken OptionParser::takeChecksums(const GivenOption& option) {
     return {};
 }
 
+Taken OptionParser::takeAddressing(const GivenOption& option) {
+    auto choice = value(option);
+    if (!choice) return std::unexpected(choice.error());
+    if (*choice == "path")
+        options_.bucketAccess.addressing = Addressing::Path;
+    else if (*choice == "virtual")
+        options_.bucketAccess.addressing = Addressing::Virtual;
+    else
+        return usageError("unknown addressing '" + std::string(*choice) +
+                          "' (use path or virtual)");
+    bucketOptionGiven_ = true;
+    return {};
+}
+
+Taken OptionParser::takeText(const GivenOption& option, std::string& target) {
+    auto text = value(option);
+    if (!text) return std::unexpected(text.error());
+    if (text->empty()) return usageError("option " + std::string(option.name) + " needs a value");
+    target = std::string(*text);
+    bucketOptionGiven_ = true;
+    return {};
+}
+
+// What a bucket cannot take, and what only a bucket takes.
+std::expected<void, UsageError> OptionParser::checkBucket() const {
+    if (!isBucketTarget(*folder_)) {
+        if (bucketOptionGiven_)
+            return usageError("--endpoint-url, --profile, --addressing and --cache-control go "
+                              "with an s3:// target");
+        return {};
+    }
+    if (!options_.run.CodeSelect.isStatic())
+        return usageError("a bucket cannot take server-script pages (-k asp): it serves files "
+                          "as they are and runs no script");
+    if (options_.watch)
+        return usageError("a bucket cannot be watched (--watch): it sends no change events; "
+                          "run brevlane-cli again after each upload instead");
+    if (options_.publish.checksums || options_.pageOptions.showReadme)
+        return usageError("--checksums and --readme work on a folder of this machine only, "
+                          "not on a bucket yet");
+    return {};
+}
+
 // What only all the arguments together can tell: which of them go together, and the FOLDER.
 std::expected<CliOptions, UsageError> OptionParser::finish() {
     applyPageOptions(options_.pageOptions, options_.page);
@@ -388,11 +457,16 @@ std::expected<CliOptions, UsageError> OptionParser::finish() {
     if (settleGiven_ && !options_.watch) return usageError("--settle goes with --watch");
     if (!folder_) return usageError("no FOLDER given");
     if (folder_->empty()) return usageError("the FOLDER name is empty");
+    if (auto bucket = checkBucket(); !bucket) return std::unexpected(bucket.error());
     options_.folder = *folder_;
     return options_;
 }
 
 } // namespace
+
+bool isBucketTarget(std::string_view target) {
+    return target.starts_with("s3://");
+}
 
 std::expected<CliOptions, UsageError> parseCliOptions(std::span<const std::string_view> args) {
     return OptionParser(args).parse();

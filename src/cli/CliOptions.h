@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/UsageError.h"
+#include "core/bucket/BucketAccess.h"
 #include "core/settings/PageSettings.h"
 #include "core/settings/PublishOptions.h"
 #include "core/settings/RunSettings.h"
@@ -42,6 +43,10 @@ struct CliOptions {
     std::optional<std::string> logFile;         // --log. Default: none
     // --jobs: threads for the run. Default: none (one for each CPU the process may use).
     std::optional<unsigned> jobs;
+    // --endpoint-url, --profile, --addressing: for an s3:// target only. Default: none given
+    AccessOverrides bucketAccess;
+    // --cache-control: the Cache-Control of pages written into a bucket. Default: empty (none)
+    std::string cacheControl;
     bool quiet = false; // --quiet. Default: off
     bool watch = false; // --watch: keep the pages current after the run. Default: off
     // --settle: the quiet time that ends a burst of changes. Default: 200 ms.
@@ -54,6 +59,9 @@ struct CliOptions {
 
 // The most --jobs takes: far beyond any gain, low enough that a typo cannot start a flood.
 constexpr unsigned maxJobs = 256;
+
+// Whether the target names a bucket: "s3://BUCKET[/PREFIX]".
+bool isBucketTarget(std::string_view target);
 
 // Reads the arguments after the program name.
 std::expected<CliOptions, UsageError> parseCliOptions(std::span<const std::string_view> args);

@@ -19,8 +19,8 @@ RunOutcome drive(CommandContext& command, CliRunView& view, RunReport& report,
                  const RunHooks& hooks) {
     CliOptions& options = command.options;
     StateTimer timer;
-    RunDriver driver(command.fs, command.clock, view, view, timer, options.page, options.run,
-                     report);
+    FileSystem& pages = hooks.pages != nullptr ? *hooks.pages : command.fs;
+    RunDriver driver(pages, command.clock, view, view, timer, options.page, options.run, report);
     if (options.jobs) driver.setJobs(*options.jobs);
     driver.setPublish(options.publish);
     driver.observeScan(hooks.observer);
@@ -71,8 +71,8 @@ ExitCode runOnce(CommandContext& command, const RunHooks& hooks) {
     const CliOptions& options = command.options;
     RunReport report;
     const std::string pageLeaf = options.run.FileName + "." + options.run.CodeSelect.text();
-    CliRunView view(command.err, absolutePath(options.folder), pageLeaf,
-                    !options.quiet && command.err.isTerminal());
+    CliRunView view(command.err, hooks.top.empty() ? absolutePath(options.folder) : hooks.top,
+                    pageLeaf, !options.quiet && command.err.isTerminal());
     const RunOutcome result = drive(command, view, report, hooks);
     if (command.digests != nullptr) command.digests->save();
     const bool pagesWritten = result == RunOutcome::Done;

@@ -5,6 +5,8 @@
 #include "cli/StopSignals.h"
 #include "core/tree/ScanObserver.h"
 
+#include <string>
+
 namespace brevlane {
 
 // How one run is tied to what surrounds it.
@@ -14,6 +16,10 @@ struct RunHooks {
     StopSignals* stopSignals = nullptr;
     // Told what the run reads. Default: none.
     ScanObserver* observer = nullptr;
+    // Where the pages go, and the path of its top as the report names it (a bucket's
+    // "s3://bucket/prefix/"). Default: none: the command's file system, FOLDER made absolute.
+    FileSystem* pages = nullptr;
+    std::string top = {};
 };
 
 // One run over the command's folder: progress and failures on `err`, the report (and the pages

@@ -1,4 +1,5 @@
 #include "cli/AbsolutePath.h"
+#include "cli/BucketCommand.h"
 #include "cli/CliOptions.h"
 #include "cli/CliPrompter.h"
 #include "cli/CommandContext.h"
@@ -119,6 +120,13 @@ ExitCode runCommand(int argc, char** argv) {
         applyPageOptions(options->pageOptions, options->page);
     }
     if (options->saveProjectFile) return saveProject(command);
+    if (isBucketTarget(options->folder)) {
+        if (options->logFile)
+            if (auto target = checkTarget(*options->logFile, "log file"); !target)
+                return reportUsageError(err, target.error());
+        StopSignals stopSignals;
+        return runOnBucket(command, stopSignals);
+    }
     if (auto targets = checkRunTargets(*options); !targets)
         return reportUsageError(err, targets.error());
     std::optional<DigestStore> digests;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every long option that brevlane-cli --help names is described in the OPTIONS section of its
 # manual page and offered by the bash completion, and neither names an option the program
-# does not have.
+# does not have; both --help and the synopsis show the s3:// target.
 set -uo pipefail
 cli=$1 manual=$2
 export BREVLANE_COMPLETION=$(realpath "$3")
@@ -39,5 +39,12 @@ done
 for option in $(missing_in "$from_completion" "$from_help"); do
     echo "FAIL: the completion offers $option, which --help does not" >&2
     status=1
+done
+# Both show the bucket form of the target.
+for shown in "--help:$("$cli" --help)" "the manual's synopsis:$(section SYNOPSIS)"; do
+    grep -q 's3://BUCKET\[/PREFIX\]' <<<"${shown#*:}" || {
+        echo "FAIL: ${shown%%:*} does not show s3://BUCKET[/PREFIX]" >&2
+        status=1
+    }
 done
 exit $status

@@ -1,0 +1,128 @@
+#include "cli/BucketCommand.h"
+
+#include "cli/CliRunView.h"
+#include "cli/OneRun.h"
+#include "cli/OutputStatus.h"
+#include "core/bucket/BucketFileSystem.h"
+#include "core/bucket/BucketListing.h"
+#include "core/repeat/Timer.h"
+#include "core/run/RunDriver.h"
+#include "core/tree/FolderRules.h"
+
+#include <set>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace brevlane {
+
+namespace {
+
+// Far more connections than CPUs: a PUT waits on the network, not on a core.
+constexpr unsigned defaultBucketJobs = 16;
+
+// A page lists itself with the run's time, and a listing its page's; the store dates what it
+// is given itself. Passes over the index, which holds what the store answered, settle that.
+constexpr int settlingPasses = 2;
+
+Environment processEnvironment() {
+    Environment environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const auto equals = text.find('=');
+        if (equals != std::string_view::npos)
+            environment.emplace(text.substr(0, equals), text.substr(equals + 1));
+    }
+    return environment;
+}
+
+struct Target {
+    std::string bucket;
+    std::string prefix; // "" or ending with "/"
+};
+
+Target targetOf(const std::string& text) {
+    const std::string rest = text.substr(5); // after "s3://"
+    const auto slash = rest.find('/');
+    Target target{rest.substr(0, slash), slash == std::string::npos ? "" : rest.substr(slash + 1)};
+    if (!target.prefix.empty() && !target.prefix.ends_with('/')) target.prefix += '/';
+    return target;
+}
+
+ExitCode refuse(CommandContext& command, const std::string& sentence) {
+    command.err.writeLine("brevlane-cli: " + sentence);
+    return statusAfterOutput(command.out, command.err, ExitCode::Usage, false);
+}
+
+std::string where(const BucketAccess& access, const std::string& prefix) {
+    return "s3://" + access.bucket + "/" + prefix + " at " + access.endpointText();
+}
+
+// After the run: passes over what the store answered, until one writes nothing. A page they
+// cannot write is named and makes the status PagesMissing.
+ExitCode settle(CommandContext& command, BucketFileSystem& bucket, std::size_t putsBefore,
+                ExitCode status) {
+    CliOptions& options = command.options;
+    const std::string pageLeaf = options.run.FileName + "." + options.run.CodeSelect.text();
+    for (int pass = 0; pass < settlingPasses && bucket.puts() != putsBefore; ++pass) {
+        putsBefore = bucket.puts();
+        CliRunView view(command.err, bucket.root(), pageLeaf, false);
+        RunReport report;
+        StateTimer timer;
+        RunDriver driver(bucket, command.clock, view, view, timer, options.page, options.run,
+                         report);
+        driver.setJobs(options.jobs.value_or(defaultBucketJobs));
+        driver.setPublish(options.publish);
+        const RunOutcome outcome = driver.CreateFiles(nullptr);
+        if (outcome != RunOutcome::Done || !view.unwrittenPages().empty()) {
+            if (view.stopReason()) command.err.writeLine("brevlane-cli: " + *view.stopReason());
+            return ExitCode::PagesMissing;
+        }
+    }
+    return status;
+}
+
+} // namespace
+
+ExitCode runOnBucket(CommandContext& command, StopSignals& stopSignals) {
+    CliOptions& options = command.options;
+    const Target target = targetOf(options.folder);
+    if (target.bucket.empty()) return refuse(command, "no bucket named in " + options.folder);
+    const Environment environment = processEnvironment();
+    auto files = readAwsFiles(environment);
+    if (!files) return refuse(command, files.error().reason());
+    auto access = resolveBucketAccess(target.bucket, environment, options.bucketAccess, *files);
+    if (!access)
+        return refuse(command, "cannot use " + options.folder + ": " + access.error().reason());
+
+    const unsigned jobs = options.jobs.value_or(defaultBucketJobs);
+    options.jobs = jobs;
+    SystemUtcClock utcClock;
+    ClientPool clients(*access, utcClock);
+    auto listed = listBucket(clients, target.prefix, jobs);
+    if (!listed)
+        return refuse(command, "cannot list " + where(*access, target.prefix) + ": " +
+                                   listed.error().reason() + "; nothing was written");
+
+    std::set<std::string> ownLeaves{options.run.FileName + "." + options.run.CodeSelect.text()};
+    if (options.publish.json) ownLeaves.insert(options.run.FileName + ".json");
+    BucketIndex index(target.prefix, ownLeaves);
+    for (const ListedObject& object : *listed)
+        index.add(object);
+    listed->clear();
+    for (const std::string& key : index.leftOut())
+        command.err.writeLine("brevlane-cli: left out (a relative link cannot reach it): " + key);
+
+    BucketFileSystem bucket(clients, std::move(index), {options.cacheControl});
+    if (auto read = bucket.readAhead(std::string(ignoreFileName)); !read)
+        return refuse(command, "cannot read " + read.error().path + " (" + read.error().reason() +
+                                   "): listing its folder without it could publish what it " +
+                                   "hides; nothing was written");
+
+    const ExitCode status = runOnce(
+        command, RunHooks{.stopSignals = &stopSignals, .pages = &bucket, .top = bucket.root()});
+    if (status != ExitCode::Success) return status;
+    return settle(command, bucket, 0, status);
+}
+
+} // namespace brevlane

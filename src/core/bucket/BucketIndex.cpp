@@ -1,0 +1,102 @@
+#include "core/bucket/BucketIndex.h"
+
+#include <algorithm>
+
+namespace brevlane {
+
+bool unlinkableKey(const std::string& relativeKey) {
+    std::size_t start = 0;
+    while (start <= relativeKey.size()) {
+        const std::size_t slash = std::min(relativeKey.find('/', start), relativeKey.size());
+        const std::string_view segment(relativeKey.data() + start, slash - start);
+        const bool last = slash == relativeKey.size();
+        // The empty segment after a final "/" is the folder marker's, and fine.
+        if (segment.empty() && !(last && start > 0)) return true;
+        if (segment == "." || segment == "..") return true;
+        start = slash + 1;
+    }
+    return false;
+}
+
+BucketIndex::BucketIndex(std::string prefix, std::set<std::string> ownLeaves)
+    : prefix_(std::move(prefix)), ownLeaves_(std::move(ownLeaves)) {
+    folders_[""];
+}
+
+IndexedFolder& BucketIndex::folderFor(const std::string& path) {
+    auto found = folders_.find(path);
+    if (found != folders_.end()) return found->second;
+    // Its parent first, so that every folder is a subfolder of the one above.
+    const std::size_t slash = path.rfind('/', path.size() - 2);
+    const std::string parent = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string leaf = path.substr(parent.size(), path.size() - parent.size() - 1);
+    folderFor(parent).subfolders.insert(leaf);
+    return folders_[path];
+}
+
+void BucketIndex::dated(const std::string& folderPath, std::int64_t date, bool own) {
+    for (std::string path = folderPath;;) {
+        IndexedFolder& folder = folders_.at(path);
+        std::int64_t& newest = own ? folder.newestOwn : folder.newest;
+        newest = std::max(newest, date);
+        if (path.empty()) return;
+        const std::size_t slash = path.rfind('/', path.size() - 2);
+        path = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    }
+}
+
+void BucketIndex::add(const ListedObject& object) {
+    if (!object.key.starts_with(prefix_)) return;
+    const std::string key = object.key.substr(prefix_.size());
+    if (key.empty()) return; // the top's own folder marker
+    if (unlinkableKey(key)) {
+        leftOut_.push_back(object.key);
+        return;
+    }
+    const std::size_t slash = key.rfind('/');
+    const std::string folderPath = slash == std::string::npos ? "" : key.substr(0, slash + 1);
+    folderFor(folderPath);
+    if (slash + 1 == key.size()) { // a folder marker: the folder, and its date
+        dated(folderPath, object.lastModified, false);
+        return;
+    }
+    const std::string leaf = key.substr(folderPath.size());
+    folders_.at(folderPath).files[leaf] = {object.size, object.lastModified, object.etag};
+    dated(folderPath, object.lastModified, ownLeaves_.contains(leaf));
+}
+
+const IndexedFolder* BucketIndex::folder(const std::string& path) const {
+    const auto found = folders_.find(path);
+    return found == folders_.end() ? nullptr : &found->second;
+}
+
+std::optional<IndexedObject> BucketIndex::file(const std::string& folderPath,
+                                               const std::string& leaf) const {
+    const IndexedFolder* folder = this->folder(folderPath);
+    if (folder == nullptr) return std::nullopt;
+    const auto found = folder->files.find(leaf);
+    if (found == folder->files.end()) return std::nullopt;
+    return found->second;
+}
+
+std::int64_t BucketIndex::dateOf(const std::string& folderPath) const {
+    const IndexedFolder* folder = this->folder(folderPath);
+    if (folder == nullptr) return 0;
+    return folder->newest != 0 ? folder->newest : folder->newestOwn;
+}
+
+void BucketIndex::wrote(const std::string& folderPath, const std::string& leaf,
+                        const IndexedObject& object) {
+    if (!folders_.contains(folderPath)) return;
+    folders_.at(folderPath).files[leaf] = object;
+    dated(folderPath, object.lastModified, ownLeaves_.contains(leaf));
+}
+
+std::vector<std::string> BucketIndex::filesNamed(const std::string& leaf) const {
+    std::vector<std::string> found;
+    for (const auto& [path, folder] : folders_)
+        if (folder.files.contains(leaf)) found.push_back(path + leaf);
+    return found;
+}
+
+} // namespace brevlane

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/bucket/BucketObjects.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace brevlane {
+
+// What the index keeps of one object.
+struct IndexedObject {
+    std::uint64_t size = 0;
+    std::int64_t lastModified = 0; // seconds since the epoch
+    std::string etag;              // without quotes
+};
+
+// One "folder" of a bucket: a key prefix ending with "/".
+struct IndexedFolder {
+    std::map<std::string, IndexedObject> files; // by leaf name
+    std::set<std::string> subfolders;           // leaf names
+    // The newest LastModified below it, at any depth, the run's own files left out; 0 when
+    // nothing else lies below it.
+    std::int64_t newest = 0;
+    // The newest LastModified of the run's own files below it, for a folder holding nothing
+    // else.
+    std::int64_t newestOwn = 0;
+};
+
+// The keys of a bucket below a prefix as a tree of folders: every prefix up to a "/" is a
+// folder, whether or not a folder-marker key (one ending in "/") exists, and a marker is no
+// file. A key with an empty segment ("x//y", a leading "/") or a "." or ".." segment cannot be
+// linked from a page: it is left out and kept in `leftOut`. Paths here are relative to the
+// prefix: "" is its top, "docs/" a folder below it.
+class BucketIndex {
+public:
+    // `prefix` is "" or ends with "/"; `ownLeaves` are the file names the run writes (its page
+    // and listing), which count in no folder's date.
+    BucketIndex(std::string prefix, std::set<std::string> ownLeaves);
+
+    // A key of the listing; keys outside the prefix are ignored.
+    void add(const ListedObject& object);
+
+    const IndexedFolder* folder(const std::string& path) const;
+    std::optional<IndexedObject> file(const std::string& folderPath, const std::string& leaf) const;
+    // The date a folder shows: its newest date, else its own files' newest.
+    std::int64_t dateOf(const std::string& folderPath) const;
+
+    // A file written into a folder that is in the index.
+    void wrote(const std::string& folderPath, const std::string& leaf, const IndexedObject& object);
+
+    // Keys left out, as listed (with the prefix), in listing order.
+    const std::vector<std::string>& leftOut() const { return leftOut_; }
+    // Every ".brevlaneignore" object, as folder path and leaf, for reading ahead.
+    std::vector<std::string> filesNamed(const std::string& leaf) const;
+    const std::string& prefix() const { return prefix_; }
+
+private:
+    IndexedFolder& folderFor(const std::string& path);
+    void dated(const std::string& folderPath, std::int64_t date, bool own);
+
+    std::string prefix_;
+    std::set<std::string> ownLeaves_;
+    std::map<std::string, IndexedFolder> folders_;
+    std::vector<std::string> leftOut_;
+};
+
+// Whether a key (relative to the prefix) holds a segment that no relative link can reach:
+// an empty one before the last (a final "/" marks a folder), ".", or "..".
+bool unlinkableKey(const std::string& relativeKey);
+
+} // namespace brevlane

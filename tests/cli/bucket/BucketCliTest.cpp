@@ -1,0 +1,226 @@
+#include "BucketStoreTest.h"
+#include "TempDir.h"
+
+#include <algorithm>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+
+namespace brevlane {
+namespace {
+
+using testing::BucketStoreTest;
+using testing::CliOutcome;
+using testing::runCli;
+using testing::TempDir;
+
+const std::string templates = BREVLANE_TEMPLATES_DIR;
+
+class BucketCliTest : public testing::BucketStoreTest {};
+
+// A tree a disk can hold too: hostile names, hidden entries, an ignore file, and past a
+// thousand keys, so that the listing must follow its continuation.
+void makeSite(const TempDir& dir) {
+    dir.makeFolder("site/docs/guides/deep");
+    dir.makeFolder("site/.git");
+    dir.writeFile("site/top.txt", "top");
+    dir.writeFile("site/a b&<c>.txt", std::string(1234, 'a'));
+    dir.writeFile("site/100%.txt", "percent");
+    dir.writeFile("site/plus+sign #hash?.txt", "plus");
+    dir.writeFile("site/<script>alert(1)<\\script>.html", "script");
+    dir.writeFile("site/docs/manual.pdf", std::string(40000, 'm'));
+    dir.writeFile("site/docs/guides/start.md", "hidden by the ignore file");
+    dir.writeFile("site/docs/guides/deep/x.bin", std::string(99, 'x'));
+    dir.writeFile("site/docs/.brevlaneignore", "*.md\n");
+    dir.makeFolder("site/\xc3\xa9t\xc3\xa9");
+    dir.writeFile("site/\xc3\xa9t\xc3\xa9/na\xc3\xafve \xe6\x97\xa5\xe6\x9c\xac.txt", "utf-8");
+    dir.writeFile("site/.env", "secret");
+    dir.writeFile("site/.git/config", "secret");
+    for (int f = 0; f < 110; ++f) {
+        dir.makeFolder("site/many/f" + std::to_string(f));
+        for (int k = 0; k < 10; ++k)
+            dir.writeFile("site/many/f" + std::to_string(f) + "/k" + std::to_string(k) + ".txt",
+                          std::string(static_cast<std::size_t>(f + k), 'k'));
+    }
+}
+
+// Every page (and listing) of a local run, by its path below the top.
+std::map<std::string, std::string> pagesOf(const std::map<std::string, std::string>& files) {
+    std::map<std::string, std::string> pages;
+    for (const auto& [path, bytes] : files)
+        if (path.ends_with("index.html") || path.ends_with("index.json")) pages[path] = bytes;
+    return pages;
+}
+
+TEST_F(BucketCliTest, pagesAreTheTextsOfALocalRunOfTheSameTreeAndOneRunSettles) {
+    TempDir dir;
+    makeSite(dir);
+    const std::string local = dir / "site/";
+    S3Client bucket = filledBucket("site", testing::filesBelow(local));
+    ASSERT_FALSE(HasFailure());
+    ASSERT_GT(testing::keysOf(bucket).size(), 1000u);
+
+    // A bucket has no folder times of its own: the dates are left out to compare.
+    const std::vector<std::vector<std::string>> settings{
+        {"--no-date"},
+        {"--no-date", "--parent-link", "-t", "txt,pdf"},
+        {"--no-date", "-p", templates + "modern.blp"},
+    };
+    for (const auto& options : settings) {
+        std::vector<std::string> onBucket = options, onDisk = options;
+        onBucket.insert(onBucket.begin(), "-q");
+        onBucket.push_back("s3://site");
+        onDisk.push_back(local);
+        const CliOutcome written = run(onBucket);
+        ASSERT_EQ(written.exitCode, 0) << written.err;
+        ASSERT_EQ(runCli(onDisk, {}).exitCode, 0);
+        const auto pages = pagesOf(testing::filesBelow(local));
+        ASSERT_EQ(pages.size(), 1u + 3 + 1 + 1 + 110) << "a page in every folder not hidden";
+        for (const auto& [path, bytes] : pages)
+            EXPECT_EQ(get(bucket, path), bytes) << options.back() << " " << path;
+        EXPECT_EQ(testing::keysOf(bucket).count(".git/index.html"), 0u);
+
+        // The second run over the unchanged bucket writes nothing.
+        const std::size_t before = testing::logLines(*store_);
+        ASSERT_EQ(run(onBucket).exitCode, 0);
+        EXPECT_EQ(testing::putKeys(*store_, "site", before), std::vector<std::string>{})
+            << options.back();
+    }
+}
+
+TEST_F(BucketCliTest, listingsSettleInOneRunAndAChangeWritesItsPathOnly) {
+    std::map<std::string, std::string> objects{{"top.txt", "top"}};
+    for (int f = 0; f < 30; ++f)
+        objects["deep/a/b" + std::to_string(f) + "/file.txt"] = "f" + std::to_string(f);
+    S3Client bucket = filledBucket("listings", objects);
+    ASSERT_FALSE(HasFailure());
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--json"},
+          std::vector<std::string>{"--json", "--date", "modified", "-p",
+                                   templates + "modern.blp"}}) {
+        std::vector<std::string> args = options;
+        args.push_back("-q");
+        args.push_back("s3://listings");
+        ASSERT_EQ(run(args).exitCode, 0);
+        const std::size_t before = testing::logLines(*store_);
+        ASSERT_EQ(run(args).exitCode, 0);
+        EXPECT_EQ(testing::putKeys(*store_, "listings", before), std::vector<std::string>{});
+    }
+    // A listing carries the LastModified the store gave its page.
+    const std::string listing = get(bucket, "deep/a/index.json");
+    auto head = bucket.head("deep/a/index.html");
+    ASSERT_TRUE(head);
+    const std::time_t stored = head->lastModified;
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&stored));
+    EXPECT_NE(listing.find("{\"name\": \"index.html\", \"type\": \"file\", \"size\": " +
+                           std::to_string(head->size) + ", \"created\": \"" + stamp +
+                           "\", \"modified\": \"" + stamp + "\""),
+              std::string::npos)
+        << stamp << "\n"
+        << listing;
+
+    ASSERT_EQ(run({"-q", "s3://listings"}).exitCode, 0);
+    testing::putObjects(bucket, *store_, {{"deep/a/b7/new.txt", "new"}});
+    const std::size_t before = testing::logLines(*store_);
+    ASSERT_EQ(run({"-q", "s3://listings"}).exitCode, 0);
+    std::vector<std::string> written = testing::putKeys(*store_, "listings", before);
+    std::ranges::sort(written);
+    EXPECT_EQ(written, (std::vector<std::string>{"deep/a/b7/index.html", "deep/a/index.html",
+                                                 "deep/index.html", "index.html"}));
+}
+
+TEST_F(BucketCliTest, keysNoFileSystemHoldsAreListedOrLeftOutAndEveryLinkLeadsToAKey) {
+    const std::string longLeaf = std::string(900, 'k');
+    S3Client bucket = filledBucket("hostile", {{"a", "file a"},
+                                               {"a/b", "file under a"},
+                                               {"marker/", ""},
+                                               {"x//y", "empty segment"},
+                                               {"/leading", "leading slash"},
+                                               {"dots/./and/../z", "dot segments"},
+                                               {"..", "dot dot"},
+                                               {"ok/" + longLeaf, "long key"},
+                                               {"sp ace/+plus%25#?&=<b>\"q'.txt", "hostile"},
+                                               {"\xe6\x97\xa5\xe6\x9c\xac/\xc3\xa9.txt", "utf-8"},
+                                               {"ctl/\x01tab\t.txt", "controls"}});
+    ASSERT_FALSE(HasFailure());
+    const CliOutcome first = run({"s3://hostile"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    for (const char* leftOut : {"x//y", "/leading", "dots/./and/../z", ".."})
+        EXPECT_NE(first.err.find(std::string("left out (a relative link cannot reach it): ") +
+                                 leftOut + "\n"),
+                  std::string::npos)
+            << leftOut << "\n"
+            << first.err;
+
+    const std::set<std::string> keys = testing::keysOf(bucket);
+    for (const char* page :
+         {"index.html", "a/index.html", "marker/index.html", "ok/index.html", "sp ace/index.html"})
+        EXPECT_EQ(keys.count(page), 1u) << page;
+    EXPECT_EQ(keys.count("x/index.html"), 0u) << "x exists only through a key left out";
+    EXPECT_EQ(keys.count("dots/index.html"), 0u);
+
+    // Both rows of "a", and no row of a key left out.
+    const std::string top = get(bucket, "index.html");
+    const auto fromTop = testing::linkedKeys(top, "");
+    EXPECT_EQ(std::ranges::count(fromTop, "a/index.html"), 1) << top;
+    EXPECT_EQ(std::ranges::count(fromTop, "a"), 1) << top;
+    EXPECT_EQ(top.find("leading"), std::string::npos);
+    EXPECT_EQ(top.find("x/index.html"), std::string::npos);
+
+    std::size_t links = 0;
+    for (const std::string& key : keys) {
+        if (!key.ends_with("index.html")) continue;
+        const std::string folder = key.substr(0, key.size() - std::string("index.html").size());
+        for (const std::string& target : testing::linkedKeys(get(bucket, key), folder)) {
+            ++links;
+            EXPECT_EQ(keys.count(target), 1u) << key << " links to " << target;
+        }
+    }
+    EXPECT_GE(links, 11u);
+}
+
+TEST_F(BucketCliTest, aWrongSecretExitsTwoWithASentenceAndWritesNothing) {
+    filledBucket("guarded", {{"file.txt", "x"}});
+    ASSERT_FALSE(HasFailure());
+    const std::string secret = "not-the-secret-4f9a";
+    const std::size_t before = testing::logLines(*store_);
+    const CliOutcome refused = run({"s3://guarded/sub"}, secret);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("s3://guarded/sub/ at " + store_->endpoint()), std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("nothing was written"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find(secret), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out.find(secret), std::string::npos);
+    EXPECT_EQ(testing::putKeys(*store_, "guarded", before), std::vector<std::string>{});
+
+    const CliOutcome missing = run({"s3://no-such-bucket"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("NoSuchBucket"), std::string::npos) << missing.err;
+}
+
+// What a bucket cannot do is refused before any request.
+TEST(BucketCliOptions, whatABucketCannotTakeIsRefusedWithASentence) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::vector<Case> cases{
+        {{"-k", "asp", "s3://b"}, "server-script pages"},
+        {{"--watch", "s3://b"}, "cannot be watched"},
+        {{"--addressing", "sideways", "s3://b"}, "unknown addressing"},
+        {{"--endpoint-url", "http://127.0.0.1:1", "/tmp"}, "go with an s3:// target"},
+        {{"--endpoint-url", "ftp://127.0.0.1", "s3://b"}, "ftp://127.0.0.1"},
+        {{"s3://"}, "no bucket"},
+    };
+    for (const Case& c : cases) {
+        const CliOutcome outcome =
+            runCli(c.args, {{"AWS_ACCESS_KEY_ID", "key"}, {"AWS_SECRET_ACCESS_KEY", "secret"}});
+        EXPECT_EQ(outcome.exitCode, 2) << c.args[0];
+        EXPECT_NE(outcome.err.find(c.says), std::string::npos) << c.args[0] << ": " << outcome.err;
+    }
+}
+
+} // namespace
+} // namespace brevlane

@@ -1,0 +1,235 @@
+#include "BucketPages.h"
+
+#include "TempDir.h"
+#include "core/platform/AsciiText.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace brevlane::testing {
+
+StoreFront::StoreFront(const std::string& backend, const std::vector<std::string>& options) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return;
+    std::vector<std::string> words{"python3", BREVLANE_STORE_FRONT, backend};
+    words.insert(words.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDERR_FILENO);
+        ::execv("/usr/bin/python3", argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string line;
+    char c = 0;
+    while (::read(out[0], &c, 1) == 1 && c != '\n')
+        line += c;
+    ::close(out[0]);
+    if (line.starts_with("http")) endpoint_ = line;
+}
+
+StoreFront::~StoreFront() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+CliOutcome runCli(const std::vector<std::string>& args, const Environment& environment) {
+    TempDir scratch;
+    const std::string outPath = scratch / "stdout";
+    const std::string errPath = scratch / "stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    std::vector<char*> argv{const_cast<char*>(BREVLANE_CLI_PATH)};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> texts{"HOME=" + scratch.path(), "PATH=/usr/bin:/bin", "TZ=UTC"};
+    for (const auto& [name, value] : environment)
+        texts.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& text : texts)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    CliOutcome outcome;
+    if (posix_spawn(&child, BREVLANE_CLI_PATH, &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    outcome.out = readFile(outPath);
+    outcome.err = readFile(errPath);
+    return outcome;
+}
+
+Environment storeEnvironment(const ObjectStore& store, const std::string& secret) {
+    return {{"AWS_ACCESS_KEY_ID", "test:tester"},
+            {"AWS_SECRET_ACCESS_KEY", secret},
+            {"AWS_ENDPOINT_URL", store.endpoint()}};
+}
+
+void putObjects(S3Client& client, const ObjectStore& store,
+                const std::map<std::string, std::string>& objects) {
+    const std::vector<std::pair<std::string, std::string>> all(objects.begin(), objects.end());
+    constexpr std::size_t writers = 8;
+    std::vector<std::string> failures(writers);
+    std::vector<std::thread> threads;
+    const BucketAccess access = client.access();
+    for (std::size_t w = 0; w < writers; ++w)
+        threads.emplace_back([&, w] {
+            SystemUtcClock clock;
+            auto mine = S3Client::open(access, clock);
+            if (!mine) {
+                failures[w] = mine.error().reason();
+                return;
+            }
+            for (std::size_t i = w; i < all.size(); i += writers)
+                if (auto put = mine->put(all[i].first, all[i].second); !put && failures[w].empty())
+                    failures[w] = all[i].first + ": " + put.error().reason();
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& failure : failures)
+        EXPECT_EQ(failure, "");
+    (void)store;
+}
+
+std::map<std::string, std::string> filesBelow(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[entry.path().string().substr(folder.size())] = readFile(entry.path().string());
+    return files;
+}
+
+std::set<std::string> keysOf(S3Client& client) {
+    std::set<std::string> keys;
+    auto listed = client.list({}, [&](ListedPage&& page) {
+        for (const ListedObject& object : page.objects)
+            keys.insert(object.key);
+    });
+    EXPECT_TRUE(listed) << listed.error().reason();
+    return keys;
+}
+
+std::size_t logLines(const ObjectStore& store) {
+    std::ifstream log(store.proxyLog());
+    std::size_t lines = 0;
+    for (std::string line; std::getline(log, line);)
+        ++lines;
+    return lines;
+}
+
+namespace {
+
+std::optional<std::string> percentDecoded(const std::string& text) {
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            bytes += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+            return std::nullopt;
+        bytes += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+    }
+    return bytes;
+}
+
+} // namespace
+
+std::vector<std::string> putKeys(const ObjectStore& store, const std::string& bucket,
+                                 std::size_t from) {
+    // "... PUT /bucket/key HTTP/1.0 200 ..."; the proxy logs the path percent-encoded.
+    std::ifstream log(store.proxyLog());
+    std::vector<std::string> keys;
+    const std::string marker = " PUT /" + bucket + "/";
+    std::size_t number = 0;
+    for (std::string line; std::getline(log, line); ++number) {
+        if (number < from) continue;
+        const auto at = line.find(marker);
+        if (at == std::string::npos) continue;
+        const auto start = at + marker.size();
+        const auto end = line.find(' ', start);
+        keys.push_back(percentDecoded(line.substr(start, end - start)).value_or("?"));
+    }
+    return keys;
+}
+
+std::vector<std::string> linkedKeys(const std::string& page, const std::string& folder) {
+    std::vector<std::string> keys;
+    static const std::regex href(R"re(href="([^"]*)")re", std::regex::icase);
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), href);
+         it != std::sregex_iterator(); ++it) {
+        const std::string link = (*it)[1].str();
+        // The sort links of the default template run script; they lead nowhere.
+        if (link.empty() || link.starts_with('#') || upperAscii(link).starts_with("JAVASCRIPT:"))
+            continue;
+        if (link.find(':') != std::string::npos) {
+            keys.push_back("BROKEN: " + link);
+            continue;
+        }
+        // Segments are resolved before they are decoded, as a browser does.
+        std::vector<std::string> segments;
+        for (std::size_t s = 0; s < folder.size();) {
+            const auto slash = folder.find('/', s);
+            segments.push_back(folder.substr(s, slash - s));
+            s = slash + 1;
+        }
+        bool broken = false;
+        std::size_t s = 0;
+        std::string last;
+        while (s <= link.size()) {
+            const auto slash = std::min(link.find('/', s), link.size());
+            const std::string segment = link.substr(s, slash - s);
+            const bool final = slash == link.size();
+            s = slash + 1;
+            if (segment == "..") {
+                if (segments.empty())
+                    broken = true;
+                else
+                    segments.pop_back();
+            } else if (segment != ".") {
+                auto decoded = percentDecoded(segment);
+                if (!decoded) broken = true;
+                if (final)
+                    last = decoded.value_or("");
+                else
+                    segments.push_back(decoded.value_or(""));
+            }
+        }
+        std::string key;
+        for (const std::string& segment : segments)
+            key += segment + "/";
+        key += last;
+        keys.push_back(broken ? "BROKEN: " + link : key);
+    }
+    return keys;
+}
+
+} // namespace brevlane::testing

@@ -1,0 +1,70 @@
+#include "core/bucket/BucketIndex.h"
+
+#include <gtest/gtest.h>
+
+namespace brevlane {
+namespace {
+
+TEST(BucketIndex, keysThatNoRelativeLinkReaches) {
+    struct Case {
+        const char* key;
+        bool unlinkable;
+    };
+    const Case cases[] = {
+        {"a", false},       {"a/b", false},     {"folder/", false}, {"a b/+%/#?.txt", false},
+        {"..a/b..", false}, {".hidden", false}, {"x//y", true},     {"/leading", true},
+        {"//", true},       {"a/./b", true},    {"a/../b", true},   {"..", true},
+        {".", true},        {"a/..", true},     {"a/../", true},    {"x//", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(unlinkableKey(c.key), c.unlinkable) << c.key;
+}
+
+ListedObject object(std::string key, std::int64_t date, std::uint64_t size = 1) {
+    return ListedObject{std::move(key), size, date, "etag"};
+}
+
+TEST(BucketIndex, foldersComeFromPrefixesAndMarkersAreNoFiles) {
+    BucketIndex index("site/", {"index.html"});
+    for (const ListedObject& listed :
+         {object("site/", 5), object("site/a", 10), object("site/a/b", 20),
+          object("site/deep/er/x.txt", 30), object("site/marker/", 40), object("site/x//y", 99),
+          object("site/dots/../z", 99), object("other/file", 99)})
+        index.add(listed);
+
+    const IndexedFolder* top = index.folder("");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->subfolders, (std::set<std::string>{"a", "deep", "marker"}));
+    ASSERT_EQ(top->files.size(), 1u);
+    EXPECT_EQ(top->files.begin()->first, "a") << "a key that is also a prefix is a file too";
+    EXPECT_EQ(index.folder("deep/")->subfolders, std::set<std::string>{"er"});
+    EXPECT_TRUE(index.folder("marker/")->files.empty());
+    EXPECT_EQ(index.folder("x/"), nullptr) << "made only by a key left out";
+    EXPECT_EQ(index.folder("dots/"), nullptr);
+    EXPECT_EQ(index.leftOut(), (std::vector<std::string>{"site/x//y", "site/dots/../z"}));
+
+    // A folder's date is the newest below it; a marker dates its folder.
+    EXPECT_EQ(index.dateOf("deep/"), 30);
+    EXPECT_EQ(index.dateOf("marker/"), 40);
+    EXPECT_EQ(index.dateOf("a/"), 20);
+}
+
+TEST(BucketIndex, theRunsOwnFilesCountInNoDateUnlessNothingElseIsThere) {
+    BucketIndex index("", {"index.html", "index.json"});
+    index.add(object("docs/guide.txt", 100));
+    index.add(object("docs/index.html", 500));
+    index.add(object("pages-only/index.html", 300));
+    EXPECT_EQ(index.dateOf("docs/"), 100);
+    EXPECT_EQ(index.dateOf(""), 100);
+    EXPECT_EQ(index.dateOf("pages-only/"), 300);
+
+    index.wrote("docs/", "index.json", {12, 900, "e"});
+    EXPECT_EQ(index.dateOf("docs/"), 100) << "a page written by the run";
+    ASSERT_TRUE(index.file("docs/", "index.json"));
+    EXPECT_EQ(index.file("docs/", "index.json")->size, 12u);
+    index.wrote("docs/", "new.txt", {3, 700, "e"});
+    EXPECT_EQ(index.dateOf(""), 700);
+}
+
+} // namespace
+} // namespace brevlane
