@@ -209,6 +209,8 @@ TEST(BucketCliOptions, whatABucketCannotTakeIsRefusedWithASentence) {
     const std::vector<Case> cases{
         {{"-k", "asp", "s3://b"}, "server-script pages"},
         {{"--watch", "s3://b"}, "cannot be watched"},
+        {{"--checksums", "sha256", "s3://b"}, "not on a bucket yet"},
+        {{"--readme", "s3://b"}, "not on a bucket yet"},
         {{"--addressing", "sideways", "s3://b"}, "unknown addressing"},
         {{"--endpoint-url", "http://127.0.0.1:1", "/tmp"}, "go with an s3:// target"},
         {{"--endpoint-url", "ftp://127.0.0.1", "s3://b"}, "ftp://127.0.0.1"},
