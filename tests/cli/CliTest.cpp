@@ -392,6 +392,31 @@ TEST_F(CliTest, PagesLeftInFoldersNoLongerPublishedAreNamedAndRemovedOnlyWhenOur
     EXPECT_EQ(after.err.find("still online"), std::string::npos) << after.err;
 }
 
+// The run's own files excluded: the pages and listings leave them out, and a second run finds
+// every one of them as it would write it.
+TEST_F(CliTest, OwnFilesExcludedAreLeftOutAndASecondRunRewritesNothing) {
+    site.makeFolder("a/b");
+    site.writeFile("a/f.txt", "f");
+    const std::vector<std::string> options = {"--json", "--exclude", "index.html", "--exclude",
+                                              "index.json", site.path()};
+    const auto stamps = [&] {
+        std::vector<std::pair<ino_t, std::int64_t>> found;
+        for (const char* file : {"index.html", "index.json", "a/index.html", "a/index.json",
+                                 "a/b/index.html", "a/b/index.json"}) {
+            struct stat info {};
+            EXPECT_EQ(::stat((site / file).c_str(), &info), 0) << file;
+            found.emplace_back(info.st_ino, info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec);
+        }
+        return found;
+    };
+    ASSERT_EQ(runCli(scratch, options).exitCode, 0);
+    EXPECT_EQ(readFile(site / "a/index.html").find(">index.html</A>"), std::string::npos);
+    EXPECT_EQ(readFile(site / "a/index.json").find("\"name\": \"index.html\""), std::string::npos);
+    const auto first = stamps();
+    ASSERT_EQ(runCli(scratch, options).exitCode, 0);
+    EXPECT_EQ(stamps(), first);
+}
+
 // A folder's modified time on a page is the newest of what it lists, the run's own files left
 // out: writing pages moves no date above them, so a first run on a mirror with old times
 // settles at once, and a hidden file or a folder's own time set back changes nothing shown.

@@ -187,10 +187,11 @@ private:
                                folder_.sizeOf, plan_.publish.pastUnreadable, digests());
     }
 
-    // Whether the file stands on disk as `text`, as its listed size first tells.
+    // Whether the file stands on disk as `text`, as its listed size first tells; one the rules
+    // leave out of the listing is compared whole.
     bool onDisk(const std::string& leaf, const std::string& text) const {
         const auto size = listedFileSize(folder_.entries, leaf);
-        if (!size || *size != text.size()) return false;
+        if (!folder_.rules.excluded(leaf, false) && (!size || *size != text.size())) return false;
         const auto same = holds_(leaf, text);
         return same && *same;
     }
