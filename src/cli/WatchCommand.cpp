@@ -81,8 +81,9 @@ ExitCode watchTree(const CommandContext& command, const std::string& folder,
     auto inotify = Inotify::open();
     if (!inotify)
         return cannotWatch(
-            std::string("cannot start inotify: ") + std::strerror(inotify.error()) +
-            (inotify.error() == EMFILE ? " (see the sysctl fs.inotify.max_user_instances)" : ""));
+            std::string("cannot start inotify: ") + std::strerror(inotify.error().error) +
+            (inotify.error().error == EMFILE ? " (see the sysctl fs.inotify.max_user_instances)"
+                                             : ""));
     WatchSession session(command.fs, *inotify, command.clock, view, options.page, options.run,
                          folder, options.publish);
     if (command.digests != nullptr) session.hashWith(&command.digests->hashing());

@@ -16,9 +16,9 @@ constexpr std::uint32_t watchedChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM |
 
 } // namespace
 
-std::expected<Inotify, int> Inotify::open() {
+std::expected<Inotify, Failure> Inotify::open() {
     FileDescriptor fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    if (!fd.valid()) return std::unexpected(errno);
+    if (!fd.valid()) return std::unexpected(failureFromErrno(errno, "inotify"));
     return Inotify(std::move(fd));
 }
 

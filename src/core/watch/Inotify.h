@@ -13,7 +13,7 @@ namespace brevlane {
 class Inotify final : public FolderWatcher {
 public:
     // A new instance, or the system's error number (EMFILE when too many instances exist).
-    static std::expected<Inotify, int> open();
+    static std::expected<Inotify, Failure> open();
 
     std::expected<int, Failure> addWatch(const std::string& folder, int held) override;
     void removeWatch(int watch) override;

@@ -93,7 +93,7 @@ protected:
         const bool adopt = fromRun && run.CodeSelect.isStatic();
         if (!adopt) fullRun();
         auto opened = Inotify::open();
-        ASSERT_TRUE(opened.has_value()) << opened.error();
+        ASSERT_TRUE(opened.has_value()) << opened.error().reason();
         inotify.emplace(std::move(*opened));
         session.emplace(fileSystem, *inotify, clock, view, pageSettings, run, site.path());
         if (adopt) fullRun(&session->runObserver());
