@@ -49,6 +49,7 @@ public:
         std::optional<std::expected<std::string, Failure>> page;
         std::optional<std::string> listing;
         std::unique_ptr<PendingFile> pending; // the page, written beside its target
+        bool pageAbsent = false; // the listing it was built from held no file of its name
     };
 
 private:
@@ -60,6 +61,8 @@ private:
     ToWrite buildAgain(const ScanShape& shape, const Turn& turn,
                        const std::optional<CompactListing>& compact);
     ToWrite filesOf(const ScanShape& shape, const Turn& turn);
+    // Whether `entries`, as the rules of `folder` list it, hold no file of the page's name.
+    bool pageAbsent(const std::string& folder, const FolderEntries& entries) const;
     bool cancelled() const { return cancel_ != nullptr && cancel_->load(); }
     TreeScan::Filter publishable();
 
