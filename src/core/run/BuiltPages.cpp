@@ -42,7 +42,7 @@ BuiltPages::BuiltPages(std::size_t budget, std::string_view start, std::string_v
     : budget_(budget), seed_(freshSeed()), start_(start), end_(end), compactBudget_(budget / 2) {}
 
 void BuiltPages::put(std::uint32_t folder, SettledPage& page, std::optional<std::string>& listing,
-                     const FolderEntries& entries) {
+                     const FolderEntries& entries, bool pageAbsent) {
     Built built;
     const std::size_t listingBytes = listing ? listing->size() : 0;
     bool framed = false;
@@ -62,6 +62,7 @@ void BuiltPages::put(std::uint32_t folder, SettledPage& page, std::optional<std:
         built.held->listing = std::move(listing);
         built.held->pageUnchanged = page.unchanged;
         built.held->framed = framed;
+        built.held->pageAbsent = pageAbsent;
     } else if (auto compact = CompactListing::of(entries, seed_);
                compact && reserve(compact->bytes(), compactUsed_, compactBudget_)) {
         built.state = Built::State::Compact;

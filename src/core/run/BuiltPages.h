@@ -38,6 +38,9 @@ struct Built {
         std::optional<std::string> listing; // a JSON listing to write
         bool pageUnchanged = false;         // only the listing is written
         bool framed = false;                // `text` is what stands between the templates
+        // The listing it was built from held no file of the page's name: none is looked for
+        // when it is written.
+        bool pageAbsent = false;
     };
     State state = State::ListAgain;
     std::unique_ptr<Held> held;
@@ -56,8 +59,9 @@ public:
     // are held once, and a page that has them keeps only what stands between.
     BuiltPages(std::size_t budget, std::string_view start, std::string_view end);
 
+    // `pageAbsent`: `entries` hold no file of the page's name.
     void put(std::uint32_t folder, SettledPage& page, std::optional<std::string>& listing,
-             const FolderEntries& entries);
+             const FolderEntries& entries, bool pageAbsent = false);
 
     // The folder's state at its turn; one claimed meanwhile is waited for.
     Built take(std::uint32_t folder);

@@ -129,14 +129,7 @@ std::uint64_t StaticWalk::finished(const TreeScan::Finished& folder, bool onlySt
                                                            folder.subfolderNewest[next]});
             ++next;
         }
-    // A page the listing just read does not hold is not looked for again. Names compare in any
-    // case: on a file system that folds case, "Index.html" is the page.
-    const std::string pageName = upperAscii(plan_.leaf);
-    const bool listedWithout =
-        !rules_.rulesFor(folder.path).excluded(plan_.leaf, false) &&
-        std::ranges::none_of(folder.entries, [&](const Entry& e) {
-            return e.name.size() == pageName.size() && upperAscii(e.name) == pageName;
-        });
+    const bool listedWithout = pageAbsent(folder.path, folder.entries);
     FolderFiles files =
         build(folder.path, folder.entries, std::move(subfolders), folder.held.get());
     if (files.listingFailure) files.page.text = std::unexpected(*files.listingFailure);
@@ -150,10 +143,22 @@ std::uint64_t StaticWalk::finished(const TreeScan::Finished& folder, bool onlySt
             writtenAhead = true;
         }
     }
-    if (!writtenAhead) built_.put(folder.folder, files.page, files.listing, folder.entries);
+    if (!writtenAhead)
+        built_.put(folder.folder, files.page, files.listing, folder.entries, listedWithout);
     keepSums(folder.folder, std::move(files.sums));
     if (observer_ != nullptr) observer_->folderRead({folder.folder, folder.path, folder.entries});
     return files.page.text ? files.added : 0;
+}
+
+// A page the listing just read does not hold is not looked for again. Names compare in any
+// case: on a file system that folds case, "Index.html" is the page. A page the rules leave out
+// is not in the listing whether it is on disk or not.
+bool StaticWalk::pageAbsent(const std::string& folder, const FolderEntries& entries) const {
+    const std::string pageName = upperAscii(plan_.leaf);
+    return !rules_.rulesFor(folder).excluded(plan_.leaf, false) &&
+           std::ranges::none_of(entries, [&](const Entry& e) {
+               return e.name.size() == pageName.size() && upperAscii(e.name) == pageName;
+           });
 }
 
 // A page not kept whole is built again from a new listing of its folder.
@@ -179,6 +184,7 @@ StaticWalk::ToWrite StaticWalk::buildAgain(const ScanShape& shape, const Turn& t
     FolderFiles files = build(turn.path, *entries, shape.subfoldersOf(turn.folder), nullptr);
     if (files.listingFailure) return {std::unexpected(*files.listingFailure), {}, {}};
     ToWrite again;
+    again.pageAbsent = pageAbsent(turn.path, *entries);
     if (!files.page.unchanged) again.page = std::move(files.page.text);
     again.listing = std::move(files.listing);
     again.sums = std::move(files.sums);
@@ -259,8 +265,10 @@ private:
             ~Ready() { pages.ready(folder, std::move(ready)); }
         } result{walk_.built_, turn.folder};
         std::string page;
+        bool absent = false;
         if (claimed.state == Built::State::Text) {
             page = walk_.built_.whole(*claimed.held);
+            absent = claimed.held->pageAbsent;
         } else {
             ToWrite again = walk_.buildAgain(shape_, turn,
                                              claimed.state == Built::State::Compact
@@ -278,8 +286,9 @@ private:
                 return;
             }
             page = std::move(**again.page);
+            absent = again.pageAbsent;
         }
-        std::optional<Built> ahead = walk_.writeAheadOf(turn.path, page, nullptr, false);
+        std::optional<Built> ahead = walk_.writeAheadOf(turn.path, page, nullptr, absent);
         result.ready = ahead ? std::move(*ahead) : Built::text(std::move(page));
     }
 

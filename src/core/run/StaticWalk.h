@@ -57,6 +57,7 @@ public:
         std::optional<std::string> listing;
         std::unique_ptr<PendingFile> pending; // the page, written beside its target
         std::optional<std::string> sums = std::nullopt; // SHA256SUMS, new or changed
+        bool pageAbsent = false; // the listing it was built from held no file of its name
     };
 
 private:
@@ -71,6 +72,8 @@ private:
     ToWrite buildAgain(const ScanShape& shape, const Turn& turn,
                        const std::optional<CompactListing>& compact);
     ToWrite filesOf(const ScanShape& shape, const Turn& turn);
+    // Whether `entries`, as the rules of `folder` list it, hold no file of the page's name.
+    bool pageAbsent(const std::string& folder, const FolderEntries& entries) const;
     bool cancelled() const { return cancel_ != nullptr && cancel_->load(); }
     // SHA256SUMS built during the scan waits here for its folder's turn.
     void keepSums(std::uint32_t folder, std::optional<std::string> sums);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
@@ -87,12 +88,16 @@ public:
     void folderVisited(const std::string& folder) override {
         visited.push_back(folder);
         if (folder == cancelAt) cancel = true;
+        if (folder == otherRunAt && otherRun) otherRun();
     }
-    void pageNotWritten(const Failure&) override {}
+    void pageNotWritten(const Failure& failure) override { notWritten.push_back(failure.path); }
     void runStopped(RunAlert, const Failure& failure) override { stoppedAt = failure.path; }
 
     std::vector<std::string> visited;
+    std::vector<std::string> notWritten;
     std::string cancelAt;
+    std::string otherRunAt; // where `otherRun` is called, once the walk has reached it
+    std::function<void()> otherRun;
     std::string stoppedAt;
     std::atomic<bool> cancel = false;
 };
@@ -228,9 +233,77 @@ TEST_P(PagesWrittenAheadTest, ADeepChainStaysWithinTheOpenFileLimit) {
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
+TEST_P(PagesWrittenAheadTest, AnotherRunMeanwhileLeavesThePagesWaitingInPlace) {
+    // With the walk at a/1/, the pages after it wait beside their targets (as many as the room
+    // lets): a whole run over the same tree then must not take them for stale.
+    Turns turns;
+    turns.otherRunAt = dir / "a/1/";
+    std::vector<std::string> waiting;
+    turns.otherRun = [&] {
+        waiting = leftovers();
+        RunSettings settings;
+        settings.Address = dir.path();
+        PosixFileSystem own;
+        brevlane::Run other(own, clock, PageSettings{}, settings, jobs());
+        Turns otherTurns;
+        EXPECT_EQ(other.execute(otherTurns), RunOutcome::Done);
+        EXPECT_EQ(otherTurns.notWritten, std::vector<std::string>{});
+        // The helpers may have written more meanwhile; none of those waiting went.
+        for (const std::string& file : waiting)
+            EXPECT_TRUE(fs::exists(file)) << file;
+    };
+    ASSERT_EQ(run(turns), RunOutcome::Done) << turns.stoppedAt;
+    if (jobs() > 1 || roomForAll()) {
+        EXPECT_FALSE(waiting.empty()) << "no page was waiting when the other run came";
+    }
+    EXPECT_EQ(turns.notWritten, std::vector<std::string>{});
+    EXPECT_EQ(withPage().size(), 21u);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(JobsAndRoom, PagesWrittenAheadTest,
-                         ::testing::Combine(::testing::Values(1u, 2u, 4u, 8u),
+                         ::testing::Combine(::testing::Values(1u, 2u, 4u, 8u, 16u),
                                             ::testing::Values(SIZE_MAX, std::size_t{3})));
+
+// Far more folders than descriptors: the pages that may wait, the folders the scan holds and
+// the ones the walk reaches all come out of a soft limit of 256.
+class OpenFileLimitTest : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(OpenFileLimitTest, TwentyThousandFoldersUnderALimitOf256GetEveryPage) {
+    TempDir dir;
+    constexpr int tops = 20, below = 1000;
+    for (int top = 0; top < tops; ++top) {
+        const std::string folder = dir / std::to_string(top);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        for (int i = 0; i < below; ++i)
+            ASSERT_EQ(::mkdir((folder + "/" + std::to_string(i)).c_str(), 0755), 0);
+    }
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    struct rlimit low = before;
+    low.rlim_cur = std::min<rlim_t>(before.rlim_cur, 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    RunSettings settings;
+    settings.Address = dir.path();
+    PosixFileSystem files;
+    SystemClock clock;
+    brevlane::Run walk(files, clock, PageSettings{}, settings, GetParam());
+    Turns turns;
+    const RunOutcome outcome = walk.execute(turns);
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_EQ(outcome, RunOutcome::Done) << turns.stoppedAt;
+    EXPECT_EQ(turns.notWritten, std::vector<std::string>{});
+    std::size_t pages = 0, temporary = 0;
+    for (const auto& item : fs::recursive_directory_iterator(dir.path())) {
+        const std::string name = item.path().filename().string();
+        pages += name == "index.html";
+        temporary += name.starts_with(".brevlane-");
+    }
+    EXPECT_EQ(pages, 1u + tops + tops * below);
+    EXPECT_EQ(temporary, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, OpenFileLimitTest, ::testing::Values(1u, 16u));
 
 } // namespace
 } // namespace brevlane
