@@ -58,6 +58,16 @@ std::expected<HashedFile, Failure> FileHasher::hashAt(int folder, const std::str
 
 std::expected<FileHasher::Attempt, Failure> FileHasher::attempt(int folder, const std::string& name,
                                                                 DigestCache* cache, int number) {
+    // A file the cache knows by its stamp as it stands is not opened: its identity, size and
+    // times are all a digest is trusted on, and the name gives them as well as a descriptor.
+    if (cache != nullptr && number == 1) {
+        struct stat listed {};
+        if (::fstatat(folder, name.c_str(), &listed, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(listed.st_mode)) {
+            const FileStamp stamp = stampOf(listed);
+            if (auto known = cache->find(stamp)) return Attempt{{stamp, *known, true}, true};
+        }
+    }
     struct stat before {};
     auto fd = openRegular(folder, name, before);
     if (!fd) return std::unexpected(std::move(fd.error()));
