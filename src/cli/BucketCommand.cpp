@@ -71,8 +71,8 @@ ExitCode settle(CommandContext& command, BucketFileSystem& bucket, std::size_t p
         StateTimer timer;
         RunDriver driver(bucket, command.clock, view, view, timer, options.page, options.run,
                          report);
-        driver.setJobs(options.jobs.value_or(defaultBucketJobs));
-        driver.setPublish(options.publish);
+        driver.setOptions(
+            {.jobs = options.jobs.value_or(defaultBucketJobs), .publish = options.publish});
         const RunOutcome outcome = driver.CreateFiles(nullptr);
         if (outcome != RunOutcome::Done || !view.unwrittenPages().empty()) {
             if (view.stopReason()) command.err.writeLine("brevlane-cli: " + *view.stopReason());

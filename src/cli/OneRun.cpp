@@ -21,10 +21,11 @@ RunOutcome drive(CommandContext& command, CliRunView& view, RunReport& report,
     StateTimer timer;
     FileSystem& pages = hooks.pages != nullptr ? *hooks.pages : command.fs;
     RunDriver driver(pages, command.clock, view, view, timer, options.page, options.run, report);
-    if (options.jobs) driver.setJobs(*options.jobs);
-    driver.setPublish(options.publish);
-    driver.observeScan(hooks.observer);
-    if (command.digests != nullptr) driver.hashWith(&command.digests->hashing());
+    driver.setOptions({.jobs = options.jobs.value_or(RunDriver::defaultJobs()),
+                       .publish = options.publish,
+                       .observer = hooks.observer,
+                       .hashing = command.digests != nullptr ? &command.digests->hashing()
+                                                             : nullptr});
     const RunOutcome result =
         driver.CreateFiles(hooks.stopSignals ? hooks.stopSignals->stopAsked() : nullptr);
     // A stop asked for during the run ends the program now, whatever the run came to.

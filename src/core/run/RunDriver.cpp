@@ -19,9 +19,9 @@ RunDriver::RunDriver(FileSystem& fs, const Clock& clock, RunInputs& inputs, RunE
 RunOutcome RunDriver::CreateFiles(const std::atomic<bool>* cancel) {
     const auto settings = begin();
     if (!settings) return RunOutcome::Refused;
-    Run run(fs_, clock_, page_, *settings, jobs_, publish_);
-    run.observe(observer_);
-    run.hashWith(hashing_);
+    Run run(fs_, clock_, page_, *settings, options_.jobs, options_.publish);
+    run.observe(options_.observer);
+    run.hashWith(options_.hashing);
     return finish(run.execute(*this, cancel));
 }
 

@@ -52,18 +52,26 @@ public:
     }
     void runStopped(RunAlert alert, const Failure& failure) override;
 
-    // How many threads read folders and build pages; what the user sees keeps its order
-    // whatever the number. The default is one for each CPU the process may use.
-    void setJobs(unsigned jobs) { jobs_ = jobs == 0 ? 1 : jobs; }
-    // What the runs of CreateFiles read is told to `observer` (none by default).
-    void observeScan(ScanObserver* observer) { observer_ = observer; }
-    unsigned jobs() const { return jobs_; }
+    // How the runs of CreateFiles go, beyond the settings the windows edit.
+    struct Options {
+        // Threads that read folders and build pages; what the user sees keeps its order
+        // whatever the number. Default: one for each CPU the process may use.
+        unsigned jobs = defaultJobs();
+        // What the walk writes besides the pages: dates, parent rows, listings, checksums.
+        // Default: nothing besides.
+        PublishOptions publish = {};
+        // Told what the runs read. Default: none.
+        ScanObserver* observer = nullptr;
+        // Where digests come from with checksums on. Default: none (no SHA256SUMS then).
+        FolderHashing* hashing = nullptr;
+    };
+    void setOptions(Options options) {
+        if (options.jobs == 0) options.jobs = 1;
+        options_ = options;
+    }
+    const Options& options() const { return options_; }
+    unsigned jobs() const { return options_.jobs; }
     static unsigned defaultJobs();
-
-    // What the walk writes besides the pages: dates, parent rows, JSON listings.
-    void setPublish(const PublishOptions& publish) { publish_ = publish; }
-    // Where digests come from with checksums on (none by default: no SHA256SUMS then).
-    void hashWith(FolderHashing* hashing) { hashing_ = hashing; }
 
 private:
     FileSystem& fs_;
@@ -74,10 +82,7 @@ private:
     const PageSettings& page_;
     RunSettings& run_;
     RunReport& report_;
-    unsigned jobs_ = defaultJobs();
-    ScanObserver* observer_ = nullptr;
-    PublishOptions publish_;
-    FolderHashing* hashing_ = nullptr;
+    Options options_;
     bool resume_ = false;
 };
 

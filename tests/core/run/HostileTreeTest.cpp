@@ -31,7 +31,7 @@ protected:
         RecordingRunView view(events, start);
         view.onVisit = onVisit;
         RunDriver driver(fs, clock, view, view, timer, page, settings, report);
-        driver.setJobs(jobs);
+        driver.setOptions({.jobs = jobs});
         return driver.CreateFiles();
     }
     std::size_t reportLines() const {

@@ -42,7 +42,7 @@ Outcome runWith(FileSystem& files, const std::string& dir, unsigned jobs, const 
     RunSettings settings = start;
     RunReport report;
     RunDriver driver(files, clock, view, view, timer, page, settings, report);
-    driver.setJobs(jobs);
+    driver.setOptions({.jobs = jobs});
     outcome.result = driver.CreateFiles();
     outcome.report = report.text();
     std::error_code error;
@@ -180,7 +180,7 @@ protected:
         RunSettings settings;
         RunReport report;
         RunDriver driver(fake, clock, view, view, timer, page, settings, report);
-        driver.setJobs(jobs);
+        driver.setOptions({.jobs = jobs});
         outcome.result = driver.CreateFiles();
         outcome.report = report.text();
         return outcome;
@@ -283,7 +283,7 @@ TEST(RunDriverJobs, AFolderChangedDuringARunIsListedAsTheNextRunFindsIt) {
     for (const unsigned jobs : {1u, 4u}) {
         SCOPED_TRACE(jobs);
         RunDriver driver(files, clock, view, view, timer, page, settings, report);
-        driver.setJobs(jobs);
+        driver.setOptions({.jobs = jobs});
         ASSERT_EQ(driver.CreateFiles(), RunOutcome::Done);
         const std::string b = readFile(dir / "b/index.html");
         if (jobs == 1) {

@@ -48,8 +48,7 @@ protected:
         RunReport report;
         RunSettings settings;
         RunDriver driver(files, clock, view, view, timer, page, settings, report);
-        driver.setJobs(GetParam());
-        driver.setPublish(publish);
+        driver.setOptions({.jobs = GetParam(), .publish = publish});
         return driver.CreateFiles();
     }
 

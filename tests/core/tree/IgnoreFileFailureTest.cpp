@@ -53,7 +53,7 @@ TEST_P(IgnoreFileFailureTest, TheRunIsRefusedNamingTheFileBeforeAnyPage) {
     run.CodeSelect = kind;
     RunReport report;
     RunDriver driver(fileSystem, clock, view, view, timer, page, run, report);
-    driver.setJobs(3);
+    driver.setOptions({.jobs = 3});
     EXPECT_EQ(driver.CreateFiles(), RunOutcome::Refused);
 
     const std::string refusal =

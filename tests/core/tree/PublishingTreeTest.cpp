@@ -140,7 +140,7 @@ protected:
         RunReport report;
         RunSettings settings = run;
         RunDriver driver(fileSystem, clock, view, view, timer, page, settings, report);
-        driver.setJobs(3);
+        driver.setOptions({.jobs = 3});
         return driver.CreateFiles();
     }
 

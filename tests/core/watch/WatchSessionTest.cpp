@@ -83,7 +83,7 @@ protected:
         RunSettings settings = run;
         RunDriver driver(fileSystem, clock, runView, runView, timer, pageSettings, settings,
                          report);
-        driver.observeScan(observer);
+        driver.setOptions({.observer = observer});
         ASSERT_EQ(driver.CreateFiles(), RunOutcome::Done) << ::testing::PrintToString(events);
     }
 
