@@ -465,6 +465,12 @@ TEST_F(WatchCliTest, AFolderThatCannotBeReadIsNamedOnceAndWatchingGoesOn) {
         [&] { return readFile(site / "a/index.html").find("new.txt") != std::string::npos; },
         10s));
     std::this_thread::sleep_for(200ms);
+    const std::string before = readFile(site / "a/index.html");
+    // Made readable, it is taken in: listed, sized and paged.
+    ::chmod((site / "a/private").c_str(), 0777);
+    EXPECT_TRUE(Background::waitFor(
+        [&] { return fs::exists(site / "a/private/index.html"); }, 10s));
+    ::chmod((site / "a/private").c_str(), 0700);
     cli.signal(SIGTERM);
     EXPECT_EQ(cli.exitCode(10s), 0);
     const std::string err = cli.err();
@@ -474,10 +480,8 @@ TEST_F(WatchCliTest, AFolderThatCannotBeReadIsNamedOnceAndWatchingGoesOn) {
     EXPECT_NE(err.find(told), std::string::npos) << err;
     EXPECT_EQ(err.find(told), err.rfind(told)) << err;
     EXPECT_EQ(err.find("trying again"), std::string::npos) << err;
-    EXPECT_NE(readFile(site / "a/index.html")
-                  .find(R"(<A HREF="private/index.html">private</A></TD><TD  Class="info" ></TD>)"),
+    EXPECT_NE(before.find(R"(<A HREF="private/index.html">private</A></TD><TD  Class="info" ></TD>)"),
               std::string::npos);
-    EXPECT_FALSE(fs::exists(site / "a/private/index.html"));
 }
 
 // Removed with everything in it, the start folder ends the watch, though the watch holds it

@@ -107,6 +107,19 @@ check_sums "$scratch/right"
 [[ $(stat -c %s "$cache") == "$one" ]] ||
     fail "the shared cache lost entries ($(stat -c %s "$cache") bytes, not $one; $entry an entry)"
 
+# A SHA256SUMS this program did not write (a mirror's, signed upstream) is never replaced;
+# the files beside it still get their digests on the page.
+upstream=$scratch/upstream
+mkdir -p "$upstream/release"
+printf 'iso' >"$upstream/release/d.iso"
+(cd "$upstream/release" && sha256sum d.iso >SHA256SUMS && echo '# signed upstream' >>SHA256SUMS)
+cp "$upstream/release/SHA256SUMS" "$scratch/upstream.sums"
+run "$upstream" || fail "a run over a mirror's own SHA256SUMS exited $?"
+cmp -s "$scratch/upstream.sums" "$upstream/release/SHA256SUMS" ||
+    fail "a SHA256SUMS this program did not write was replaced"
+grep -q "title=\"SHA-256: $(sha256sum "$upstream/release/d.iso" | cut -c1-64)\"" \
+    "$upstream/release/index.html" || fail "no digest beside a mirror's own SHA256SUMS"
+
 # Watch mode: one file changed, that folder's SHA256SUMS is right again.
 "$cli" -q --json --readme --checksums sha256 -p "$templates/modern.blp" --watch --settle 50 \
     "$tree" 2>"$scratch/watch.err" &

@@ -81,6 +81,12 @@ private:
         FolderSums sums = folder_.reads->sumsOf(names);
         digests_ = std::move(sums.digests);
         if (sums.text.empty()) return {};
+        // A SHA256SUMS this program did not write (a mirror's own, signed upstream) is the
+        // folder's file like any other: never replaced.
+        const bool present = std::ranges::any_of(
+            folder_.entries, [&](const Entry& entry) { return entry.name == plan_.sumsLeaf; });
+        if (present && folder_.reads->isForeign && folder_.reads->isForeign(plan_.sumsLeaf))
+            return {};
         const bool listed = !folder_.rules.excluded(plan_.sumsLeaf, false);
         // One the rules leave out is not in the listing to tell its size.
         const auto unlistedSame = [&] {

@@ -59,6 +59,9 @@ struct FolderReads {
     // The digests of the folder's regular files `names`, and their SHA256SUMS lines in that
     // order. Default: none (no checksums).
     std::function<FolderSums(std::span<const std::string> names)> sumsOf;
+    // Whether the folder's file `leaf` is certainly not one this program wrote. Default: none
+    // (every file of the run's names counts as its own).
+    std::function<bool(const std::string& leaf)> isForeign;
 };
 
 // A folder as its files are built from it.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -416,30 +417,67 @@ std::expected<void, Failure> AtomicWriter::putInPlace(PendingFile& pending) {
 
 namespace {
 
-// Whether the regular file `leaf` of the folder open at `dir` carries the program's mark.
-bool marked(int dir, const std::string& leaf) {
-    if (hasBadLeafCharacters(leaf) || leaf.size() > NAME_MAX) return false;
+// The identity of the regular file `leaf` of the folder open at `dir` when it carries the
+// program's mark.
+std::optional<std::pair<dev_t, ino_t>> marked(int dir, const std::string& leaf) {
+    if (hasBadLeafCharacters(leaf) || leaf.size() > NAME_MAX) return std::nullopt;
     FileDescriptor file(
         ::openat(dir, leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat info {};
-    return file.valid() && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) &&
-           hasOwnMark(file.get());
+    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        !hasOwnMark(file.get()))
+        return std::nullopt;
+    return std::pair{info.st_dev, info.st_ino};
 }
 
 } // namespace
 
 bool AtomicWriter::holdsOwnFile(const std::string& folder, const std::string& leaf) {
     auto dir = folders_.openListing(folder);
-    return dir && marked(dir->get(), leaf);
+    return dir && marked(dir->get(), leaf).has_value();
+}
+
+bool AtomicWriter::holdsForeignFile(const std::string& folder, const std::string& leaf) {
+    auto dir = folders_.openListing(folder);
+    if (!dir || hasBadLeafCharacters(leaf) || leaf.size() > NAME_MAX) return false;
+    FileDescriptor file(
+        ::openat(dir->get(), leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat info {};
+    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    return keepsMarks(file.get()) && !hasOwnMark(file.get());
 }
 
 std::expected<bool, Failure> AtomicWriter::removeOwnFile(const std::string& folder,
                                                          const std::string& leaf) {
     auto dir = folders_.openToWrite(folder);
     if (!dir) return std::unexpected(dir.error());
-    if (!marked(dir->get(), leaf)) return false;
-    if (::unlinkat(dir->get(), leaf.c_str(), 0) != 0) {
+    const auto checked = marked(dir->get(), leaf);
+    if (!checked) return false;
+    // The name may be given to another file between the check and the removal: it is moved
+    // aside first, and what was moved is removed only when it is the file checked.
+    std::uint64_t random = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        random = random_();
+    }
+    // Not a temporary file's name: were the file moved back refused, a later run's cleaning
+    // of stale temporary files must not take it.
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(random));
+    const std::string aside = std::string(".brevlane-removing-") + hex;
+    if (::renameat2(dir->get(), leaf.c_str(), dir->get(), aside.c_str(), RENAME_NOREPLACE) != 0) {
         const int error = errno;
+        return std::unexpected(failureFromErrno(error, folder + leaf));
+    }
+    struct stat moved {};
+    if (::fstatat(dir->get(), aside.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0 ||
+        moved.st_dev != checked->first || moved.st_ino != checked->second) {
+        (void)::renameat2(dir->get(), aside.c_str(), dir->get(), leaf.c_str(), RENAME_NOREPLACE);
+        return false;
+    }
+    if (::unlinkat(dir->get(), aside.c_str(), 0) != 0) {
+        const int error = errno;
+        (void)::renameat2(dir->get(), aside.c_str(), dir->get(), leaf.c_str(), RENAME_NOREPLACE);
         return std::unexpected(failureFromErrno(error, folder + leaf));
     }
     return true;

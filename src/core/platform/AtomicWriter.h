@@ -26,6 +26,7 @@ public:
                                               ReplaceMode mode);
     bool isOwnTemporary(std::string_view name) const;
     bool holdsOwnFile(const std::string& folder, const std::string& leaf);
+    bool holdsForeignFile(const std::string& folder, const std::string& leaf);
     std::expected<bool, Failure> removeOwnFile(const std::string& folder, const std::string& leaf);
     // One file of `replaceFiles` in `Replace` mode, in two halves: checked and written beside
     // its target, then renamed over it.

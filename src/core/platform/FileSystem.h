@@ -212,6 +212,13 @@ public:
         (void)leaf;
         return false;
     }
+    // Whether the file `leaf` of `folder` is a regular file that certainly is not one this
+    // program wrote: the folder's file system keeps marks, and it has none.
+    virtual bool holdsForeignFile(const std::string& folder, const std::string& leaf) {
+        (void)folder;
+        (void)leaf;
+        return false;
+    }
     virtual std::expected<bool, Failure> removeOwnFile(const std::string& folder,
                                                        const std::string& leaf) {
         (void)folder;

@@ -1,5 +1,6 @@
 #include "core/platform/OwnMark.h"
 
+#include <cerrno>
 #include <cstring>
 #include <sys/xattr.h>
 
@@ -22,6 +23,12 @@ bool hasOwnMark(int fd) {
     const ssize_t got = ::fgetxattr(fd, markName, value, sizeof value);
     return got == static_cast<ssize_t>(sizeof markValue - 1) &&
            std::memcmp(value, markValue, sizeof markValue - 1) == 0;
+}
+
+bool keepsMarks(int fd) {
+    char value[sizeof markValue] = {};
+    if (::fgetxattr(fd, markName, value, sizeof value) >= 0) return true;
+    return errno != ENOTSUP && errno != EOPNOTSUPP;
 }
 
 } // namespace brevlane

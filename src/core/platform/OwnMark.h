@@ -9,5 +9,7 @@ namespace brevlane {
 void markOwn(int fd);
 // Whether the file open at `fd` carries the mark.
 bool hasOwnMark(int fd);
+// Whether the file system of the file open at `fd` keeps marks at all.
+bool keepsMarks(int fd);
 
 } // namespace brevlane

@@ -49,6 +49,9 @@ public:
     bool holdsOwnFile(const std::string& folder, const std::string& leaf) override {
         return writer_.holdsOwnFile(folder, leaf);
     }
+    bool holdsForeignFile(const std::string& folder, const std::string& leaf) override {
+        return writer_.holdsForeignFile(folder, leaf);
+    }
     std::expected<bool, Failure> removeOwnFile(const std::string& folder,
                                                const std::string& leaf) override {
         return writer_.removeOwnFile(folder, leaf);

@@ -12,6 +12,7 @@ FolderReads localFolderReads(FileSystem& fs, FolderHashing* hashing, const std::
         reads.sumsOf = [hashing, &folder, held](std::span<const std::string> names) {
             return hashing->sumsOf(folder, held, names);
         };
+    reads.isForeign = [&fs, &folder](const std::string& leaf) { return fs.holdsForeignFile(folder, leaf); };
     return reads;
 }
 

@@ -17,7 +17,8 @@ RunOutcome Run::execute(RunEvents& events, const std::atomic<bool>* cancel) {
     StaleFiles stale;
     const auto settleUp = [&](RunOutcome outcome) {
         if (outcome == RunOutcome::Done)
-            stale.settleUp(fs_, plan_.ownFiles(), plan_.publish.removeStale, events);
+            stale.settleUp(fs_, {plan_.leaf, plan_.jsonLeaf, plan_.sumsLeaf},
+                           plan_.publish.removeStale, events);
         return outcome;
     };
     if (!plan_.scripts) {

@@ -28,7 +28,7 @@ void StaleFiles::settleUp(FileSystem& fs, const std::vector<std::string>& leaves
             }
             events.staleFileFound(folder + leaf, removed);
         }
-        if (!held) continue;
+        if (!held && !remove) continue;
         auto below = fs.listSubfolders(folder);
         if (!below) continue;
         for (auto name = below->rbegin(); name != below->rend(); ++name)

@@ -11,7 +11,9 @@ namespace brevlane {
 
 // Folders a run leaves out (hidden or excluded), as the walk meets them, and the pages and
 // listings this program wrote into them before they were left out: such a page still lists
-// what the rules now hide. A folder below is looked into only where its parent held one.
+// what the rules now hide. Told of, a folder below is looked into only where its parent held
+// one; removed, every folder below is looked into, so that none is left behind once the
+// pages above it are gone.
 class StaleFiles {
 public:
     // From any thread.

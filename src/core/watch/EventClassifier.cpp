@@ -99,6 +99,13 @@ bool EventClassifier::take(const WatchEvent& event) {
     // Whatever changed, even one entry in place, the folder is listed again: its entries are
     // not kept, and its page and the totals above it are built from the new listing.
     dirty_.relist(*folder);
+    if ((event.mask & IN_ATTRIB) && (event.mask & IN_ISDIR)) {
+        // A subfolder that could not be read or watched may be now: it is taken in anew.
+        const auto child = folder->children.find(event.name);
+        if (child != folder->children.end() && (!child->second->listed || child->second->watch < 0))
+            relistAsNew(*child->second);
+        return true;
+    }
     if (event.mask & IN_ISDIR) {
         if (event.mask & IN_MOVED_FROM) {
             pendingMoves_[event.cookie] = MoveStart{folder, event.name};
