@@ -2,6 +2,7 @@
 
 #include "cli/CliWatchView.h"
 #include "cli/WatchLimit.h"
+#include "core/platform/FreeMemory.h"
 #include "core/watch/Inotify.h"
 #include "core/watch/QuietTimer.h"
 #include "core/watch/WatchSession.h"
@@ -63,6 +64,9 @@ ExitCode watchTree(const CommandContext& command, const std::string& folder,
                    const FirstRun& firstRun) {
     const CliOptions& options = command.options;
     CliWatchView view(command.out, command.err, command.clock, options.quiet);
+    // Watching lasts: a huge folder's listing and page, in the first run or an update, go
+    // back to the system once freed, so the next page is never built beside them.
+    freeLargeBlocksAtOnce();
     // A reader of the output that went away is told of on stderr; it does not end the watch.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;

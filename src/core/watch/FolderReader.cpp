@@ -123,6 +123,11 @@ void FolderReader::relistBelow(WatchedFolder& top, std::vector<WatchedFolder*>& 
 void FolderReader::refresh(WatchedFolder& folder, std::vector<WatchedFolder*>& added) {
     const std::string path = tree_.pathOf(folder);
     dirty_.rebuildPage(folder);
+    // A listing kept from earlier in the update goes before the new one is read, so a huge
+    // folder is never held twice (a rules change lists its subtree before the subfolders' own
+    // notices do).
+    if (const auto kept = listings_.find(&folder); kept != listings_.end())
+        FolderEntries().swap(kept->second);
     auto entries = fs_.readFolder(path);
     bool rulesChanged = false;
     if (entries) {

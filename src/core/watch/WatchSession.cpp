@@ -1,5 +1,6 @@
 #include "core/watch/WatchSession.h"
 
+#include "core/platform/FreeMemory.h"
 #include "core/platform/TreeScope.h"
 #include "core/watch/FolderOwn.h"
 
@@ -50,6 +51,7 @@ std::expected<RunOutcome, WatchFailure> WatchSession::start(const StopAsked& sto
     const bool done = pages_.writePages(stopAsked);
     pages_.tellPages(true);
     reader_.letGoAll();
+    returnFreeMemory(); // between updates only the tree's state is held
     return done ? RunOutcome::Done : RunOutcome::Cancelled;
 }
 
@@ -108,6 +110,7 @@ std::expected<RunOutcome, WatchFailure> WatchSession::adoptRun() {
     dirty_.clearPages();
     reader_.letGoAll();
     pages_.tellPages(true);
+    returnFreeMemory(); // what the run held: between updates only the tree's state is held
     if (reader_.limitReached()) return failure(WatchFailure::Kind::WatchLimit);
     return RunOutcome::Done;
 }
@@ -144,6 +147,7 @@ std::expected<RunOutcome, WatchFailure> WatchSession::update(const StopAsked& st
     // full run finds them, as far as the listings go.
     const bool done = pages_.writePages(stopAsked);
     reader_.letGoAll();
+    returnFreeMemory();
     if (reader_.limitReached()) return failure(WatchFailure::Kind::WatchLimit);
     return done ? RunOutcome::Done : RunOutcome::Cancelled;
 }
