@@ -131,8 +131,9 @@ were written whole; 1 when a page failed and the run stopped (the path and the r
 stderr, and no log is saved), or the project set could not be saved; 2 for bad usage, a
 missing FOLDER or a project set that cannot be read; 3 when the run went through but some
 pages, the report or the log could not be written, or a folder or entry could not be read
-(each page is named on stderr and after the report, under "Pages not written:"). A .brevlaneignore file that cannot be read
-stops the run before any page is written, with status 2.
+(each page is named on stderr and after the report, under "Pages not written:"). A
+.brevlaneignore file that cannot be read stops the run before any page is written, with
+status 2.
 With --watch: 0 when stopped by SIGINT or SIGTERM; 1 when the first run failed, the
 folder was removed or renamed, or the system's limit of inotify watches was reached.
 With s3://: credentials and region as aws-cli reads them (AWS_ACCESS_KEY_ID,

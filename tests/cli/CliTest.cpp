@@ -392,6 +392,19 @@ TEST_F(CliTest, PagesLeftInFoldersNoLongerPublishedAreNamedAndRemovedOnlyWhenOur
     EXPECT_EQ(after.err.find("still online"), std::string::npos) << after.err;
 }
 
+// What tells a rewritten file from one left alone: its inode and modification time, for each
+// of `files` below `dir`.
+std::vector<std::pair<ino_t, std::int64_t>> fileStamps(const TempDir& dir,
+                                                      const std::vector<std::string>& files) {
+    std::vector<std::pair<ino_t, std::int64_t>> found;
+    for (const std::string& file : files) {
+        struct stat info {};
+        EXPECT_EQ(::stat((dir / file).c_str(), &info), 0) << file;
+        found.emplace_back(info.st_ino, info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec);
+    }
+    return found;
+}
+
 // The run's own files excluded: the pages and listings leave them out, and a second run finds
 // every one of them as it would write it.
 TEST_F(CliTest, OwnFilesExcludedAreLeftOutAndASecondRunRewritesNothing) {
@@ -400,14 +413,8 @@ TEST_F(CliTest, OwnFilesExcludedAreLeftOutAndASecondRunRewritesNothing) {
     const std::vector<std::string> options = {"--json", "--exclude", "index.html", "--exclude",
                                               "index.json", site.path()};
     const auto stamps = [&] {
-        std::vector<std::pair<ino_t, std::int64_t>> found;
-        for (const char* file : {"index.html", "index.json", "a/index.html", "a/index.json",
-                                 "a/b/index.html", "a/b/index.json"}) {
-            struct stat info {};
-            EXPECT_EQ(::stat((site / file).c_str(), &info), 0) << file;
-            found.emplace_back(info.st_ino, info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec);
-        }
-        return found;
+        return fileStamps(site, {"index.html", "index.json", "a/index.html", "a/index.json",
+                                 "a/b/index.html", "a/b/index.json"});
     };
     ASSERT_EQ(runCli(scratch, options).exitCode, 0);
     EXPECT_EQ(readFile(site / "a/index.html").find(">index.html</A>"), std::string::npos);
@@ -436,15 +443,7 @@ TEST_F(CliTest, FolderTimesAreTheNewestOfWhatTheyListAndOneRunSettles) {
     const std::vector<std::string> files = {"index.html", "index.json", "a/index.html",
                                             "a/index.json", "a/b/index.html", "a/b/index.json",
                                             "empty/index.html", "empty/index.json"};
-    const auto stamps = [&] {
-        std::vector<std::pair<ino_t, std::int64_t>> found;
-        for (const std::string& file : files) {
-            struct stat info {};
-            EXPECT_EQ(::stat((site / file).c_str(), &info), 0) << file;
-            found.emplace_back(info.st_ino, info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec);
-        }
-        return found;
-    };
+    const auto stamps = [&] { return fileStamps(site, files); };
     const std::vector<std::string> options = {"--date", "modified", "--json", site.path()};
     ASSERT_EQ(runCli(scratch, options).exitCode, 0);
     const auto first = stamps();

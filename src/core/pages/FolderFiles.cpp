@@ -88,12 +88,7 @@ private:
         if (present && folder_.reads->isForeign && folder_.reads->isForeign(plan_.sumsLeaf))
             return {};
         const bool listed = !folder_.rules.excluded(plan_.sumsLeaf, false);
-        // One the rules leave out is not in the listing to tell its size.
-        const auto unlistedSame = [&] {
-            const auto same = holds_(plan_.sumsLeaf, sums.text);
-            return same && *same;
-        };
-        if (listed ? onDisk(plan_.sumsLeaf, sums.text) : unlistedSame()) return {};
+        if (onDisk(plan_.sumsLeaf, sums.text)) return {};
         files.sums = std::move(sums.text);
         files.sumsListed = listed;
         if (!listed) return {};

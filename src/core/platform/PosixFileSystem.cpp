@@ -241,28 +241,36 @@ bool PosixFileSystem::fileExists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+namespace {
+
+// The status of the regular file just opened as `file` (from `path`), or why it cannot be read.
+std::expected<struct stat, Failure> regularFileStatus(const FileDescriptor& file,
+                                                      const std::string& path) {
+    struct stat info {};
+    if (!file.valid() || ::fstat(file.get(), &info) != 0) {
+        const int error = errno;
+        return std::unexpected(failureFromErrno(error, path));
+    }
+    if (!S_ISREG(info.st_mode))
+        return std::unexpected(Failure{FailureKind::Other, path, EINVAL, "not a regular file"});
+    return info;
+}
+
+} // namespace
+
 std::expected<std::string, Failure> PosixFileSystem::readFile(const std::string& path) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!file.valid()) {
-        const int error = errno;
-        return std::unexpected(failureFromErrno(error, path));
-    }
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        const int error = errno;
-        return std::unexpected(failureFromErrno(error, path));
-    }
+    const auto info = regularFileStatus(file, path);
+    if (!info) return std::unexpected(info.error());
     const auto tooLarge = [&] {
         return std::unexpected(
             Failure{FailureKind::Other, path, EFBIG,
                     "larger than " + std::to_string(readFileLimit >> 20) + " MiB"});
     };
-    if (!S_ISREG(info.st_mode))
-        return std::unexpected(Failure{FailureKind::Other, path, EINVAL, "not a regular file"});
-    if (static_cast<std::uint64_t>(info.st_size) > readFileLimit) return tooLarge();
+    if (static_cast<std::uint64_t>(info->st_size) > readFileLimit) return tooLarge();
     std::string content;
-    content.reserve(static_cast<std::size_t>(info.st_size));
+    content.reserve(static_cast<std::size_t>(info->st_size));
     char buffer[65536];
     while (true) {
         const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
@@ -299,21 +307,12 @@ std::expected<std::string, Failure> PosixFileSystem::readFileIn(const std::strin
     // of the tree; O_NONBLOCK: a FIFO swapped in does not wait for a writer.
     FileDescriptor file(
         ::openat(dirFd, leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
-    if (!file.valid()) {
-        const int error = errno;
-        return std::unexpected(failureFromErrno(error, path));
-    }
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        const int error = errno;
-        return std::unexpected(failureFromErrno(error, path));
-    }
-    if (!S_ISREG(info.st_mode))
-        return std::unexpected(Failure{FailureKind::Other, path, EINVAL, "not a regular file"});
+    const auto info = regularFileStatus(file, path);
+    if (!info) return std::unexpected(info.error());
     const std::uint64_t wanted = std::min<std::uint64_t>(limit, readFileLimit) + 1;
     std::string content;
     content.reserve(static_cast<std::size_t>(
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size), wanted)));
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(info->st_size), wanted)));
     char buffer[65536];
     while (content.size() < wanted) {
         const std::size_t room =

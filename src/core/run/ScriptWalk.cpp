@@ -35,8 +35,7 @@ PreparedFolder ScriptWalk::prepare(const std::string& folder) {
     }
     // The listing shows each subfolder's size and time as a static page would.
     const auto filter = [this](const std::string& path, FolderEntries& listed) {
-        if (auto learnt = rules_.learn(path, listed); !learnt) rules_.noteFailure(learnt.error());
-        rules_.rulesFor(path).filter(listed);
+        rules_.publishable(path, listed);
     };
     std::unordered_map<std::string, std::expected<std::uint64_t, Failure>> sizes;
     for (Entry& entry : entries) {

@@ -31,15 +31,13 @@ StaticWalk::StaticWalk(FileSystem& fs, const Clock& clock, const PagePlan& plan,
       room_(std::min(limits.pendingLimit, fs.pendingRoom())) {}
 
 TreeScan::Filter StaticWalk::publishable() {
-    // Hidden and ignored entries are not listed, entered or counted.
     return [this](const std::string& path, FolderEntries& entries) {
-        if (auto learnt = rules_.learn(path, entries); !learnt) rules_.noteFailure(learnt.error());
-        const FolderRules rules = rules_.rulesFor(path);
-        if (stale_ != nullptr)
-            for (const Entry& entry : entries)
-                if (entry.isRealFolder() && rules.excluded(entry.name, true))
-                    stale_->leftOut(path + entry.name + "/");
-        rules.filter(entries);
+        if (stale_ == nullptr) {
+            rules_.publishable(path, entries);
+            return;
+        }
+        rules_.publishable(path, entries,
+                           [&](const std::string& name) { stale_->leftOut(path + name + "/"); });
     };
 }
 
@@ -299,14 +297,12 @@ private:
 };
 
 RunOutcome StaticWalk::run(const std::string& start, bool onlyStart, RunEvents& events) {
-    TreeScan::Options scanning{.jobs = limits_.jobs,
-                               .cancel = cancel_,
-                               .onFinished = [&](const TreeScan::Finished& folder) {
-                                   return finished(folder, onlyStart);
-                               },
-                               .filter = publishable(),
-                               .pastUnreadable = plan_.publish.pastUnreadable,
-                               .ownFiles = plan_.ownFiles()};
+    TreeScan::Options scanning = subtreeScan();
+    scanning.jobs = limits_.jobs;
+    scanning.cancel = cancel_;
+    scanning.onFinished = [&](const TreeScan::Finished& folder) {
+        return finished(folder, onlyStart);
+    };
     if (observer_ != nullptr)
         scanning.beforeRead = [this](const std::string& path) { observer_->beforeRead(path); };
     const TreeScan::Result scan = TreeScan::run(fs_, start, scanning);

@@ -63,9 +63,12 @@ public:
 private:
     FolderFiles build(const std::string& folder, FolderEntries& entries, Subfolders subfolders,
                       const HeldFolder* held);
-    TreeScan::Options subtreeScan() { return {.filter = publishable(),
-                                              .pastUnreadable = plan_.publish.pastUnreadable,
-                                              .ownFiles = plan_.ownFiles()}; }
+    // A scan with the run's rules and totals, on the calling thread alone.
+    TreeScan::Options subtreeScan() {
+        return {.filter = publishable(),
+                .pastUnreadable = plan_.publish.pastUnreadable,
+                .ownFiles = plan_.ownFiles()};
+    }
     std::uint64_t finished(const TreeScan::Finished& folder, bool onlyStart);
     std::optional<Built> writeAheadOf(const std::string& path, const std::string& page,
                                       std::unique_ptr<HeldFolder> held, bool listedWithout);

@@ -43,10 +43,13 @@ bool FolderRules::excluded(std::string_view name, bool isFolder) const {
     return false;
 }
 
-void FolderRules::filter(FolderEntries& entries) const {
+void FolderRules::filter(FolderEntries& entries, const LeftOut& leftOutFolder) const {
     // As in git, a symbolic link is no folder for a rule ending in "/", whatever it leads to.
-    std::erase_if(entries,
-                  [&](const Entry& entry) { return excluded(entry.name, entry.isRealFolder()); });
+    std::erase_if(entries, [&](const Entry& entry) {
+        const bool out = excluded(entry.name, entry.isRealFolder());
+        if (out && leftOutFolder && entry.isRealFolder()) leftOutFolder(entry.name);
+        return out;
+    });
 }
 
 } // namespace brevlane

@@ -3,6 +3,7 @@
 #include "core/platform/Entry.h"
 #include "core/tree/IgnorePattern.h"
 
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -32,8 +33,10 @@ public:
     void add(const Patterns& patterns, std::string_view below);
 
     bool excluded(std::string_view name, bool isFolder) const;
+    // Called with the name of each real folder `filter` drops.
+    using LeftOut = std::function<void(const std::string& name)>;
     // Drops every excluded entry, keeping the order of the rest.
-    void filter(FolderEntries& entries) const;
+    void filter(FolderEntries& entries, const LeftOut& leftOutFolder = nullptr) const;
 
     const std::vector<Rule>& rules() const { return rules_; }
 

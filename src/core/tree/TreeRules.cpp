@@ -136,4 +136,10 @@ std::string ignoreFileMessage(const Failure& failure) {
            "keeps private";
 }
 
+void TreeRules::publishable(const std::string& folder, FolderEntries& entries,
+                            const FolderRules::LeftOut& leftOutFolder) {
+    if (auto learnt = learn(folder, entries); !learnt) noteFailure(learnt.error());
+    rulesFor(folder).filter(entries, leftOutFolder);
+}
+
 } // namespace brevlane

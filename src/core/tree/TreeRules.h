@@ -47,6 +47,11 @@ public:
     std::expected<FolderRules::Patterns, Failure> readFor(const std::string& folder,
                                                           const FolderEntries& entries);
 
+    // Learns the folder's ignore file from its listing (a failure is noted) and drops what the
+    // rules leave out: hidden and ignored entries are not listed, entered or counted.
+    void publishable(const std::string& folder, FolderEntries& entries,
+                     const FolderRules::LeftOut& leftOutFolder = nullptr);
+
     // Keeps the failure with the first path, so the one told of does not depend on threads.
     void noteFailure(const Failure& failure);
     std::optional<Failure> failure() const;
