@@ -19,7 +19,7 @@ public:
     CliRunView(OutputStream& messages, std::string startFolder, std::string pageLeaf,
                bool progress);
 
-    std::int16_t checkRunTime() override { return 0; }
+    bool checkRunTime() override { return true; }
     std::string openFolder() override { return startFolder_; }
     void runRefused(const std::string& message) override;
     void runStarted() override;

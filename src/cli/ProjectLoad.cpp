@@ -34,10 +34,9 @@ std::expected<void, UsageError> loadProjectSet(FileSystem& fs, OutputStream& mes
 
     CliPrompter prompter(messages);
     std::string fileAdd;
-    Failure failure;
-    if (!ReadProjectSet(fs, prompter, page, fileAdd, mainPath, &failure))
-        return usageError("cannot read the project set " + mainPath +
-                          (failure.path.empty() ? std::string() : ": " + failureText(failure)));
+    if (auto read = ReadProjectSet(fs, prompter, page, fileAdd, mainPath); !read)
+        return usageError("cannot read the project set " + mainPath + ": " +
+                          failureText(read.error()));
     // The reader goes on after what it only tells (a companion gone since the check above).
     if (prompter.messagesShown() > 0)
         return usageError("the project set " + mainPath + " was not read in full");

@@ -18,9 +18,9 @@ public:
     explicit RecordingRunView(std::vector<std::string>& events, std::string folder = {})
         : events_(events), folder_(std::move(folder)) {}
 
-    std::int16_t checkRunTime() override {
+    bool checkRunTime() override {
         events_.push_back("check " + std::to_string(checkAnswer));
-        return checkAnswer;
+        return checkAnswer == 0;
     }
     std::string openFolder() override { return folder_; }
 

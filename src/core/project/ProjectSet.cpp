@@ -90,20 +90,20 @@ bool readMainLines(const std::vector<std::string_view>& lines, PageSettings& pag
     return true;
 }
 
-bool readCompanion(FileSystem& fs, Prompter& prompter, const std::string& path,
-                   std::string& template_, const char* missingMessage, Failure* failure) {
+std::expected<void, Failure> readCompanion(FileSystem& fs, Prompter& prompter,
+                                           const std::string& path, std::string& template_,
+                                           const char* missingMessage) {
     if (!fs.fileExists(path)) {
         prompter.showMessage(missingMessage);
-        return true;
+        return {};
     }
     auto content = fs.readFile(path);
     if (!content) {
-        if (failure != nullptr) *failure = content.error();
         prompter.showMessage(errorOpening);
-        return false;
+        return std::unexpected(content.error());
     }
     template_ = std::move(*content);
-    return true;
+    return {};
 }
 
 FileWrite fileWrite(const std::string& path, std::string_view text) {
@@ -191,19 +191,18 @@ bool WriteProjectSet(FileSystem& fs, Prompter& prompter, const PageSettings& pag
     return true;
 }
 
-bool ReadProjectSet(FileSystem& fs, Prompter& prompter, PageSettings& page, std::string& fileAdd,
-                    const std::string& mainPath, Failure* failure) {
+std::expected<void, Failure> ReadProjectSet(FileSystem& fs, Prompter& prompter, PageSettings& page,
+                                            std::string& fileAdd, const std::string& mainPath) {
     const ProjectPaths paths = existingProjectPaths(fs, mainPath);
     if (!fs.fileExists(paths.main)) {
         prompter.showMessage(noSaveFiles);
-        return true;
+        return {};
     }
     // Read whole before anything is reset, so a main file that cannot be read costs nothing.
     const auto mainText = fs.readFile(paths.main);
     if (!mainText) {
-        if (failure != nullptr) *failure = mainText.error();
         prompter.showMessage(errorOpening);
-        return false;
+        return std::unexpected(mainText.error());
     }
     // Read into a record of its own and taken only whole: a set cut short or a companion that
     // cannot be read leaves the settings and the Add box as they were.
@@ -212,14 +211,15 @@ bool ReadProjectSet(FileSystem& fs, Prompter& prompter, PageSettings& page, std:
     clearPageSettings(read);
     if (!readMainLines(splitLines(*mainText), read, readFileAdd)) {
         prompter.showMessage(errorOpening);
-        return false;
+        return std::unexpected(Failure{.path = paths.main, .detail = "not a whole project set"});
     }
-    if (!readCompanion(fs, prompter, paths.start, read.htmlStart, noStartFile, failure) ||
-        !readCompanion(fs, prompter, paths.end, read.htmlEnd, noEndFile, failure))
-        return false;
+    if (auto start = readCompanion(fs, prompter, paths.start, read.htmlStart, noStartFile); !start)
+        return start;
+    if (auto end = readCompanion(fs, prompter, paths.end, read.htmlEnd, noEndFile); !end)
+        return end;
     page = std::move(read);
     fileAdd = std::move(readFileAdd);
-    return true;
+    return {};
 }
 
 } // namespace brevlane

@@ -4,6 +4,7 @@
 #include "core/project/Prompter.h"
 #include "core/settings/PageSettings.h"
 
+#include <expected>
 #include <string>
 
 namespace brevlane {
@@ -42,11 +43,11 @@ bool WriteProjectSet(FileSystem& fs, Prompter& prompter, const PageSettings& pag
                      const std::string& mainPath, WriteMode mode);
 
 // Replaces `page` with the set named from `mainPath`. The file-type line is added entry by
-// entry through the Add rule, with `fileAdd` as the Add box. Returns false only after
-// "Error opening file." (why goes to `failure` when given), and then `page` and `fileAdd` are
-// as they were; a missing main file or companion is told and counts as run to its end. Only
-// regular files of up to `readFileLimit` are read.
-bool ReadProjectSet(FileSystem& fs, Prompter& prompter, PageSettings& page, std::string& fileAdd,
-                    const std::string& mainPath, Failure* failure = nullptr);
+// entry through the Add rule, with `fileAdd` as the Add box. Fails only after "Error opening
+// file.", with why, and then `page` and `fileAdd` are as they were; a missing main file or
+// companion is told and counts as read to its end. Only regular files of up to
+// `readFileLimit` are read.
+std::expected<void, Failure> ReadProjectSet(FileSystem& fs, Prompter& prompter, PageSettings& page,
+                                            std::string& fileAdd, const std::string& mainPath);
 
 } // namespace brevlane

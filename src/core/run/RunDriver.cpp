@@ -27,7 +27,7 @@ RunOutcome RunDriver::CreateFiles(const std::atomic<bool>* cancel) {
 
 std::optional<RunSettings> RunDriver::begin() {
     if (run_.CreateCodeCheck) {
-        if (inputs_.checkRunTime() != 0) return std::nullopt;
+        if (!inputs_.checkRunTime()) return std::nullopt;
         timer_.setOn(true);
     } else {
         timer_.setOn(false);

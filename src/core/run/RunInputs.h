@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 namespace brevlane {
@@ -10,8 +9,8 @@ class RunInputs {
 public:
     virtual ~RunInputs() = default;
 
-    // Validates and arms the repeat interval before a repeating run; 0 lets the run go on.
-    virtual std::int16_t checkRunTime() = 0;
+    // Validates and arms the repeat interval before a repeating run; true lets the run go on.
+    virtual bool checkRunTime() = 0;
     // The folder the user has open as the run's start folder.
     virtual std::string openFolder() = 0;
 };

@@ -125,8 +125,8 @@ void WindowRun::walkEnded(std::optional<RunOutcome> outcome, const std::string& 
     }
 }
 
-std::int16_t WindowRun::checkRunTime() {
-    return windows_.menuCode().countdown().CheckRunTime();
+bool WindowRun::checkRunTime() {
+    return windows_.menuCode().countdown().CheckRunTime() == 0;
 }
 
 std::string WindowRun::openFolder() {

@@ -35,7 +35,7 @@ public:
     // Ends the run after its current page, then closes the program.
     void closeWhenDone();
 
-    std::int16_t checkRunTime() override;
+    bool checkRunTime() override;
     std::string openFolder() override;
     void runRefused(const std::string& message) override;
     void runStarted() override;

@@ -24,7 +24,7 @@ protected:
         return WriteProjectSet(fs, prompter, settings, dir / main, mode);
     }
     bool read(const std::string& main) {
-        return ReadProjectSet(fs, prompter, page, fileAdd, dir / main);
+        return ReadProjectSet(fs, prompter, page, fileAdd, dir / main).has_value();
     }
     // A main file of the given lines joined by CR LF, with empty companions.
     void writeSet(const std::string& main, const std::vector<std::string>& lines) {
