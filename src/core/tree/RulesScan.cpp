@@ -1,9 +1,9 @@
 #include "core/tree/RulesScan.h"
 
 #include "core/platform/HelperThreads.h"
+#include "core/platform/SharedWork.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -14,44 +14,22 @@ namespace {
 class Scan {
 public:
     Scan(FileSystem& fs, TreeRules& rules, const std::string& start)
-        : fs_(fs), rules_(rules), pending_{start} {}
+        : fs_(fs), rules_(rules), work_(start) {}
 
     // Takes folders until every folder is listed; several threads may work at once.
     void work() {
-        std::unique_lock lock(mutex_);
-        while (true) {
-            changed_.wait(lock, [&] { return stopped_ || !pending_.empty() || active_ == 0; });
-            if (stopped_ || pending_.empty()) return;
-            const std::string folder = std::move(pending_.back());
-            pending_.pop_back();
-            ++active_;
+        std::unique_lock lock(work_.mutex());
+        while (auto turn = work_.take(lock)) {
             lock.unlock();
-            // Whatever way the folder's turn ends, the others stop waiting for it; a throw
-            // stops the scan.
-            struct Active {
-                Scan& scan;
-                std::unique_lock<std::mutex>& lock;
-                bool done = false;
-                ~Active() {
-                    if (!lock.owns_lock()) lock.lock();
-                    --scan.active_;
-                    if (!done) scan.stopped_ = true;
-                    scan.changed_.notify_all();
-                }
-            } active{*this, lock};
-            std::vector<std::string> found = visit(folder);
+            std::vector<std::string> found = visit(turn->item);
             lock.lock();
             for (std::string& below : found)
-                pending_.push_back(std::move(below));
-            active.done = true;
+                work_.give(std::move(below));
+            turn->finished();
         }
     }
 
-    void stop() {
-        const std::lock_guard lock(mutex_);
-        stopped_ = true;
-        changed_.notify_all();
-    }
+    void stop() { work_.stop(); }
 
 private:
     // Learns the folder's ignore file; the subfolders the rules let the walk enter.
@@ -80,11 +58,7 @@ private:
 
     FileSystem& fs_;
     TreeRules& rules_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::string> pending_;
-    unsigned active_ = 0;
-    bool stopped_ = false;
+    SharedWork<std::string> work_;
 };
 
 } // namespace

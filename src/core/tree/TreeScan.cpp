@@ -1,10 +1,10 @@
 #include "core/tree/TreeScan.h"
 
-#include "core/platform/PathFromNames.h"
 #include "core/platform/HelperThreads.h"
+#include "core/platform/PathFromNames.h"
+#include "core/platform/SharedWork.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -33,7 +33,7 @@ struct Node {
     std::uint64_t ownBytes = 0;
     std::int64_t ownNewest = TreeScan::noTime; // of what it lists but its subfolders
     std::vector<Step> steps;
-    FolderEntries entries;     // kept from the read until the subtree is finished, if asked for
+    FolderEntries entries; // kept from the read until the subtree is finished, if asked for
     // The folder open from its read until its subtree is finished: its subfolders are
     // reached from it, and its page written into it.
     std::unique_ptr<HeldFolder> held;
@@ -48,39 +48,18 @@ class Scan {
 public:
     Scan(FileSystem& fs, const std::string& root, const TreeScan::Options& options)
         : fs_(fs), onFinished_(options.onFinished), beforeRead_(options.beforeRead),
-          filter_(options.filter), cancel_(options.cancel),
-          pastUnreadable_(options.pastUnreadable), ownFiles_(options.ownFiles) {
+          filter_(options.filter), pastUnreadable_(options.pastUnreadable),
+          ownFiles_(options.ownFiles), work_(0, options.cancel) {
         Node top;
         top.name = root;
         nodes_.push_back(std::move(top));
-        pending_.push_back(0);
     }
 
     // Takes folders until every folder is read; several threads may work at once.
     void work() {
-        std::unique_lock lock(mutex_);
-        while (true) {
-            changed_.wait(lock, [&] { return stopped_ || !pending_.empty() || active_ == 0; });
-            if (cancel_ != nullptr && cancel_->load()) {
-                // Asked to stop: what is read so far is all there is.
-                stopped_ = true;
-                changed_.notify_all();
-            }
-            if (stopped_ || pending_.empty()) return;
-            const std::uint32_t index = pending_.back();
-            pending_.pop_back();
-            // Whatever way this folder's turn ends, the others stop waiting for it; a throw
-            // stops the scan, since its totals could not be whole.
-            struct Active {
-                Scan& scan;
-                bool done = false;
-                explicit Active(Scan& s) : scan(s) { ++scan.active_; }
-                ~Active() {
-                    --scan.active_;
-                    if (!done) scan.stopped_ = true;
-                    scan.changed_.notify_all();
-                }
-            } active(*this);
+        std::unique_lock lock(work_.mutex());
+        while (auto turn = work_.take(lock)) {
+            const std::uint32_t index = turn->item;
             std::string path = pathOf(index);
             // Open until this folder is finished, which waits for this read.
             const std::uint32_t parent = nodes_[index].parent;
@@ -90,26 +69,16 @@ public:
             const bool mayHold = held_ < heldFolderLimit;
             if (mayHold) ++held_;
             lock.unlock();
-            struct Relock {
-                std::unique_lock<std::mutex>& lock;
-                ~Relock() {
-                    if (!lock.owns_lock()) lock.lock();
-                }
-            } relock{lock};
             Read result = read(path, above);
             if (!mayHold) result.node.held.reset();
             lock.lock();
             if (mayHold && !result.node.held) --held_;
             if (place(index, std::move(result))) finish(lock, index);
-            active.done = true;
+            turn->finished();
         }
     }
 
-    void stop() {
-        const std::lock_guard lock(mutex_);
-        stopped_ = true;
-        changed_.notify_all();
-    }
+    void stop() { work_.stop(); }
 
     TreeScan::Result totals() {
         TreeScan::Result result;
@@ -117,8 +86,8 @@ public:
         result.folders.reserve(nodes_.size());
         for (Node& node : nodes_)
             result.folders.push_back(TreeScan::Folder{node.parent, std::move(node.name), node.bytes,
-                                                      node.failure,
-                                                      node.readFailure != noFailure, node.newest});
+                                                      node.failure, node.readFailure != noFailure,
+                                                      node.newest});
         return result;
     }
 
@@ -195,7 +164,7 @@ private:
         }
         // The first subfolder is taken first, so the scan runs roughly in walk order.
         for (auto it = children.rbegin(); it != children.rend(); ++it)
-            pending_.push_back(*it);
+            work_.give(*it);
         Node& node = nodes_[index];
         node.readFailure = result.readFailure;
         node.ownBytes = result.ownBytes;
@@ -264,17 +233,12 @@ private:
     const TreeScan::OnFinished& onFinished_;
     const TreeScan::BeforeRead& beforeRead_;
     const TreeScan::Filter& filter_;
-    const std::atomic<bool>* cancel_;
     const bool pastUnreadable_;
     const std::vector<std::string> ownFiles_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
     std::deque<Node> nodes_;
     std::vector<Failure> failures_;
-    std::vector<std::uint32_t> pending_;
-    std::size_t held_ = 0; // folders held open now
-    unsigned active_ = 0;
-    bool stopped_ = false;
+    std::size_t held_ = 0;           // folders held open now
+    SharedWork<std::uint32_t> work_; // its lock guards everything above too
 };
 
 } // namespace
