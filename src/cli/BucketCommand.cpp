@@ -69,8 +69,14 @@ ExitCode settle(CommandContext& command, BucketFileSystem& bucket, std::size_t p
         CliRunView view(command.err, bucket.root(), pageLeaf, false);
         RunReport report;
         StateTimer timer;
-        RunDriver driver(bucket, command.clock, view, view, timer, options.page, options.run,
-                         report);
+        RunDriver driver({.fs = bucket,
+                          .clock = command.clock,
+                          .inputs = view,
+                          .events = view,
+                          .timer = timer,
+                          .page = options.page,
+                          .run = options.run,
+                          .report = report});
         driver.setOptions(
             {.jobs = options.jobs.value_or(defaultBucketJobs), .publish = options.publish});
         const RunOutcome outcome = driver.CreateFiles(nullptr);

@@ -20,12 +20,19 @@ RunOutcome drive(CommandContext& command, CliRunView& view, RunReport& report,
     CliOptions& options = command.options;
     StateTimer timer;
     FileSystem& pages = hooks.pages != nullptr ? *hooks.pages : command.fs;
-    RunDriver driver(pages, command.clock, view, view, timer, options.page, options.run, report);
-    driver.setOptions({.jobs = options.jobs.value_or(RunDriver::defaultJobs()),
-                       .publish = options.publish,
-                       .observer = hooks.observer,
-                       .hashing = command.digests != nullptr ? &command.digests->hashing()
-                                                             : nullptr});
+    RunDriver driver({.fs = pages,
+                      .clock = command.clock,
+                      .inputs = view,
+                      .events = view,
+                      .timer = timer,
+                      .page = options.page,
+                      .run = options.run,
+                      .report = report});
+    driver.setOptions(
+        {.jobs = options.jobs.value_or(RunDriver::defaultJobs()),
+         .publish = options.publish,
+         .observer = hooks.observer,
+         .hashing = command.digests != nullptr ? &command.digests->hashing() : nullptr});
     const RunOutcome result =
         driver.CreateFiles(hooks.stopSignals ? hooks.stopSignals->stopAsked() : nullptr);
     // A stop asked for during the run ends the program now, whatever the run came to.

@@ -1,9 +1,9 @@
 #include "core/run/RunDriver.h"
 
-#include "core/run/PageBaseName.h"
-#include "core/run/Run.h"
 #include "core/platform/AllowedCpus.h"
 #include "core/platform/DateFormats.h"
+#include "core/run/PageBaseName.h"
+#include "core/run/Run.h"
 
 namespace brevlane {
 
@@ -11,10 +11,9 @@ namespace {
 constexpr const char* noLocationMessage = "Please enter a file location to save new files";
 }
 
-RunDriver::RunDriver(FileSystem& fs, const Clock& clock, RunInputs& inputs, RunEvents& events,
-                     Timer& timer, const PageSettings& page, RunSettings& run, RunReport& report)
-    : fs_(fs), clock_(clock), inputs_(inputs), events_(events), timer_(timer), page_(page),
-      run_(run), report_(report) {}
+RunDriver::RunDriver(Parts parts)
+    : fs_(parts.fs), clock_(parts.clock), inputs_(parts.inputs), events_(parts.events),
+      timer_(parts.timer), page_(parts.page), run_(parts.run), report_(parts.report) {}
 
 RunOutcome RunDriver::CreateFiles(const std::atomic<bool>* cancel) {
     const auto settings = begin();

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "core/pages/FolderHashing.h"
-#include "core/run/RunEvents.h"
-#include "core/tree/ScanObserver.h"
-#include "core/run/RunInputs.h"
-#include "core/run/RunReport.h"
 #include "core/platform/Clock.h"
 #include "core/platform/FileSystem.h"
 #include "core/repeat/Timer.h"
+#include "core/run/RunEvents.h"
+#include "core/run/RunInputs.h"
+#include "core/run/RunReport.h"
 #include "core/settings/PageSettings.h"
 #include "core/settings/PublishOptions.h"
 #include "core/settings/RunSettings.h"
+#include "core/tree/ScanObserver.h"
 
 #include <atomic>
 #include <optional>
@@ -26,8 +26,20 @@ namespace brevlane {
 // its events back to this object on its own thread, and calls `finish`.
 class RunDriver final : public RunEvents {
 public:
-    RunDriver(FileSystem& fs, const Clock& clock, RunInputs& inputs, RunEvents& events,
-              Timer& timer, const PageSettings& page, RunSettings& run, RunReport& report);
+    // What the driver works with, lent by the front end; each outlives the driver.
+    struct Parts {
+        FileSystem& fs;     // where the pages go
+        const Clock& clock; // the date line of the report and the pages' "now"
+        RunInputs& inputs;  // asked before each run
+        RunEvents& events;  // told what happens
+        Timer& timer;       // the countdown of a repeating run
+        // The settings the windows edit; the run takes a copy when it starts, and
+        // `run.Address` becomes the folder the front end has open.
+        const PageSettings& page;
+        RunSettings& run;
+        RunReport& report; // reset at the start of each run, then filled
+    };
+    explicit RunDriver(Parts parts);
 
     // A whole run from the folder the front end has open; when `cancel` turns true, it ends
     // after the page in hand.

@@ -1,7 +1,7 @@
 #include "gui/runs/WindowRun.h"
 
-#include "core/run/Run.h"
 #include "core/project/Prompter.h"
+#include "core/run/Run.h"
 #include "gui/runs/BrowseWindow.h"
 #include "gui/runs/Report.h"
 #include "gui/runs/SaveLog.h"
@@ -63,9 +63,14 @@ void WindowRun::CreateFiles() {
     notWritten_.clear();
     closeRequested_ = false;
     cancel_ = false;
-    driver_ = std::make_unique<RunDriver>(windows_.fileSystem(), clock_, *this, *this,
-                                          windows_.menuCode().timer(), windows_.page(),
-                                          windows_.run(), windows_.runReport());
+    driver_ = std::make_unique<RunDriver>(RunDriver::Parts{.fs = windows_.fileSystem(),
+                                                           .clock = clock_,
+                                                           .inputs = *this,
+                                                           .events = *this,
+                                                           .timer = windows_.menuCode().timer(),
+                                                           .page = windows_.page(),
+                                                           .run = windows_.run(),
+                                                           .report = windows_.runReport()});
     const std::optional<RunSettings> settings = driver_->begin();
     if (!settings) {
         driver_.reset();

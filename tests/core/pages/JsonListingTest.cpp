@@ -4,9 +4,9 @@
 #include "FixedClock.h"
 #include "RecordingRunView.h"
 #include "TempDir.h"
+#include "core/platform/PosixFileSystem.h"
 #include "core/run/Run.h"
 #include "core/run/RunDriver.h"
-#include "core/platform/PosixFileSystem.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -47,7 +47,14 @@ protected:
         settings.CodeSelect = kind == "asp" ? ListingKind::asp() : ListingKind::html();
         RunReport report;
         const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
-        RunDriver driver(fs, clock, view, view, timer, page, settings, report);
+        RunDriver driver({.fs = fs,
+                          .clock = clock,
+                          .inputs = view,
+                          .events = view,
+                          .timer = timer,
+                          .page = page,
+                          .run = settings,
+                          .report = report});
         brevlane::Run(fs, clock, page, settings, 1, publish).execute(driver);
         return events;
     }
@@ -84,9 +91,9 @@ TEST_F(JsonListingTest, ListsThePageRowsInPageOrderWithBothTimesAndTheirLinks) {
             // The page is listed as it stands once written: its size, the run's time.
             ownPage("/site/docs/") +
             R"({"name": "q\"\u003cb\u003e\udcff.txt", "type": "file", "size": 12, )"
-        R"("created": "2020-01-02T00:00:00Z", "modified": "2021-03-05T01:02:03Z", )"
-        R"("href": "q%22%3Cb%3E%FF.txt"})"
-        "\n]}\n");
+            R"("created": "2020-01-02T00:00:00Z", "modified": "2021-03-05T01:02:03Z", )"
+            R"("href": "q%22%3Cb%3E%FF.txt"})"
+            "\n]}\n");
     // The top's folder is empty, and an empty folder has no entries but its page.
     EXPECT_TRUE(fs.content("/site/index.json").starts_with("{\"folder\": \"\", \"entries\": [\n"));
     EXPECT_EQ(
@@ -142,7 +149,14 @@ TEST(JsonListingOnDisk, IsReplacedOnlyWhenItChanges) {
         RunReport report;
         // Pages and listings are dated by the clock the file system keeps.
         const SystemClock clock;
-        RunDriver driver(fs, clock, view, view, timer, page, settings, report);
+        RunDriver driver({.fs = fs,
+                          .clock = clock,
+                          .inputs = view,
+                          .events = view,
+                          .timer = timer,
+                          .page = page,
+                          .run = settings,
+                          .report = report});
         EXPECT_EQ(brevlane::Run(fs, clock, page, settings, 2, {.json = true}).execute(driver),
                   RunOutcome::Done);
     };

@@ -4,8 +4,8 @@
 #include "FixedClock.h"
 #include "RecordingRunView.h"
 #include "TempDir.h"
-#include "core/run/RunDriver.h"
 #include "core/platform/PosixFileSystem.h"
+#include "core/run/RunDriver.h"
 #include "core/tree/TreeRules.h"
 
 #include <filesystem>
@@ -222,7 +222,14 @@ protected:
 
     RunOutcome run() {
         const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
-        RunDriver driver(fs, clock, view, view, timer, page, settings, report);
+        RunDriver driver({.fs = fs,
+                          .clock = clock,
+                          .inputs = view,
+                          .events = view,
+                          .timer = timer,
+                          .page = page,
+                          .run = settings,
+                          .report = report});
         return driver.CreateFiles();
     }
 };
@@ -235,7 +242,8 @@ TEST_F(ScriptPageOnDisk, RunWritesAPagePerFolderReplacingOldOnes) {
         const std::string text = testing::readFile(dir / (std::string(folder) + "start.asp"));
         // Every run's page carries the rules in force: by default, the one for hidden names.
         const FolderRules rules = TreeRules(fs, settings.rules, dir.path()).rulesFor(dir / folder);
-        EXPECT_EQ(text, scriptPageText(page, dir / folder, "start", "asp", true, true, DateShown::Created, &rules))
+        EXPECT_EQ(text, scriptPageText(page, dir / folder, "start", "asp", true, true,
+                                       DateShown::Created, &rules))
             << folder;
     }
     EXPECT_NE(testing::readFile(dir / "a/start.asp").find("Server.Mappath(\"../a\")"),

@@ -41,8 +41,16 @@ protected:
         run.FileName = base;
         RunReport report;
         const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
-        RunDriver driver(fs, clock, view, view, timer, settings, run, report);
-        return brevlane::Run(fs, clock, settings, run, 1).writeOne(folder, driver) == RunOutcome::Stopped
+        RunDriver driver({.fs = fs,
+                          .clock = clock,
+                          .inputs = view,
+                          .events = view,
+                          .timer = timer,
+                          .page = settings,
+                          .run = run,
+                          .report = report});
+        return brevlane::Run(fs, clock, settings, run, 1).writeOne(folder, driver) ==
+                       RunOutcome::Stopped
                    ? 1
                    : 0;
     }
@@ -90,7 +98,8 @@ TEST_F(StaticPageTest, DefaultSettingsGiveTheFullPage) {
     const std::string ownRow =
         R"~(<TR  Class="info" id="File"  bgColor="#F4EAB0" onMouseOver="RowHover(this)" onMouseOut="RowOut(this)" >)~"
         R"(<TD  Class="info" ><A HREF="index.html">index.html</A></TD>)"
-        R"(<TD  Class="info" >)" + std::to_string(text.size()) + R"(</TD><TD  Class="info" >12/14/2004</TD></TR>)";
+        R"(<TD  Class="info" >)" +
+        std::to_string(text.size()) + R"(</TD><TD  Class="info" >12/14/2004</TD></TR>)";
     EXPECT_EQ(text, defaultHtmlStart() + folderRow + ownRow + fileRow + defaultHtmlEnd());
     EXPECT_TRUE(events.empty());
 }
@@ -99,12 +108,11 @@ TEST_F(StaticPageTest, PiecesStandInTheirOrder) {
     useMarkerTexts();
     ASSERT_EQ(create(), 0);
     const std::string& text = fs.content("/site/index.html");
-    EXPECT_EQ(text,
-              R"(S<TR F ><TD 1 ><A HREF="docs/index.html">docs</A></TD><TD 2 >1234</TD>)"
-              R"(<TD 3 >03/05/2021</TD></TR><!--split-->)" +
-                  ownRow(std::to_string(text.size()), "12/14/2004") +
-                  R"(<TR R ><TD 4 ><A HREF="readme.txt">)"
-                  R"(readme.txt</A></TD><TD 5 >42</TD><TD 6 >01/02/2020</TD></TR>E)");
+    EXPECT_EQ(text, R"(S<TR F ><TD 1 ><A HREF="docs/index.html">docs</A></TD><TD 2 >1234</TD>)"
+                    R"(<TD 3 >03/05/2021</TD></TR><!--split-->)" +
+                        ownRow(std::to_string(text.size()), "12/14/2004") +
+                        R"(<TR R ><TD 4 ><A HREF="readme.txt">)"
+                        R"(readme.txt</A></TD><TD 5 >42</TD><TD 6 >01/02/2020</TD></TR>E)");
 }
 
 TEST_F(StaticPageTest, ColumnSwitchesLeaveTheirCellsOut) {
@@ -161,11 +169,12 @@ TEST_F(StaticPageTest, EmptySettingsGiveBareRowsWithTheirFixedParts) {
                         .FileList = {}};
     ASSERT_EQ(create("index", true, false), 0);
     const std::string& text = fs.content("/site/index.html");
-    EXPECT_EQ(text, R"(<TR  ><TD  ><A HREF="docs/index.html">docs</A></TD><TD  >1234</TD></TR>)"
-                    R"(<TR  ><TD  ><A HREF="index.html">index.html</A></TD><TD  >)" +
-                        std::to_string(text.size()) +
-                        R"(</TD></TR>)"
-                        R"(<TR  ><TD  ><A HREF="readme.txt">readme.txt</A></TD><TD  >42</TD></TR>)");
+    EXPECT_EQ(text,
+              R"(<TR  ><TD  ><A HREF="docs/index.html">docs</A></TD><TD  >1234</TD></TR>)"
+              R"(<TR  ><TD  ><A HREF="index.html">index.html</A></TD><TD  >)" +
+                  std::to_string(text.size()) +
+                  R"(</TD></TR>)"
+                  R"(<TR  ><TD  ><A HREF="readme.txt">readme.txt</A></TD><TD  >42</TD></TR>)");
 }
 
 TEST_F(StaticPageTest, EmptyFolderGetsTemplatesAndSplitTextOnly) {

@@ -3,9 +3,9 @@
 #include "FakeFileSystem.h"
 #include "FixedClock.h"
 #include "RecordingRunView.h"
+#include "core/pages/ScriptPage.h"
 #include "core/run/Run.h"
 #include "core/run/RunDriver.h"
-#include "core/pages/ScriptPage.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -180,7 +180,14 @@ TEST(WaysUp, EveryLinkUpOfARunLeadsToAPageOfTheRun) {
         RecordingTimer timer{events};
         RunReport report;
         const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
-        RunDriver driver(fs, clock, view, view, timer, page, run, report);
+        RunDriver driver({.fs = fs,
+                          .clock = clock,
+                          .inputs = view,
+                          .events = view,
+                          .timer = timer,
+                          .page = page,
+                          .run = run,
+                          .report = report});
         ASSERT_EQ(brevlane::Run(fs, clock, page, run, 2, {.parentLink = true}).execute(driver),
                   RunOutcome::Done);
 

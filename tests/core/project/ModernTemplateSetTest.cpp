@@ -5,14 +5,14 @@
 #include "RecordingPrompter.h"
 #include "RecordingRunView.h"
 #include "TempDir.h"
-#include "core/run/Run.h"
 #include "core/pages/ReadmePlace.h"
-#include "core/run/RunDriver.h"
 #include "core/pages/ScriptPage.h"
 #include "core/pages/StaticPage.h"
 #include "core/pages/WaysUp.h"
 #include "core/platform/PosixFileSystem.h"
 #include "core/project/ProjectSet.h"
+#include "core/run/Run.h"
+#include "core/run/RunDriver.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -109,7 +109,14 @@ TEST_F(ModernTemplateSetTest, StaticPageIsTheTemplatesAroundClassedRows) {
     RunSettings run;
     RunReport report;
     const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
-    RunDriver driver(fs, clock, view, view, timer, settings, run, report);
+    RunDriver driver({.fs = fs,
+                      .clock = clock,
+                      .inputs = view,
+                      .events = view,
+                      .timer = timer,
+                      .page = settings,
+                      .run = run,
+                      .report = report});
     ASSERT_EQ(brevlane::Run(fs, clock, settings, run, 1).writeOne("/site/", driver),
               RunOutcome::Done);
     // The set asks for the way up and for times: its marks give way to this folder's. The page

@@ -1,8 +1,8 @@
 #include "FixedClock.h"
 #include "RecordingRunView.h"
 #include "TempDir.h"
-#include "core/run/RunDriver.h"
 #include "core/platform/PosixFileSystem.h"
+#include "core/run/RunDriver.h"
 
 #include <atomic>
 #include <fcntl.h>
@@ -30,7 +30,14 @@ protected:
         report.reset();
         RecordingRunView view(events, start);
         view.onVisit = onVisit;
-        RunDriver driver(fs, clock, view, view, timer, page, settings, report);
+        RunDriver driver({.fs = fs,
+                          .clock = clock,
+                          .inputs = view,
+                          .events = view,
+                          .timer = timer,
+                          .page = page,
+                          .run = settings,
+                          .report = report});
         driver.setOptions({.jobs = jobs});
         return driver.CreateFiles();
     }

@@ -2,8 +2,8 @@
 #include "FixedClock.h"
 #include "RecordingRunView.h"
 #include "TempDir.h"
-#include "core/run/RunDriver.h"
 #include "core/platform/PosixFileSystem.h"
+#include "core/run/RunDriver.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -41,7 +41,14 @@ Outcome runWith(FileSystem& files, const std::string& dir, unsigned jobs, const 
     RecordingTimer timer{outcome.events};
     RunSettings settings = start;
     RunReport report;
-    RunDriver driver(files, clock, view, view, timer, page, settings, report);
+    RunDriver driver({.fs = files,
+                      .clock = clock,
+                      .inputs = view,
+                      .events = view,
+                      .timer = timer,
+                      .page = page,
+                      .run = settings,
+                      .report = report});
     driver.setOptions({.jobs = jobs});
     outcome.result = driver.CreateFiles();
     outcome.report = report.text();
@@ -179,7 +186,14 @@ protected:
         RecordingTimer timer{outcome.events};
         RunSettings settings;
         RunReport report;
-        RunDriver driver(fake, clock, view, view, timer, page, settings, report);
+        RunDriver driver({.fs = fake,
+                          .clock = clock,
+                          .inputs = view,
+                          .events = view,
+                          .timer = timer,
+                          .page = page,
+                          .run = settings,
+                          .report = report});
         driver.setOptions({.jobs = jobs});
         outcome.result = driver.CreateFiles();
         outcome.report = report.text();
@@ -282,7 +296,14 @@ TEST(RunDriverJobs, AFolderChangedDuringARunIsListedAsTheNextRunFindsIt) {
     };
     for (const unsigned jobs : {1u, 4u}) {
         SCOPED_TRACE(jobs);
-        RunDriver driver(files, clock, view, view, timer, page, settings, report);
+        RunDriver driver({.fs = files,
+                          .clock = clock,
+                          .inputs = view,
+                          .events = view,
+                          .timer = timer,
+                          .page = page,
+                          .run = settings,
+                          .report = report});
         driver.setOptions({.jobs = jobs});
         ASSERT_EQ(driver.CreateFiles(), RunOutcome::Done);
         const std::string b = readFile(dir / "b/index.html");

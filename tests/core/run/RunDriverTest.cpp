@@ -26,7 +26,14 @@ protected:
     RunOutcome run() { return run(clock); }
     RunOutcome run(const Clock& withClock) {
         events.clear();
-        RunDriver driver(fs, withClock, view, view, timer, page, settings, report);
+        RunDriver driver({.fs = fs,
+                          .clock = withClock,
+                          .inputs = view,
+                          .events = view,
+                          .timer = timer,
+                          .page = page,
+                          .run = settings,
+                          .report = report});
         return driver.CreateFiles();
     }
 
@@ -82,7 +89,14 @@ TEST_F(RunDriverTest, SuccessfulRunLeavesTheReportAndItsEffectsInOrder) {
 
 TEST_F(RunDriverTest, StartFolderWithoutFinalSlashGetsOne) {
     RecordingRunView plainView{events, dir.path().substr(0, dir.path().size() - 1)};
-    RunDriver driver(fs, clock, plainView, plainView, timer, page, settings, report);
+    RunDriver driver({.fs = fs,
+                      .clock = clock,
+                      .inputs = plainView,
+                      .events = plainView,
+                      .timer = timer,
+                      .page = page,
+                      .run = settings,
+                      .report = report});
     ASSERT_EQ(driver.CreateFiles(), RunOutcome::Done);
     EXPECT_TRUE(report.text().ends_with("\r\n\r\n" + dir.path()));
 }
@@ -147,7 +161,8 @@ TEST_F(RunDriverTest, FolderThatVanishesBeforeItsTurnStopsTheRunWithTheNameAlert
     for (const char* folder : {"a", "b", "c"})
         dir.makeFolder(folder);
     view.onVisit = [&](const std::string& folder) {
-        if (folder == dir / "a/") std::filesystem::remove_all(dir / "b"); // and what the run wrote into it
+        if (folder == dir / "a/")
+            std::filesystem::remove_all(dir / "b"); // and what the run wrote into it
     };
     ASSERT_EQ(run(), RunOutcome::Stopped);
     EXPECT_EQ(visited(), (std::vector<std::string>{"", "a/", "b/"}));
@@ -295,7 +310,14 @@ TEST_F(RunDriverTest, HostileNamesOnDiskAreListedAndLinkedSafely) {
 
 TEST_F(RunDriverTest, EmptyStartFolderRefusesTheRunWithTheLocationMessage) {
     RecordingRunView noFolder{events, ""};
-    RunDriver driver(fs, clock, noFolder, noFolder, timer, page, settings, report);
+    RunDriver driver({.fs = fs,
+                      .clock = clock,
+                      .inputs = noFolder,
+                      .events = noFolder,
+                      .timer = timer,
+                      .page = page,
+                      .run = settings,
+                      .report = report});
     EXPECT_EQ(driver.CreateFiles(), RunOutcome::Refused);
     EXPECT_EQ(events.back(), "refused Please enter a file location to save new files");
     EXPECT_FALSE(std::filesystem::exists(dir / "index.html"));

@@ -1,8 +1,8 @@
 #include "RecordingRunView.h"
 #include "TempDir.h"
+#include "core/platform/PosixFileSystem.h"
 #include "core/run/Run.h"
 #include "core/run/RunDriver.h"
-#include "core/platform/PosixFileSystem.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -47,7 +47,14 @@ protected:
         RecordingTimer timer(events);
         RunReport report;
         RunSettings settings;
-        RunDriver driver(files, clock, view, view, timer, page, settings, report);
+        RunDriver driver({.fs = files,
+                          .clock = clock,
+                          .inputs = view,
+                          .events = view,
+                          .timer = timer,
+                          .page = page,
+                          .run = settings,
+                          .report = report});
         driver.setOptions({.jobs = GetParam(), .publish = publish});
         return driver.CreateFiles();
     }
@@ -122,7 +129,8 @@ TEST_P(SettledRunTest, OneRunLeavesTheTreeAsTheNextFindsIt) {
     const std::string& top = first.at("").text;
     EXPECT_EQ(sizeCell(top, "a/index.html"), std::to_string(bytesBelow("a")));
     EXPECT_EQ(sizeCell(top, "empty/index.html"), std::to_string(bytesBelow("empty")));
-    EXPECT_EQ(sizeCell(first.at("a/").text, "only/index.html"), std::to_string(bytesBelow("a/only")));
+    EXPECT_EQ(sizeCell(first.at("a/").text, "only/index.html"),
+              std::to_string(bytesBelow("a/only")));
 }
 
 TEST_P(SettledRunTest, AChangeDeepDownRewritesItsFolderAndTheFoldersAboveOnly) {

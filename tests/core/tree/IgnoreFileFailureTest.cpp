@@ -1,8 +1,8 @@
 #include "FixedClock.h"
 #include "RecordingRunView.h"
 #include "TempDir.h"
-#include "core/run/RunDriver.h"
 #include "core/platform/PosixFileSystem.h"
+#include "core/run/RunDriver.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -52,7 +52,14 @@ TEST_P(IgnoreFileFailureTest, TheRunIsRefusedNamingTheFileBeforeAnyPage) {
     RunSettings run;
     run.CodeSelect = kind;
     RunReport report;
-    RunDriver driver(fileSystem, clock, view, view, timer, page, run, report);
+    RunDriver driver({.fs = fileSystem,
+                      .clock = clock,
+                      .inputs = view,
+                      .events = view,
+                      .timer = timer,
+                      .page = page,
+                      .run = run,
+                      .report = report});
     driver.setOptions({.jobs = 3});
     EXPECT_EQ(driver.CreateFiles(), RunOutcome::Refused);
 
@@ -89,7 +96,14 @@ TEST(IgnoreFileFailure, OneInsideAnExcludedFolderIsNeverRead) {
     PageSettings page;
     RunSettings run;
     RunReport report;
-    RunDriver driver(fileSystem, clock, view, view, timer, page, run, report);
+    RunDriver driver({.fs = fileSystem,
+                      .clock = clock,
+                      .inputs = view,
+                      .events = view,
+                      .timer = timer,
+                      .page = page,
+                      .run = run,
+                      .report = report});
     EXPECT_EQ(driver.CreateFiles(), RunOutcome::Done) << ::testing::PrintToString(events);
     EXPECT_TRUE(fs::exists(site / "index.html"));
     EXPECT_FALSE(fs::exists(site / "private/index.html"));

@@ -1,8 +1,8 @@
 #include "FixedClock.h"
 #include "RecordingRunView.h"
 #include "TempDir.h"
-#include "core/run/RunDriver.h"
 #include "core/platform/PosixFileSystem.h"
+#include "core/run/RunDriver.h"
 #include "core/watch/Inotify.h"
 #include "core/watch/WatchSession.h"
 
@@ -139,7 +139,14 @@ protected:
         RecordingTimer timer(events);
         RunReport report;
         RunSettings settings = run;
-        RunDriver driver(fileSystem, clock, view, view, timer, page, settings, report);
+        RunDriver driver({.fs = fileSystem,
+                          .clock = clock,
+                          .inputs = view,
+                          .events = view,
+                          .timer = timer,
+                          .page = page,
+                          .run = settings,
+                          .report = report});
         driver.setOptions({.jobs = 3});
         return driver.CreateFiles();
     }

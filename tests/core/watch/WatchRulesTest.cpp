@@ -1,8 +1,8 @@
 #include "FixedClock.h"
 #include "RecordingRunView.h"
 #include "TempDir.h"
-#include "core/run/RunDriver.h"
 #include "core/platform/PosixFileSystem.h"
+#include "core/run/RunDriver.h"
 #include "core/watch/Inotify.h"
 #include "core/watch/WatchSession.h"
 
@@ -58,7 +58,14 @@ protected:
         RecordingTimer timer(events);
         RunReport report;
         RunSettings settings = run;
-        RunDriver driver(fileSystem, fixedClock, runView, runView, timer, page, settings, report);
+        RunDriver driver({.fs = fileSystem,
+                          .clock = fixedClock,
+                          .inputs = runView,
+                          .events = runView,
+                          .timer = timer,
+                          .page = page,
+                          .run = settings,
+                          .report = report});
         ASSERT_EQ(driver.CreateFiles(), RunOutcome::Done) << ::testing::PrintToString(events);
     }
 

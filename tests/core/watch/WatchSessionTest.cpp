@@ -5,9 +5,9 @@
 #include "FixedClock.h"
 #include "RecordingRunView.h"
 #include "TempDir.h"
-#include "core/run/RunDriver.h"
 #include "core/platform/Clock.h"
 #include "core/platform/PosixFileSystem.h"
+#include "core/run/RunDriver.h"
 #include "core/watch/Inotify.h"
 
 #include <algorithm>
@@ -81,8 +81,14 @@ protected:
         RecordingTimer timer(events);
         RunReport report;
         RunSettings settings = run;
-        RunDriver driver(fileSystem, clock, runView, runView, timer, pageSettings, settings,
-                         report);
+        RunDriver driver({.fs = fileSystem,
+                          .clock = clock,
+                          .inputs = runView,
+                          .events = runView,
+                          .timer = timer,
+                          .page = pageSettings,
+                          .run = settings,
+                          .report = report});
         driver.setOptions({.observer = observer});
         ASSERT_EQ(driver.CreateFiles(), RunOutcome::Done) << ::testing::PrintToString(events);
     }
