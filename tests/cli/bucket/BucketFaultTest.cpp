@@ -14,14 +14,6 @@ using testing::TempDir;
 // Faults and TLS come from a front of the tests' own between brevlane-cli and the store.
 class BucketFaultTest : public testing::BucketStoreTest {
 protected:
-    static CliOutcome runThrough(const std::string& endpoint, std::vector<std::string> args,
-                                 Environment extra = {}) {
-        Environment environment = testing::storeEnvironment(*store_);
-        environment["AWS_ENDPOINT_URL"] = endpoint;
-        environment.merge(extra);
-        return testing::runCli(args, environment);
-    }
-
     static std::map<std::string, std::string> tree() {
         return {{"top.txt", "t"}, {"a/one.txt", "1"}, {"b/two.txt", "2"}, {"doomed/x.txt", "x"}};
     }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -51,10 +52,10 @@ StoreFront::~StoreFront() {
     }
 }
 
-CliOutcome runCli(const std::vector<std::string>& args, const Environment& environment) {
-    TempDir scratch;
-    const std::string outPath = scratch / "stdout";
-    const std::string errPath = scratch / "stderr";
+CliProcess::CliProcess(const std::vector<std::string>& args, const Environment& environment)
+    : scratch_(std::make_unique<TempDir>()) {
+    const std::string outPath = *scratch_ / "stdout";
+    const std::string errPath = *scratch_ / "stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -65,24 +66,47 @@ CliOutcome runCli(const std::vector<std::string>& args, const Environment& envir
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    std::vector<std::string> texts{"HOME=" + scratch.path(), "PATH=/usr/bin:/bin", "TZ=UTC"};
+    std::vector<std::string> texts{"HOME=" + scratch_->path(), "PATH=/usr/bin:/bin", "TZ=UTC"};
     for (const auto& [name, value] : environment)
         texts.push_back(name + "=" + value);
     std::vector<char*> envp;
     for (std::string& text : texts)
         envp.push_back(text.data());
     envp.push_back(nullptr);
-    pid_t child = 0;
-    CliOutcome outcome;
-    if (posix_spawn(&child, BREVLANE_CLI_PATH, &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    if (posix_spawn(&pid_, BREVLANE_CLI_PATH, &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
-    outcome.out = readFile(outPath);
-    outcome.err = readFile(errPath);
+}
+
+CliProcess::~CliProcess() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+}
+
+CliOutcome CliProcess::wait(std::chrono::seconds limit) {
+    CliOutcome outcome;
+    if (pid_ > 0) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        pid_t got = 0;
+        while ((got = ::waitpid(pid_, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        outcome.ended = std::chrono::steady_clock::now();
+        if (got == pid_) {
+            pid_ = -1;
+            if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+            if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+        }
+    }
+    outcome.out = readFile(*scratch_ / "stdout");
+    outcome.err = readFile(*scratch_ / "stderr");
     return outcome;
+}
+
+CliOutcome runCli(const std::vector<std::string>& args, const Environment& environment) {
+    return CliProcess(args, environment).wait();
 }
 
 Environment storeEnvironment(const ObjectStore& store, const std::string& secret) {
@@ -179,6 +203,56 @@ std::vector<std::string> putKeys(const ObjectStore& store, const std::string& bu
         keys.push_back(percentDecoded(line.substr(start, end - start)).value_or("?"));
     }
     return keys;
+}
+
+std::vector<FrontRequest> frontLog(const std::string& file, const std::string& bucket) {
+    std::ifstream log(file);
+    std::vector<FrontRequest> requests;
+    const std::string into = "/" + bucket;
+    for (std::string line; std::getline(log, line);) {
+        std::istringstream words(line);
+        FrontRequest request;
+        std::string path;
+        words >> request.event >> request.seconds >> request.method >> path >> request.status;
+        path = path.substr(0, path.find('?'));
+        if (path != into && !path.starts_with(into + "/")) continue;
+        request.key =
+            percentDecoded(path.substr(std::min(path.size(), into.size() + 1))).value_or("?");
+        requests.push_back(std::move(request));
+    }
+    return requests;
+}
+
+std::set<std::string> folderPages(const std::map<std::string, std::string>& objects) {
+    std::set<std::string> pages{"index.html"};
+    for (const auto& [key, bytes] : objects)
+        for (auto slash = key.find('/'); slash != std::string::npos;
+             slash = key.find('/', slash + 1))
+            pages.insert(key.substr(0, slash + 1) + "index.html");
+    return pages;
+}
+
+std::set<std::string> namedUnder(const std::string& report, const std::string& heading,
+                                 const std::string& top) {
+    std::set<std::string> named;
+    std::istringstream lines(report);
+    bool under = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.ends_with('\r')) line.pop_back();
+        if (!under) {
+            under = line == heading;
+            continue;
+        }
+        if (line.empty()) break;
+        std::string path = line.substr(0, line.find(": "));
+        if (path.starts_with(top)) path.erase(0, top.size());
+        named.insert(path);
+    }
+    return named;
+}
+
+double monotonicSeconds(std::chrono::steady_clock::time_point time) {
+    return std::chrono::duration<double>(time.time_since_epoch()).count();
 }
 
 std::vector<std::string> linkedKeys(const std::string& page, const std::string& folder) {

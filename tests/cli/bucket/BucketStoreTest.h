@@ -36,6 +36,15 @@ protected:
         return runCli(args, storeEnvironment(*store_, secret));
     }
 
+    // The same through another endpoint: a front of the tests' own before the store.
+    static CliOutcome runThrough(const std::string& endpoint, std::vector<std::string> args,
+                                 Environment extra = {}) {
+        Environment environment = storeEnvironment(*store_);
+        environment["AWS_ENDPOINT_URL"] = endpoint;
+        environment.merge(extra);
+        return runCli(args, environment);
+    }
+
     static std::string get(S3Client& bucket, const std::string& key) {
         auto bytes = bucket.get(key);
         EXPECT_TRUE(bytes) << key << ": " << bytes.error().reason();

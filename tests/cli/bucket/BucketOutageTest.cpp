@@ -1,0 +1,86 @@
+#include "BucketStoreTest.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace brevlane {
+namespace {
+
+using testing::CliOutcome;
+using testing::StoreFront;
+using testing::TempDir;
+
+class BucketOutageTest : public testing::BucketStoreTest {};
+
+// Folders side by side and a chain of them, so that pages are written on every connection and
+// in the order a chain finishes.
+std::map<std::string, std::string> tree() {
+    std::map<std::string, std::string> objects{{"top.txt", "t"},
+                                               {"deep/c1/c2/c3/c4/c5/file.txt", "d"}};
+    for (int f = 0; f < 20; ++f)
+        objects["f" + std::to_string(f) + "/file.txt"] = std::to_string(f);
+    return objects;
+}
+
+TEST_F(BucketOutageTest, aStoreGoneMidRunLeavesEveryPageWholeAndNamesEachOneNotWritten) {
+    const auto objects = tree();
+    const std::set<std::string> pages = testing::folderPages(objects);
+    S3Client owner = filledBucket("outage", objects);
+    ASSERT_FALSE(HasFailure());
+    // Pages of an earlier run, with sizes: the run below writes them without.
+    ASSERT_EQ(run({"-q", "--no-date", "s3://outage"}).exitCode, 0);
+    std::map<std::string, std::string> earlier;
+    for (const std::string& page : pages)
+        earlier[page] = get(owner, page);
+
+    TempDir dir;
+    constexpr int passed = 8;
+    StoreFront front(store_->endpoint(),
+                     {"--drop-after", std::to_string(passed), "--log", dir / "front.log"});
+    ASSERT_FALSE(front.endpoint().empty());
+    const CliOutcome cut = runThrough(front.endpoint(), {"--no-date", "--no-size", "-j", "6", "-l",
+                                                         dir / "run.log", "s3://outage"});
+    EXPECT_EQ(cut.exitCode, 3) << cut.err;
+    std::map<std::string, std::string> left;
+    for (const std::string& page : pages)
+        left[page] = get(owner, page);
+
+    ASSERT_EQ(run({"-q", "--no-date", "--no-size", "s3://outage"}).exitCode, 0);
+    std::set<std::string> unwritten;
+    for (const std::string& page : pages) {
+        EXPECT_TRUE(left[page].ends_with("</HTML>\r\n")) << page << ":\n" << left[page];
+        if (left[page] == earlier[page]) {
+            unwritten.insert(page);
+            EXPECT_NE(cut.err.find("cannot write s3://outage/" + page + ": "), std::string::npos)
+                << page << "\n"
+                << cut.err;
+        } else {
+            EXPECT_EQ(left[page], get(owner, page)) << page << " is not the page a run writes";
+        }
+    }
+    EXPECT_EQ(unwritten.size(), pages.size() - passed);
+    EXPECT_EQ(testing::namedUnder(cut.out, "Pages not written:", "s3://outage/"), unwritten)
+        << cut.out;
+    EXPECT_EQ(testing::namedUnder(testing::readFile(dir / "run.log"),
+                                  "Pages not written:", "s3://outage/"),
+              unwritten);
+
+    // Each page not written was tried five times, and none more. libcurl sends a request once
+    // more at once on a new connection when a kept-alive one closes without an answer: that
+    // is the same try, and it comes well within the shortest wait between tries (100 ms).
+    std::map<std::string, int> tries;
+    std::map<std::string, double> lastDrop;
+    for (const testing::FrontRequest& request : testing::frontLog(dir / "front.log", "outage")) {
+        if (request.method != "PUT") continue;
+        if (request.event == "START" &&
+            !(lastDrop.contains(request.key) && request.seconds - lastDrop[request.key] < 0.05))
+            ++tries[request.key];
+        if (request.event == "END" && request.status == "DROP")
+            lastDrop[request.key] = request.seconds;
+    }
+    for (const std::string& page : pages)
+        EXPECT_EQ(tries[page], unwritten.contains(page) ? 5 : 1) << page;
+}
+
+} // namespace
+} // namespace brevlane
