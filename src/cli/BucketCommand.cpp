@@ -104,7 +104,8 @@ ExitCode runOnBucket(CommandContext& command, StopSignals& stopSignals) {
     const unsigned jobs = options.jobs.value_or(defaultBucketJobs);
     options.jobs = jobs;
     SystemUtcClock utcClock;
-    ClientPool clients(*access, utcClock);
+    // A stop asked for ends the tries of a failing request too.
+    ClientPool clients(*access, utcClock, S3ClientOptions{.stop = stopSignals.stopAsked()});
     auto listed = listBucket(clients, target.prefix, jobs);
     if (!listed)
         return refuse(command, "cannot list " + where(*access, target.prefix) + ": " +

@@ -47,13 +47,15 @@ std::string S3Client::resource(const std::string& key) const {
 std::expected<HttpAnswer, Failure> S3Client::send(const Call& call) {
     std::minstd_rand jitter(std::random_device{}());
     auto wait = options_.firstBackoff;
+    const auto stopped = [this] { return options_.stop != nullptr && options_.stop->load(); };
     for (int tried = 1;; ++tried) {
         auto answer = sendOnce(call);
         const bool again = !answer || worthTryingAgain(answer->status);
-        if (!again || tried >= options_.tries) return answer;
+        if (!again || tried >= options_.tries || stopped()) return answer;
         const auto half = wait.count() / 2;
         std::uniform_int_distribution<long> spread(0, std::max<long>(half, 0));
         std::this_thread::sleep_for(std::chrono::milliseconds(half + spread(jitter)));
+        if (stopped()) return answer;
         wait *= 2;
     }
 }

@@ -6,6 +6,7 @@
 #include "core/bucket/UtcClock.h"
 #include "core/platform/Failure.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -27,6 +28,9 @@ struct S3ClientOptions {
     // Default: 200 ms: the wait before the second try, doubled before each further one, each
     // wait drawn at random between half and all of it so that parallel clients spread out.
     std::chrono::milliseconds firstBackoff{200};
+    // Default: none: every try is made. Once it holds true, a try that failed is not made
+    // again: a run asked to stop starts no request after it.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 struct ListOptions {

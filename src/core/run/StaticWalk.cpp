@@ -27,7 +27,8 @@ StaticWalk::StaticWalk(FileSystem& fs, const Clock& clock, const PagePlan& plan,
                        StaticWalkLimits limits, ScanObserver* observer,
                        const std::atomic<bool>* cancel, StaleFiles* stale)
     : fs_(fs), clock_(clock), plan_(plan), rules_(rules), limits_(limits), observer_(observer),
-      cancel_(cancel), stale_(stale), built_(limits.storeBudget, plan.page.htmlStart, plan.page.htmlEnd),
+      cancel_(cancel), stale_(stale),
+      built_(limits.storeBudget, plan.page.htmlStart, plan.page.htmlEnd),
       room_(std::min(limits.pendingLimit, fs.pendingRoom())) {}
 
 TreeScan::Filter StaticWalk::publishable() {
@@ -131,10 +132,12 @@ std::uint64_t StaticWalk::finished(const TreeScan::Finished& folder, bool onlySt
     FolderFiles files =
         build(folder.path, folder.entries, std::move(subfolders), folder.held.get());
     if (files.listingFailure) files.page.text = std::unexpected(*files.listingFailure);
-    // Not while the run may yet be refused: nothing of it goes into the tree then.
+    // Not while the run may yet be refused: nothing of it goes into the tree then. Nor once
+    // a stop was asked for: the scan still finishes the folders above the last one read, and
+    // a bucket's PUT cannot be taken back.
     bool writtenAhead = false;
     if (files.page.text && !files.page.unchanged && !files.listing && !files.sums &&
-        !rules_.failure() && room_.tryTake()) {
+        !rules_.failure() && !cancelled() && room_.tryTake()) {
         if (auto ahead = writeAheadOf(folder.path, *files.page.text, std::move(folder.held),
                                       listedWithout)) {
             built_.ready(folder.folder, std::move(*ahead));
@@ -175,7 +178,8 @@ StaticWalk::ToWrite StaticWalk::buildAgain(const ScanShape& shape, const Turn& t
     }
     if (!entries) {
         auto read = fs_.readFolder(turn.path);
-        if (!read) return {std::unexpected(duringStep(FailedStep::ReadFolder, read.error())), {}, {}};
+        if (!read)
+            return {std::unexpected(duringStep(FailedStep::ReadFolder, read.error())), {}, {}};
         rules.filter(*read);
         entries = std::move(*read);
     }
@@ -268,10 +272,9 @@ private:
             page = walk_.built_.whole(*claimed.held);
             absent = claimed.held->pageAbsent;
         } else {
-            ToWrite again = walk_.buildAgain(shape_, turn,
-                                             claimed.state == Built::State::Compact
-                                                 ? claimed.held->compact
-                                                 : std::nullopt);
+            ToWrite again = walk_.buildAgain(
+                shape_, turn,
+                claimed.state == Built::State::Compact ? claimed.held->compact : std::nullopt);
             if (!again.page || !*again.page) {
                 // Short of descriptors here, the folder may yet be read at its turn, once
                 // renames have given some back.
@@ -285,6 +288,12 @@ private:
             }
             page = std::move(**again.page);
             absent = again.pageAbsent;
+        }
+        // A stop asked for while the page was built: it waits for a turn that never comes.
+        if (walk_.cancelled()) {
+            result.ready = Built::text(std::move(page));
+            walk_.room_.giveBack();
+            return;
         }
         std::optional<Built> ahead = walk_.writeAheadOf(turn.path, page, nullptr, absent);
         result.ready = ahead ? std::move(*ahead) : Built::text(std::move(page));
@@ -320,7 +329,8 @@ RunOutcome StaticWalk::run(const std::string& start, bool onlyStart, RunEvents& 
     // say) is not the run's, and goes with them.
     std::optional<HelperThreads> aheadThreads;
     if (limits_.jobs > 1 && !onlyStart && !plan_.publish.json && !plan_.publish.checksums)
-        aheadThreads.emplace(limits_.jobs - 1, [&ahead] { ahead.work(); }, [this] { room_.close(); });
+        aheadThreads.emplace(
+            limits_.jobs - 1, [&ahead] { ahead.work(); }, [this] { room_.close(); });
 
     TurnWriter writer(fs_, events, plan_.leaf, plan_.jsonLeaf);
     WalkOrder turns(shape, start, !onlyStart);

@@ -1,0 +1,127 @@
+#include "BucketStoreTest.h"
+#include "TempDir.h"
+
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace brevlane {
+namespace {
+
+using testing::CliOutcome;
+using testing::FrontRequest;
+using testing::StoreFront;
+using testing::TempDir;
+
+class BucketStopSignalTest : public testing::BucketStoreTest {};
+
+bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// A chain of folders finishes one after another, each freeing its parent's page; folders
+// side by side keep every connection busy.
+std::map<std::string, std::string> tree() {
+    std::map<std::string, std::string> objects{{"top.txt", "t"},
+                                               {"deep/c1/c2/c3/c4/c5/c6/file.txt", "d"}};
+    for (int f = 0; f < 16; ++f)
+        objects["f" + std::to_string(f) + "/file.txt"] = std::to_string(f);
+    return objects;
+}
+
+// The front holds every PUT until the test lets them go, so that the signal surely comes while
+// PUTs are in flight, and every PUT the program starts after it reaches the front after the
+// release.
+TEST_F(BucketStopSignalTest, aStopSignalWithPutsInFlightEndsTheRunAfterThemByThatSignal) {
+    const auto objects = tree();
+    const std::set<std::string> pages = testing::folderPages(objects);
+    struct Case {
+        int stop;
+        // More for the front: with a fault, PUTs that would be tried again after the signal.
+        std::vector<std::string> front;
+    };
+    const std::vector<Case> cases{
+        {SIGINT, {}}, {SIGTERM, {}}, {SIGINT, {"--fault", "503", "SlowDown", "--keys", "/f"}}};
+    int number = 0;
+    for (const Case& c : cases) {
+        const int stop = c.stop;
+        const std::string bucket = "stopped" + std::to_string(number++);
+        SCOPED_TRACE(bucket);
+        S3Client owner = filledBucket(bucket, objects);
+        ASSERT_EQ(testing::keysOf(owner).size(), objects.size());
+        TempDir dir;
+        const std::string hold = dir / "hold";
+        const std::string log = dir / "front.log";
+        dir.writeFile("hold", "");
+        std::vector<std::string> options{"--hold-while", hold, "--log", log};
+        options.insert(options.end(), c.front.begin(), c.front.end());
+        StoreFront front(store_->endpoint(), options);
+        ASSERT_FALSE(front.endpoint().empty());
+        Environment environment = testing::storeEnvironment(*store_);
+        environment["AWS_ENDPOINT_URL"] = front.endpoint();
+        testing::CliProcess cli({"-q", "--no-date", "--no-size", "-j", "4", "s3://" + bucket},
+                                environment);
+        const auto putsStarted = [&] {
+            std::size_t count = 0;
+            for (const FrontRequest& request : testing::frontLog(log, bucket))
+                count += request.event == "START" && request.method == "PUT";
+            return count;
+        };
+        ASSERT_TRUE(waitFor([&] { return putsStarted() > 0; }, std::chrono::seconds(30)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the others in flight
+        ::kill(cli.pid(), stop);
+        // Far longer than the program takes to read a signal; the PUTs in flight still wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const double released = testing::monotonicSeconds(std::chrono::steady_clock::now());
+        std::filesystem::remove(hold);
+        const CliOutcome outcome = cli.wait(std::chrono::seconds(60));
+        EXPECT_EQ(outcome.exitCode, -1) << stop << ": " << outcome.err;
+        EXPECT_EQ(outcome.signal, stop) << outcome.err;
+
+        std::map<std::string, double> started;
+        std::map<std::string, FrontRequest> answered;
+        std::vector<std::string> startedLate;
+        for (const FrontRequest& request : testing::frontLog(log, bucket)) {
+            if (request.method != "PUT") continue;
+            if (request.event == "START") {
+                started[request.key] = request.seconds;
+                if (request.seconds > released) startedLate.push_back(request.key);
+            } else {
+                answered[request.key] = request;
+            }
+        }
+        EXPECT_EQ(startedLate, std::vector<std::string>{}) << stop;
+        EXPECT_FALSE(started.empty());
+        EXPECT_LT(started.size(), pages.size()) << "the run went through";
+        // The program waited for the answer of each PUT it had started.
+        const double ended = testing::monotonicSeconds(outcome.ended);
+        std::set<std::string> written;
+        for (const auto& [key, at] : started) {
+            ASSERT_TRUE(answered.contains(key)) << key;
+            EXPECT_LE(answered[key].seconds, ended) << key;
+            if (answered[key].status == "200") written.insert(key);
+        }
+        EXPECT_EQ(written.size() < started.size(), !c.front.empty());
+
+        // Each page written is the page a complete run writes, and only those were written.
+        std::map<std::string, std::string> left;
+        for (const std::string& key : testing::keysOf(owner))
+            if (key.ends_with("index.html")) left[key] = get(owner, key);
+        EXPECT_EQ(left.size(), written.size());
+        ASSERT_EQ(run({"-q", "--no-date", "--no-size", "s3://" + bucket}).exitCode, 0);
+        for (const auto& [key, bytes] : left) {
+            EXPECT_TRUE(written.contains(key)) << key;
+            EXPECT_TRUE(bytes.ends_with("</HTML>\r\n")) << key;
+            EXPECT_EQ(bytes, get(owner, key)) << key;
+        }
+    }
+}
+
+} // namespace
+} // namespace brevlane
