@@ -88,6 +88,13 @@ ExitCode settle(CommandContext& command, BucketFileSystem& bucket, std::size_t p
     return status;
 }
 
+// Why a key was left out, on stderr.
+std::string whyLeftOut(const std::string& key, const std::string& prefix) {
+    return unlinkableKey(key.substr(prefix.size())) ? "a relative link cannot reach it"
+                                                    : "its folder's page key would be longer "
+                                                      "than the 1,024 bytes S3 allows";
+}
+
 } // namespace
 
 ExitCode runOnBucket(CommandContext& command, StopSignals& stopSignals) {
@@ -118,7 +125,8 @@ ExitCode runOnBucket(CommandContext& command, StopSignals& stopSignals) {
         index.add(object);
     listed->clear();
     for (const std::string& key : index.leftOut())
-        command.err.writeLine("brevlane-cli: left out (a relative link cannot reach it): " + key);
+        command.err.writeLine("brevlane-cli: left out (" + whyLeftOut(key, target.prefix) +
+                              "): " + key);
 
     BucketFileSystem bucket(clients, std::move(index), {options.cacheControl});
     if (auto read = bucket.readAhead(std::string(ignoreFileName)); !read)

@@ -9,9 +9,6 @@ namespace brevlane {
 
 namespace {
 
-// S3 keys end at 1,024 bytes.
-constexpr std::size_t maxKeyBytes = 1024;
-
 // How much of a page is searched for its charset: its head comes first.
 constexpr std::size_t charsetSearchBytes = 4096;
 

@@ -49,12 +49,15 @@ void BucketIndex::add(const ListedObject& object) {
     if (!object.key.starts_with(prefix_)) return;
     const std::string key = object.key.substr(prefix_.size());
     if (key.empty()) return; // the top's own folder marker
-    if (unlinkableKey(key)) {
+    const std::size_t slash = key.rfind('/');
+    const std::string folderPath = slash == std::string::npos ? "" : key.substr(0, slash + 1);
+    std::size_t longestOwnLeaf = 0;
+    for (const std::string& leaf : ownLeaves_)
+        longestOwnLeaf = std::max(longestOwnLeaf, leaf.size());
+    if (unlinkableKey(key) || prefix_.size() + folderPath.size() + longestOwnLeaf > maxKeyBytes) {
         leftOut_.push_back(object.key);
         return;
     }
-    const std::size_t slash = key.rfind('/');
-    const std::string folderPath = slash == std::string::npos ? "" : key.substr(0, slash + 1);
     folderFor(folderPath);
     if (slash + 1 == key.size()) { // a folder marker: the folder, and its date
         dated(folderPath, object.lastModified, false);

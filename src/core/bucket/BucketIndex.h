@@ -33,8 +33,10 @@ struct IndexedFolder {
 // The keys of a bucket below a prefix as a tree of folders: every prefix up to a "/" is a
 // folder, whether or not a folder-marker key (one ending in "/") exists, and a marker is no
 // file. A key with an empty segment ("x//y", a leading "/") or a "." or ".." segment cannot be
-// linked from a page: it is left out and kept in `leftOut`. Paths here are relative to the
-// prefix: "" is its top, "docs/" a folder below it.
+// linked from a page: it is left out and kept in `leftOut`. So is a key whose folder's page
+// key (the prefix, the folder's path and the longest own leaf) would be longer than S3 takes:
+// that page could never be written, and a link to it would lead nowhere. Paths here are
+// relative to the prefix: "" is its top, "docs/" a folder below it.
 class BucketIndex {
 public:
     // `prefix` is "" or ends with "/"; `ownLeaves` are the file names the run writes (its page

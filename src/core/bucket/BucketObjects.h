@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace brevlane {
+
+// S3 keys end at 1,024 bytes.
+constexpr std::size_t maxKeyBytes = 1024;
 
 // One key of a listing. The ETag is without its quotes: for a single-part upload without
 // KMS encryption, the lower-case hex MD5 of the body.

@@ -66,5 +66,31 @@ TEST(BucketIndex, theRunsOwnFilesCountInNoDateUnlessNothingElseIsThere) {
     EXPECT_EQ(index.dateOf(""), 700);
 }
 
+TEST(BucketIndex, aKeyWhoseFolderCannotHoldItsPageKeyIsLeftOut) {
+    // "site/" and the longest own leaf, "index.json" (10 bytes), leave 1,009 bytes of folder
+    // path for a page key of 1,024.
+    const auto folderOf = [](std::size_t bytes) { return std::string(bytes - 1, 'd') + "/"; };
+    struct Case {
+        std::string key;
+        bool leftOut;
+    };
+    const std::vector<Case> cases{
+        {folderOf(1009) + "file", false},
+        {folderOf(1010) + "file", true},
+        {folderOf(1010), true}, // a marker of that folder
+        {"a/" + folderOf(1007) + "file", false},
+        {"a/" + folderOf(1008) + "file", true},
+        {"short/" + std::string(1000, 'k'), false}, // a long leaf in a short folder
+    };
+    for (const Case& c : cases) {
+        BucketIndex index("site/", {"index.html", "index.json"});
+        index.add(object("site/" + c.key, 10));
+        EXPECT_EQ(index.leftOut().size(), c.leftOut ? 1u : 0u) << c.key.size();
+        const std::string folder = c.key.substr(0, c.key.find('/') + 1);
+        EXPECT_EQ(index.folder(folder) == nullptr, c.leftOut) << c.key.size();
+        EXPECT_EQ(index.folder("")->subfolders.empty(), c.leftOut) << c.key.size();
+    }
+}
+
 } // namespace
 } // namespace brevlane
