@@ -9,8 +9,10 @@
 #include "core/run/RunDriver.h"
 #include "core/tree/FolderRules.h"
 
+#include <atomic>
 #include <set>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -58,15 +60,14 @@ std::string where(const BucketAccess& access, const std::string& prefix) {
     return "s3://" + access.bucket + "/" + prefix + " at " + access.endpointText();
 }
 
-// After the run: passes over what the store answered, until one writes nothing. A page they
-// cannot write is named and makes the status PagesMissing.
-ExitCode settle(CommandContext& command, BucketFileSystem& bucket, std::size_t putsBefore,
-                ExitCode status) {
+// After a run that wrote every page: passes over what the store answered, until one writes
+// nothing. They report to the run's view, so a page they cannot write is the run's.
+RunOutcome settle(CommandContext& command, BucketFileSystem& bucket, CliRunView& view,
+                  const std::atomic<bool>* stop) {
     CliOptions& options = command.options;
-    const std::string pageLeaf = options.run.FileName + "." + options.run.CodeSelect.text();
+    std::size_t putsBefore = 0;
     for (int pass = 0; pass < settlingPasses && bucket.puts() != putsBefore; ++pass) {
         putsBefore = bucket.puts();
-        CliRunView view(command.err, bucket.root(), pageLeaf, false);
         RunReport report;
         StateTimer timer;
         RunDriver driver({.fs = bucket,
@@ -79,16 +80,16 @@ ExitCode settle(CommandContext& command, BucketFileSystem& bucket, std::size_t p
                           .report = report});
         driver.setOptions(
             {.jobs = options.jobs.value_or(defaultBucketJobs), .publish = options.publish});
-        const RunOutcome outcome = driver.CreateFiles(nullptr);
-        if (outcome != RunOutcome::Done || !view.unwrittenPages().empty()) {
-            if (view.stopReason()) command.err.writeLine("brevlane-cli: " + *view.stopReason());
-            return ExitCode::PagesMissing;
-        }
+        const RunOutcome outcome = driver.CreateFiles(stop);
+        // Every page is there from the run before, if not in its last state: a pass stopped
+        // at a page leaves the run done with that page not written.
+        if (outcome == RunOutcome::Stopped) return RunOutcome::Done;
+        if (outcome != RunOutcome::Done || !view.unwrittenPages().empty()) return outcome;
     }
-    return status;
+    return RunOutcome::Done;
 }
 
-// Why a key was left out, on stderr.
+// Why a key was left out, on stderr and under "Keys left out:".
 std::string whyLeftOut(const std::string& key, const std::string& prefix) {
     return unlinkableKey(key.substr(prefix.size())) ? "a relative link cannot reach it"
                                                     : "its folder's page key would be longer "
@@ -124,9 +125,12 @@ ExitCode runOnBucket(CommandContext& command, StopSignals& stopSignals) {
     for (const ListedObject& object : *listed)
         index.add(object);
     listed->clear();
-    for (const std::string& key : index.leftOut())
-        command.err.writeLine("brevlane-cli: left out (" + whyLeftOut(key, target.prefix) +
-                              "): " + key);
+    std::vector<std::string> leftOut;
+    for (const std::string& key : index.leftOut()) {
+        const std::string why = whyLeftOut(key, target.prefix);
+        command.err.writeLine("brevlane-cli: left out (" + why + "): " + key);
+        leftOut.push_back("s3://" + access->bucket + "/" + key + ": " + why);
+    }
 
     BucketFileSystem bucket(clients, std::move(index), {options.cacheControl});
     if (auto read = bucket.readAhead(std::string(ignoreFileName)); !read)
@@ -134,10 +138,14 @@ ExitCode runOnBucket(CommandContext& command, StopSignals& stopSignals) {
                                    "): listing its folder without it could publish what it " +
                                    "hides; nothing was written");
 
-    const ExitCode status = runOnce(
-        command, RunHooks{.stopSignals = &stopSignals, .pages = &bucket, .top = bucket.root()});
-    if (status != ExitCode::Success) return status;
-    return settle(command, bucket, 0, status);
+    return runOnce(command,
+                   RunHooks{.stopSignals = &stopSignals,
+                            .pages = &bucket,
+                            .top = bucket.root(),
+                            .leftOut = std::move(leftOut),
+                            .afterRun = [&](const std::atomic<bool>* stop, CliRunView& view) {
+                                return settle(command, bucket, view, stop);
+                            }});
 }
 
 } // namespace brevlane

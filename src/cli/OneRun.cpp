@@ -33,8 +33,11 @@ RunOutcome drive(CommandContext& command, CliRunView& view, RunReport& report,
          .publish = options.publish,
          .observer = hooks.observer,
          .hashing = command.digests != nullptr ? &command.digests->hashing() : nullptr});
-    const RunOutcome result =
-        driver.CreateFiles(hooks.stopSignals ? hooks.stopSignals->stopAsked() : nullptr);
+    const std::atomic<bool>* stop = hooks.stopSignals ? hooks.stopSignals->stopAsked() : nullptr;
+    RunOutcome result = driver.CreateFiles(stop);
+    if (result == RunOutcome::Done && hooks.afterRun && view.unwrittenPages().empty() &&
+        view.unreadEntries() == 0)
+        result = hooks.afterRun(stop, view);
     // A stop asked for during the run ends the program now, whatever the run came to.
     if (hooks.stopSignals) hooks.stopSignals->endRun();
     return result;
@@ -86,7 +89,7 @@ ExitCode runOnce(CommandContext& command, const RunHooks& hooks) {
     const bool pagesWritten = result == RunOutcome::Done;
 
     ExitCode status = statusOf(result, view);
-    const RunSummary summary(report, view.unwrittenPages(), view.stalePages());
+    const RunSummary summary(report, view.unwrittenPages(), view.stalePages(), hooks.leftOut);
     if (result != RunOutcome::Refused && (status != ExitCode::Success || !options.quiet))
         printLines(command.out, summary.lines());
     if (view.stopReason()) command.err.writeLine("brevlane-cli: " + *view.stopReason());

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "cli/CliRunView.h"
 #include "cli/CommandContext.h"
 #include "cli/ExitCode.h"
 #include "cli/StopSignals.h"
 #include "core/tree/ScanObserver.h"
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace brevlane {
 
@@ -20,6 +24,13 @@ struct RunHooks {
     // "s3://bucket/prefix/"). Default: none: the command's file system, FOLDER made absolute.
     FileSystem* pages = nullptr;
     std::string top = {};
+    // What the tree holds that no page lists, one "PATH: REASON" each (a bucket's keys no
+    // relative link can reach), named after the report under "Keys left out:". Default: none.
+    std::vector<std::string> leftOut = {};
+    // Passes after a run that went through with every page, before its report is printed and
+    // its log saved: a bucket's settling passes. They report to the run's view, so that a page
+    // they cannot write is the run's, and stop when `stop` holds. Default: none.
+    std::function<RunOutcome(const std::atomic<bool>* stop, CliRunView& view)> afterRun = {};
 };
 
 // One run over the command's folder: progress and failures on `err`, the report (and the pages

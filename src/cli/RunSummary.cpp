@@ -3,7 +3,8 @@
 namespace brevlane {
 
 RunSummary::RunSummary(const RunReport& report, const std::vector<std::string>& unwrittenPages,
-                       const std::vector<std::string>& stalePages)
+                       const std::vector<std::string>& stalePages,
+                       const std::vector<std::string>& leftOutKeys)
     : text_(report.text()) {
     const auto section = [&](std::string_view heading, const std::vector<std::string>& pages) {
         if (pages.empty()) return;
@@ -16,6 +17,7 @@ RunSummary::RunSummary(const RunReport& report, const std::vector<std::string>& 
     };
     section(unwrittenHeading, unwrittenPages);
     section(staleHeading, stalePages);
+    section(leftOutHeading, leftOutKeys);
 }
 
 std::vector<std::string_view> RunSummary::lines() const {

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <gtest/gtest.h>
 #include <memory>
+#include <regex>
 #include <stdexcept>
 
 namespace brevlane {
@@ -181,8 +182,50 @@ TEST_F(BucketCliTest, keysNoFileSystemHoldsAreListedOrLeftOutAndEveryLinkLeadsTo
     EXPECT_GE(links, 11u);
 }
 
+TEST_F(BucketCliTest, keysLeftOutAreNamedOnceEachUnderTheirHeadingInTheReportAndTheLog) {
+    // With "index.html", the page key of this folder would be 1,026 bytes long.
+    const std::string longFolder = std::string(1015, 'p') + "/";
+    S3Client bucket = filledBucket("leftout", {{"kept.txt", "k"},
+                                               {"x//y", "empty segment"},
+                                               {"/leading", "leading slash"},
+                                               {"dots/./z", "dot segment"},
+                                               {longFolder + "f.txt", "in a long folder"}});
+    ASSERT_FALSE(HasFailure());
+    TempDir dir;
+    const CliOutcome outcome = run({"-l", dir / "run.log", "s3://leftout"});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+
+    const std::string unreachable = "a relative link cannot reach it";
+    const std::string tooLong = "its folder's page key would be longer than the 1,024 bytes S3 "
+                                "allows";
+    // In the order listed: keys in byte order.
+    const std::vector<std::pair<std::string, std::string>> leftOut{{"/leading", unreachable},
+                                                                   {"dots/./z", unreachable},
+                                                                   {longFolder + "f.txt", tooLong},
+                                                                   {"x//y", unreachable}};
+    std::string section = "Keys left out:";
+    for (const auto& [key, why] : leftOut) {
+        const std::string line = "s3://leftout/" + key + ": " + why;
+        section += "\n" + line;
+        EXPECT_EQ(testing::occurrences(outcome.out, line + "\n"), 1u) << line << "\n"
+                                                                      << outcome.out;
+        const std::string told = "left out (" + why + "): " + key + "\n";
+        EXPECT_EQ(testing::occurrences(outcome.err, told), 1u) << told << outcome.err;
+    }
+    EXPECT_TRUE(outcome.out.ends_with("\n\n" + section + "\n")) << outcome.out;
+    std::string logged = testing::readFile(dir / "run.log");
+    EXPECT_TRUE(
+        logged.ends_with("\r\n\r\n" + std::regex_replace(section, std::regex("\n"), "\r\n")))
+        << logged;
+
+    // The long folder has no page, and no page links to it.
+    const std::set<std::string> keys = testing::keysOf(bucket);
+    EXPECT_EQ(keys.count(longFolder + "index.html"), 0u);
+    EXPECT_EQ(get(bucket, "index.html").find("ppp"), std::string::npos);
+}
+
 TEST_F(BucketCliTest, aWrongSecretExitsTwoWithASentenceAndWritesNothing) {
-    filledBucket("guarded", {{"file.txt", "x"}});
+    S3Client owner = filledBucket("guarded", {{"file.txt", "x"}});
     ASSERT_FALSE(HasFailure());
     const std::string secret = "not-the-secret-4f9a";
     const std::size_t before = testing::logLines(*store_);
@@ -198,6 +241,18 @@ TEST_F(BucketCliTest, aWrongSecretExitsTwoWithASentenceAndWritesNothing) {
     const CliOutcome missing = run({"s3://no-such-bucket"});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_NE(missing.err.find("NoSuchBucket"), std::string::npos) << missing.err;
+
+    // With the right secret, no output, report or log holds it, the keys left out included.
+    const std::string rightSecret = store_->access("guarded").credentials.secretAccessKey;
+    testing::putObjects(owner, *store_, {{"x//y", "left out"}, {"a/../b", "left out"}});
+    TempDir dir;
+    const CliOutcome written = run({"-l", dir / "run.log", "s3://guarded"});
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    const std::string logged = testing::readFile(dir / "run.log");
+    EXPECT_NE(written.out.find("Keys left out:"), std::string::npos) << written.out;
+    EXPECT_NE(logged.find("Keys left out:"), std::string::npos) << logged;
+    for (const std::string* text : {&written.out, &written.err, &logged})
+        EXPECT_EQ(text->find(rightSecret), std::string::npos) << *text;
 }
 
 // What a bucket cannot do is refused before any request.

@@ -82,5 +82,37 @@ TEST_F(BucketOutageTest, aStoreGoneMidRunLeavesEveryPageWholeAndNamesEachOneNotW
         EXPECT_EQ(tries[page], unwritten.contains(page) ? 5 : 1) << page;
 }
 
+// A listing gives its page the run's time and the store dates the page a little later, so the
+// settling pass after the run writes every listing again: here that pass finds the store gone.
+// A listing not written is named as its folder's page, with the listing's path.
+TEST_F(BucketOutageTest, aStoreGoneWhileTheRunSettlesNamesThoseWritesInTheReportAndTheLog) {
+    std::map<std::string, std::string> objects{{"top.txt", "t"}};
+    for (int f = 0; f < 4; ++f)
+        objects["f" + std::to_string(f) + "/file.txt"] = std::to_string(f);
+    const std::set<std::string> pages = testing::folderPages(objects);
+    S3Client owner = filledBucket("settling", objects);
+    ASSERT_FALSE(HasFailure());
+    TempDir dir;
+    StoreFront front(store_->endpoint(), {"--drop-after", std::to_string(2 * pages.size())});
+    ASSERT_FALSE(front.endpoint().empty());
+    const CliOutcome cut =
+        runThrough(front.endpoint(), {"--json", "-j", "5", "-l", dir / "run.log", "s3://settling"});
+    EXPECT_EQ(cut.exitCode, 3) << cut.err;
+    std::set<std::string> told;
+    for (const std::string& page : pages) {
+        EXPECT_TRUE(get(owner, page).ends_with("</HTML>\r\n")) << page;
+        const std::string listing = page.substr(0, page.size() - 4) + "json";
+        if (cut.err.find("cannot write s3://settling/" + page + ": ") != std::string::npos &&
+            cut.err.find("(s3://settling/" + listing + ")") != std::string::npos)
+            told.insert(page);
+    }
+    EXPECT_EQ(told, pages);
+    EXPECT_EQ(testing::namedUnder(cut.out, "Pages not written:", "s3://settling/"), told)
+        << cut.out;
+    EXPECT_EQ(testing::namedUnder(testing::readFile(dir / "run.log"),
+                                  "Pages not written:", "s3://settling/"),
+              told);
+}
+
 } // namespace
 } // namespace brevlane

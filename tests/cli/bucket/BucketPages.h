@@ -97,6 +97,9 @@ std::set<std::string> folderPages(const std::map<std::string, std::string>& obje
 std::set<std::string> namedUnder(const std::string& report, const std::string& heading,
                                  const std::string& top);
 
+// How many times `part` is found in `text`, the finds not overlapping.
+std::size_t occurrences(const std::string& text, const std::string& part);
+
 // The relative links of a page, as the key each leads to from `folder` ("" or "a/b/"), or
 // "BROKEN: href" for a link whose path leaves the bucket or cannot be decoded.
 std::vector<std::string> linkedKeys(const std::string& page, const std::string& folder);
