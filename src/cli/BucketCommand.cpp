@@ -115,6 +115,9 @@ ExitCode runOnBucket(CommandContext& command, StopSignals& stopSignals) {
     // A stop asked for ends the tries of a failing request too.
     ClientPool clients(*access, utcClock, S3ClientOptions{.stop = stopSignals.stopAsked()});
     auto listed = listBucket(clients, target.prefix, jobs);
+    // A stop asked for while listing ends the program by its signal, as it ends a run.
+    if (const std::atomic<bool>* stop = stopSignals.stopAsked(); stop != nullptr && *stop)
+        stopSignals.endRun();
     if (!listed)
         return refuse(command, "cannot list " + where(*access, target.prefix) + ": " +
                                    listed.error().reason() + "; nothing was written");

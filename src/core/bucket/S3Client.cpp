@@ -114,6 +114,8 @@ std::expected<void, Failure> S3Client::list(const ListOptions& options,
                                             const std::function<void(ListedPage&&)>& onPage) {
     std::string token;
     do {
+        if (options_.stop != nullptr && options_.stop->load())
+            return std::unexpected(failureAt(resource(options.prefix), "the run was stopped"));
         auto page = listPage(options, token);
         if (!page) return std::unexpected(page.error());
         const bool more = page->truncated;

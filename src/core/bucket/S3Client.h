@@ -29,7 +29,8 @@ struct S3ClientOptions {
     // wait drawn at random between half and all of it so that parallel clients spread out.
     std::chrono::milliseconds firstBackoff{200};
     // Default: none: every try is made. Once it holds true, a try that failed is not made
-    // again: a run asked to stop starts no request after it.
+    // again and a listing asks for no further answer: a run asked to stop starts no request
+    // after it.
     const std::atomic<bool>* stop = nullptr;
 };
 
@@ -65,7 +66,8 @@ public:
     std::expected<ListedPage, Failure> listPage(const ListOptions& options,
                                                 const std::string& continuationToken);
     // Every answer of the listing in turn, following continuation tokens to the end; stops
-    // at the first failure, whose answers before it have been handed over already.
+    // at the first failure, whose answers before it have been handed over already, or once
+    // the options' stop holds.
     std::expected<void, Failure> list(const ListOptions& options,
                                       const std::function<void(ListedPage&&)>& onPage);
 

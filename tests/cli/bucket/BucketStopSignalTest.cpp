@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -14,16 +15,59 @@ using testing::FrontRequest;
 using testing::StoreFront;
 using testing::TempDir;
 
-class BucketStopSignalTest : public testing::BucketStoreTest {};
-
-bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+class BucketStopSignalTest : public testing::BucketStoreTest {
+protected:
+    // A run whose requests of `held` the front holds back: once one has reached it, the
+    // program gets `stop`, and the front lets them go only well after the program has read
+    // the signal, so that every request started after the signal reaches the front after
+    // `released`.
+    struct Stopped {
+        CliOutcome outcome;
+        std::vector<FrontRequest> requests;
+        double released = 0;
+    };
+    static Stopped stoppedWhileHeld(const std::string& bucket, const std::string& held, int stop,
+                                    const std::vector<std::string>& frontOptions) {
+        TempDir dir;
+        const std::string hold = dir / "hold";
+        const std::string log = dir / "front.log";
+        dir.writeFile("hold", "");
+        std::vector<std::string> options{"--hold-while", hold, "--hold-method", held, "--log", log};
+        options.insert(options.end(), frontOptions.begin(), frontOptions.end());
+        StoreFront front(store_->endpoint(), options);
+        EXPECT_FALSE(front.endpoint().empty());
+        Environment environment = testing::storeEnvironment(*store_);
+        environment["AWS_ENDPOINT_URL"] = front.endpoint();
+        testing::CliProcess cli({"-q", "--no-date", "--no-size", "-j", "4", "s3://" + bucket},
+                                environment);
+        const auto heldOnes = [&] {
+            std::size_t count = 0;
+            for (const FrontRequest& request : testing::frontLog(log, bucket))
+                count += request.event == "START" && request.method == held;
+            return count;
+        };
+        EXPECT_TRUE(waitFor([&] { return heldOnes() > 0; }, std::chrono::seconds(30)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the others in flight
+        ::kill(cli.pid(), stop);
+        // Far longer than the program takes to read a signal; the requests in flight wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Stopped stopped;
+        stopped.released = testing::monotonicSeconds(std::chrono::steady_clock::now());
+        std::filesystem::remove(hold);
+        stopped.outcome = cli.wait(std::chrono::seconds(60));
+        stopped.requests = testing::frontLog(log, bucket);
+        return stopped;
     }
-    return true;
-}
+
+    static bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+};
 
 // A chain of folders finishes one after another, each freeing its parent's page; folders
 // side by side keep every connection busy.
@@ -35,9 +79,6 @@ std::map<std::string, std::string> tree() {
     return objects;
 }
 
-// The front holds every PUT until the test lets them go, so that the signal surely comes while
-// PUTs are in flight, and every PUT the program starts after it reaches the front after the
-// release.
 TEST_F(BucketStopSignalTest, aStopSignalWithPutsInFlightEndsTheRunAfterThemByThatSignal) {
     const auto objects = tree();
     const std::set<std::string> pages = testing::folderPages(objects);
@@ -50,57 +91,31 @@ TEST_F(BucketStopSignalTest, aStopSignalWithPutsInFlightEndsTheRunAfterThemByTha
         {SIGINT, {}}, {SIGTERM, {}}, {SIGINT, {"--fault", "503", "SlowDown", "--keys", "/f"}}};
     int number = 0;
     for (const Case& c : cases) {
-        const int stop = c.stop;
         const std::string bucket = "stopped" + std::to_string(number++);
         SCOPED_TRACE(bucket);
         S3Client owner = filledBucket(bucket, objects);
         ASSERT_EQ(testing::keysOf(owner).size(), objects.size());
-        TempDir dir;
-        const std::string hold = dir / "hold";
-        const std::string log = dir / "front.log";
-        dir.writeFile("hold", "");
-        std::vector<std::string> options{"--hold-while", hold, "--log", log};
-        options.insert(options.end(), c.front.begin(), c.front.end());
-        StoreFront front(store_->endpoint(), options);
-        ASSERT_FALSE(front.endpoint().empty());
-        Environment environment = testing::storeEnvironment(*store_);
-        environment["AWS_ENDPOINT_URL"] = front.endpoint();
-        testing::CliProcess cli({"-q", "--no-date", "--no-size", "-j", "4", "s3://" + bucket},
-                                environment);
-        const auto putsStarted = [&] {
-            std::size_t count = 0;
-            for (const FrontRequest& request : testing::frontLog(log, bucket))
-                count += request.event == "START" && request.method == "PUT";
-            return count;
-        };
-        ASSERT_TRUE(waitFor([&] { return putsStarted() > 0; }, std::chrono::seconds(30)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the others in flight
-        ::kill(cli.pid(), stop);
-        // Far longer than the program takes to read a signal; the PUTs in flight still wait.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const double released = testing::monotonicSeconds(std::chrono::steady_clock::now());
-        std::filesystem::remove(hold);
-        const CliOutcome outcome = cli.wait(std::chrono::seconds(60));
-        EXPECT_EQ(outcome.exitCode, -1) << stop << ": " << outcome.err;
-        EXPECT_EQ(outcome.signal, stop) << outcome.err;
+        const Stopped stopped = stoppedWhileHeld(bucket, "PUT", c.stop, c.front);
+        EXPECT_EQ(stopped.outcome.exitCode, -1) << stopped.outcome.err;
+        EXPECT_EQ(stopped.outcome.signal, c.stop) << stopped.outcome.err;
 
         std::map<std::string, double> started;
         std::map<std::string, FrontRequest> answered;
         std::vector<std::string> startedLate;
-        for (const FrontRequest& request : testing::frontLog(log, bucket)) {
+        for (const FrontRequest& request : stopped.requests) {
             if (request.method != "PUT") continue;
             if (request.event == "START") {
                 started[request.key] = request.seconds;
-                if (request.seconds > released) startedLate.push_back(request.key);
+                if (request.seconds > stopped.released) startedLate.push_back(request.key);
             } else {
                 answered[request.key] = request;
             }
         }
-        EXPECT_EQ(startedLate, std::vector<std::string>{}) << stop;
+        EXPECT_EQ(startedLate, std::vector<std::string>{});
         EXPECT_FALSE(started.empty());
         EXPECT_LT(started.size(), pages.size()) << "the run went through";
         // The program waited for the answer of each PUT it had started.
-        const double ended = testing::monotonicSeconds(outcome.ended);
+        const double ended = testing::monotonicSeconds(stopped.outcome.ended);
         std::set<std::string> written;
         for (const auto& [key, at] : started) {
             ASSERT_TRUE(answered.contains(key)) << key;
@@ -121,6 +136,25 @@ TEST_F(BucketStopSignalTest, aStopSignalWithPutsInFlightEndsTheRunAfterThemByTha
             EXPECT_EQ(bytes, get(owner, key)) << key;
         }
     }
+}
+
+// The prefixes below the top are listed after it: a stop while the top is listed lists none.
+TEST_F(BucketStopSignalTest, aStopSignalWhileListingEndsTheProgramByItWithNoFurtherRequest) {
+    S3Client owner = filledBucket("stoppedlisting", tree());
+    ASSERT_FALSE(HasFailure());
+    const Stopped stopped = stoppedWhileHeld("stoppedlisting", "GET", SIGINT, {});
+    EXPECT_EQ(stopped.outcome.signal, SIGINT) << stopped.outcome.err;
+    std::vector<std::string> startedLate;
+    std::size_t listings = 0;
+    for (const FrontRequest& request : stopped.requests) {
+        if (request.event != "START") continue;
+        listings += request.method == "GET";
+        if (request.seconds > stopped.released || request.method != "GET")
+            startedLate.push_back(request.method + " " + request.key);
+    }
+    EXPECT_EQ(startedLate, std::vector<std::string>{});
+    EXPECT_GE(listings, 1u);
+    EXPECT_EQ(testing::keysOf(owner).count("index.html"), 0u);
 }
 
 } // namespace

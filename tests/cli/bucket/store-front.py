@@ -3,17 +3,18 @@
 and answers chosen PUT requests with a fault instead, drops connections or holds PUTs back.
 
     store-front.py BACKEND [--tls CERT KEY] [--fault STATUS CODE] [--first N | --keys TEXT]
-                   [--drop-after N] [--hold-while FILE] [--log FILE]
+                   [--drop-after N] [--hold-while FILE [--hold-method METHOD]] [--log FILE]
 
 With --fault, the first N PUT requests (--first), or every PUT whose path holds TEXT (--keys),
 get STATUS with an S3 error document of CODE (503 SlowDown, 500 InternalError, 429 ...) and
 never reach the store. With --drop-after, the first N PUT requests go through and from then
 on every request, of any method, has its connection closed without an answer, as a store
-that went away leaves it. With --hold-while, a PUT waits after it has been read, before it
-goes on, for as long as FILE exists. Prints its own endpoint once it listens, and ends with
-its parent. Each request is logged on stderr as "METHOD PATH STATUS"; with --log, FILE gets
-"START SECONDS METHOD PATH" once a request is read and "END SECONDS METHOD PATH STATUS" (the
-status DROP for a dropped one) once it is answered, SECONDS on CLOCK_MONOTONIC.
+that went away leaves it. With --hold-while, a PUT (or a request of METHOD) waits after it
+has been read, before it goes on, for as long as FILE exists. Prints its own endpoint once it
+listens, and ends with its parent. Each request is logged on stderr as "METHOD PATH STATUS";
+with --log, FILE gets "START SECONDS METHOD PATH" once a request is read and "END SECONDS
+METHOD PATH STATUS" (the status DROP for a dropped one) once it is answered, SECONDS on
+CLOCK_MONOTONIC.
 """
 
 import ctypes
@@ -31,6 +32,7 @@ import urllib.parse
 args = sys.argv[1:]
 backend = urllib.parse.urlsplit(args.pop(0))
 tls = fault = first = keys = drop_after = hold_while = log_file = None
+hold_method = "PUT"
 while args:
     option = args.pop(0)
     if option == "--tls":
@@ -45,6 +47,8 @@ while args:
         drop_after = int(args.pop(0))
     elif option == "--hold-while":
         hold_while = args.pop(0)
+    elif option == "--hold-method":
+        hold_method = args.pop(0)
     elif option == "--log":
         log_file = open(args.pop(0), "a", buffering=1)
     else:
@@ -102,7 +106,7 @@ class Front(http.server.BaseHTTPRequestHandler):
             except OSError:
                 pass
             return
-        if hold_while is not None and self.command == "PUT":
+        if hold_while is not None and self.command == hold_method:
             while os.path.exists(hold_while):
                 time.sleep(0.01)
         if faulty(self.command, self.path):
