@@ -42,9 +42,13 @@ std::string failureSentence(const std::string& page, const Failure& failure, con
     return sentence;
 }
 
-// The line of a page under "Pages not written:".
+// The line of a page under "Pages not written:"; a file of the folder other than its page (its
+// listing) is named as on stderr.
 std::string unwrittenLine(const std::string& page, const Failure& failure) {
-    return page + ": " + (isReading(failure) ? whatFailed(page, failure) : failure.reason());
+    if (isReading(failure)) return page + ": " + whatFailed(page, failure);
+    std::string line = page + ": " + failure.reason();
+    if (!failure.path.empty() && failure.path != page) line += " (" + failure.path + ")";
+    return line;
 }
 
 } // namespace

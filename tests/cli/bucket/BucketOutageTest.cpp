@@ -109,6 +109,13 @@ TEST_F(BucketOutageTest, aStoreGoneWhileTheRunSettlesNamesThoseWritesInTheReport
     EXPECT_EQ(told, pages);
     EXPECT_EQ(testing::namedUnder(cut.out, "Pages not written:", "s3://settling/"), told)
         << cut.out;
+    for (const std::string& page : pages) {
+        const std::string listing = page.substr(0, page.size() - 4) + "json";
+        EXPECT_NE(cut.out.find("\ns3://settling/" + page + ": "), std::string::npos) << page;
+        EXPECT_NE(cut.out.find(" (s3://settling/" + listing + ")\n"), std::string::npos)
+            << listing << "\n"
+            << cut.out;
+    }
     EXPECT_EQ(testing::namedUnder(testing::readFile(dir / "run.log"),
                                   "Pages not written:", "s3://settling/"),
               told);
