@@ -12,18 +12,8 @@ using testing::TempDir;
 
 class BucketOutageTest : public testing::BucketStoreTest {};
 
-// Folders side by side and a chain of them, so that pages are written on every connection and
-// in the order a chain finishes.
-std::map<std::string, std::string> tree() {
-    std::map<std::string, std::string> objects{{"top.txt", "t"},
-                                               {"deep/c1/c2/c3/c4/c5/file.txt", "d"}};
-    for (int f = 0; f < 20; ++f)
-        objects["f" + std::to_string(f) + "/file.txt"] = std::to_string(f);
-    return objects;
-}
-
 TEST_F(BucketOutageTest, aStoreGoneMidRunLeavesEveryPageWholeAndNamesEachOneNotWritten) {
-    const auto objects = tree();
+    const auto objects = testing::sideBySideAndChain(20, 6);
     const std::set<std::string> pages = testing::folderPages(objects);
     S3Client owner = filledBucket("outage", objects);
     ASSERT_FALSE(HasFailure());

@@ -223,6 +223,17 @@ std::vector<FrontRequest> frontLog(const std::string& file, const std::string& b
     return requests;
 }
 
+std::map<std::string, std::string> sideBySideAndChain(int width, int depth) {
+    std::map<std::string, std::string> objects{{"top.txt", "t"}};
+    std::string chain = "deep/";
+    for (int c = 1; c < depth; ++c)
+        chain += "c" + std::to_string(c) + "/";
+    objects[chain + "file.txt"] = "d";
+    for (int f = 0; f < width; ++f)
+        objects["f" + std::to_string(f) + "/file.txt"] = std::to_string(f);
+    return objects;
+}
+
 std::set<std::string> folderPages(const std::map<std::string, std::string>& objects) {
     std::set<std::string> pages{"index.html"};
     for (const auto& [key, bytes] : objects)

@@ -89,6 +89,11 @@ std::vector<FrontRequest> frontLog(const std::string& file, const std::string& b
 // steady_clock's time as the front's log gives it.
 double monotonicSeconds(std::chrono::steady_clock::time_point time);
 
+// Objects for runs that stop partway: `width` folders side by side ("f0/file.txt" ...), which
+// keep every connection busy, and a chain `depth` folders deep ("deep/c1/.../file.txt"),
+// whose folders finish one after another, each freeing its parent's page; and "top.txt".
+std::map<std::string, std::string> sideBySideAndChain(int width, int depth);
+
 // The page key of every folder the keys of `objects` make ("index.html", "a/index.html", ...).
 std::set<std::string> folderPages(const std::map<std::string, std::string>& objects);
 

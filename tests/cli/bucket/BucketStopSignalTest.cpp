@@ -1,9 +1,9 @@
+#include "../Background.h"
 #include "BucketStoreTest.h"
 #include "TempDir.h"
 
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -46,7 +46,8 @@ protected:
                 count += request.event == "START" && request.method == held;
             return count;
         };
-        EXPECT_TRUE(waitFor([&] { return heldOnes() > 0; }, std::chrono::seconds(30)));
+        EXPECT_TRUE(
+            testing::Background::waitFor([&] { return heldOnes() > 0; }, std::chrono::seconds(30)));
         std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the others in flight
         ::kill(cli.pid(), stop);
         // Far longer than the program takes to read a signal; the requests in flight wait.
@@ -58,29 +59,10 @@ protected:
         stopped.requests = testing::frontLog(log, bucket);
         return stopped;
     }
-
-    static bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
 };
 
-// A chain of folders finishes one after another, each freeing its parent's page; folders
-// side by side keep every connection busy.
-std::map<std::string, std::string> tree() {
-    std::map<std::string, std::string> objects{{"top.txt", "t"},
-                                               {"deep/c1/c2/c3/c4/c5/c6/file.txt", "d"}};
-    for (int f = 0; f < 16; ++f)
-        objects["f" + std::to_string(f) + "/file.txt"] = std::to_string(f);
-    return objects;
-}
-
 TEST_F(BucketStopSignalTest, aStopSignalWithPutsInFlightEndsTheRunAfterThemByThatSignal) {
-    const auto objects = tree();
+    const auto objects = testing::sideBySideAndChain(16, 7);
     const std::set<std::string> pages = testing::folderPages(objects);
     struct Case {
         int stop;
@@ -140,7 +122,7 @@ TEST_F(BucketStopSignalTest, aStopSignalWithPutsInFlightEndsTheRunAfterThemByTha
 
 // The prefixes below the top are listed after it: a stop while the top is listed lists none.
 TEST_F(BucketStopSignalTest, aStopSignalWhileListingEndsTheProgramByItWithNoFurtherRequest) {
-    S3Client owner = filledBucket("stoppedlisting", tree());
+    S3Client owner = filledBucket("stoppedlisting", testing::sideBySideAndChain(16, 7));
     ASSERT_FALSE(HasFailure());
     const Stopped stopped = stoppedWhileHeld("stoppedlisting", "GET", SIGINT, {});
     EXPECT_EQ(stopped.outcome.signal, SIGINT) << stopped.outcome.err;
