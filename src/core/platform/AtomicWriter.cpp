@@ -13,6 +13,7 @@
 #include <linux/magic.h>
 #include <optional>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
@@ -155,11 +156,49 @@ bool AtomicWriter::closeReports(dev_t device, int fd) {
     return reports;
 }
 
+namespace {
+
+// The run file of `key`, `depth` folders above the folder open as `dirFd`, when it is there
+// and a regular file.
+FileDescriptor runFileAbove(int dirFd, std::uint32_t depth, std::uint64_t key) {
+    // Up in steps that keep each path well short of PATH_MAX.
+    constexpr std::uint32_t step = 1000;
+    FileDescriptor up;
+    int base = dirFd;
+    std::string path;
+    while (depth > step) {
+        path.clear();
+        for (std::uint32_t i = 0; i < step; ++i)
+            path += "../";
+        up = FileDescriptor(::openat(base, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!up.valid()) return {};
+        base = up.get();
+        depth -= step;
+    }
+    path.clear();
+    for (std::uint32_t i = 0; i < depth; ++i)
+        path += "../";
+    path += runFileName(key);
+    FileDescriptor file(
+        ::openat(base, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    return file;
+}
+
+} // namespace
+
 // Removes a temporary file of this program that no writer holds any more (one a killed run
-// left behind). A writer holds an exclusive lock on its temporary file from the moment it made
-// it until it is renamed or removed, so a free lock on a file of that name means its writer
-// has gone, whatever process or PID namespace it ran in.
+// left behind), as the class comment tells.
 void AtomicWriter::removeIfStale(int dirFd, const char* name) {
+    if (const auto depth = temporaryNameDepth(name)) {
+        const FileDescriptor run = runFileAbove(dirFd, *depth, *temporaryNameKey(name));
+        if (!run.valid() || ::flock(run.get(), LOCK_EX | LOCK_NB) != 0) return;
+        struct stat named {};
+        if (::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(named.st_mode))
+            ::unlinkat(dirFd, name, 0);
+        return; // the run's lock goes with `run`, after the removal
+    }
     const FileDescriptor file(
         ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat opened {};
@@ -172,26 +211,112 @@ void AtomicWriter::removeIfStale(int dirFd, const char* name) {
         ::unlinkat(dirFd, name, 0);
 }
 
+AtomicWriter::AtomicWriter(TreeFolders& folders) : folders_(folders) {
+    beginRun({});
+}
+
+void AtomicWriter::beginRun(const std::string& root) {
+    endRun();
+    // Room for the folders a scan holds, the ones kept for lookups and everything else.
+    constexpr rlim_t kept = 1024;
+    struct rlimit limit {};
+    std::size_t room = 0;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0)
+        room = limit.rlim_cur == RLIM_INFINITY ? std::size_t{1} << 20
+               : limit.rlim_cur > kept         ? static_cast<std::size_t>(limit.rlim_cur - kept)
+                                               : 0;
+    descriptorRoom_ = room;
+    const std::lock_guard lock(runMutex_);
+    runRoot_ = root.empty() || root.ends_with('/') ? root : root + "/";
+}
+
+void AtomicWriter::endRun() {
+    const std::lock_guard lock(runMutex_);
+    if (runFile_.valid()) ::unlinkat(runFolder_.get(), runFileName(temporaryKey_).c_str(), 0);
+    runFile_.reset();
+    runFolder_.reset();
+    runRoot_.clear();
+    runLockFailed_ = false;
+}
+
+std::optional<std::uint32_t> AtomicWriter::runDepthOf(const std::string& folder) {
+    const std::lock_guard lock(runMutex_);
+    if (runRoot_.empty() || !folder.starts_with(runRoot_)) return std::nullopt;
+    std::uint64_t depth = 0;
+    for (std::size_t at = runRoot_.size(); at < folder.size(); ++at)
+        depth += folder[at] == '/';
+    if (depth > 0xffffffffu) return std::nullopt;
+    if (runFile_.valid()) return static_cast<std::uint32_t>(depth);
+    if (runLockFailed_) return std::nullopt;
+    runLockFailed_ = true; // unless it is taken below
+    auto root = folders_.openToWrite(runRoot_);
+    if (!root) return std::nullopt;
+    const std::string name = runFileName(temporaryKey_);
+    FileDescriptor file(::openat(root->get(), name.c_str(),
+                                 O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.valid()) return std::nullopt;
+    // A listing may hold it for a moment, taking it for a killed run's: waited for.
+    while (::flock(file.get(), LOCK_EX) != 0)
+        if (errno != EINTR) {
+            ::unlinkat(root->get(), name.c_str(), 0);
+            return std::nullopt;
+        }
+    runFolder_ = std::move(*root);
+    runFile_ = std::move(file);
+    runLockFailed_ = false;
+    return static_cast<std::uint32_t>(depth);
+}
+
+bool AtomicWriter::holdDescriptors(int count) {
+    const auto wanted = static_cast<std::size_t>(count);
+    std::size_t held = heldDescriptors_.load();
+    do {
+        if (held + wanted > descriptorRoom_.load()) return false;
+    } while (!heldDescriptors_.compare_exchange_weak(held, held + wanted));
+    return true;
+}
+
 // One file of a replacement: its folder, and either a temporary file written and ready to be
 // renamed, or a device or FIFO to be written into when the set is put in place.
 struct AtomicWriter::StagedFile final : PendingFile {
-    FileDescriptor dir;
+    FileDescriptor dir; // invalid for a page waiting without it: then reached again by `folder`
+    std::string folder;
     std::string leaf;
     std::string target; // the path, for messages
     std::string temporary;
-    FileDescriptor lock; // holds the temporary file's lock while it exists
+    FileDescriptor lock; // holds the temporary file's lock while it exists, when it has one
     FileDescriptor direct;
     std::string_view bytes;
-    bool unchanged = false; // already holds the bytes
+    bool unchanged = false;                // already holds the bytes
+    std::optional<std::uint32_t> runDepth; // under the run's lock, this far below its root
+    AtomicWriter* writer = nullptr;        // counts the descriptors a waiting page holds
+    int heldDescriptors = 0;
 
     StagedFile() = default;
     StagedFile(StagedFile&&) = default;
     // A temporary file not put in place goes, on every way out (an exception included),
     // while its lock is still held.
-    ~StagedFile() override { discard(); }
+    ~StagedFile() override {
+        discard();
+        letGo();
+    }
     void discard() {
-        if (!temporary.empty() && dir.valid()) ::unlinkat(dir.get(), temporary.c_str(), 0);
+        if (!temporary.empty()) {
+            if (dir.valid()) {
+                ::unlinkat(dir.get(), temporary.c_str(), 0);
+            } else if (writer != nullptr) {
+                if (auto reached = writer->folders_.openToWrite(folder))
+                    ::unlinkat(reached->get(), temporary.c_str(), 0);
+            }
+        }
         temporary.clear();
+    }
+    // Gives the descriptors back, once the file is put in place or gone.
+    void letGo() {
+        lock.reset();
+        dir.reset();
+        if (writer != nullptr && heldDescriptors > 0) writer->releaseDescriptors(heldDescriptors);
+        heldDescriptors = 0;
     }
 };
 
@@ -314,8 +439,9 @@ AtomicWriter::writeTemporary(StagedFile& out, const std::optional<struct stat>& 
     auto made = makeTemporary(out);
     if (!made) return std::unexpected(made.error());
     FileDescriptor temporary = std::move(*made);
-    // Without a copy, the writing descriptor holds the lock until the file is renamed.
-    const bool copied = out.lock.valid();
+    // Without a copy, the writing descriptor holds the lock until the file is renamed; under
+    // the run's lock, nothing of it stays open.
+    const bool copied = out.lock.valid() || out.runDepth.has_value();
     if (!copied) out.lock = std::move(temporary);
     const int fd = copied ? temporary.get() : out.lock.get();
 
@@ -343,7 +469,24 @@ std::expected<FileDescriptor, Failure> AtomicWriter::makeTemporary(StagedFile& o
     return std::unexpected(failureFromErrno(EEXIST, out.target));
 }
 
+std::expected<FileDescriptor, Failure> AtomicWriter::tryRunTemporary(StagedFile& out) {
+    std::uint64_t random = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        random = random_();
+    }
+    out.temporary = runTemporaryName(temporaryKey_, random, *out.runDepth);
+    FileDescriptor made(::openat(out.dir.get(), out.temporary.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (made.valid()) return made;
+    const int error = errno;
+    out.temporary.clear();
+    if (error == EEXIST) return FileDescriptor();
+    return std::unexpected(failureFromErrno(error, out.target));
+}
+
 std::expected<FileDescriptor, Failure> AtomicWriter::tryTemporary(StagedFile& out) {
+    if (out.runDepth) return tryRunTemporary(out);
     const int dir = out.dir.get();
     std::uint64_t random = 0;
     {
@@ -391,11 +534,28 @@ std::expected<FileDescriptor, Failure> AtomicWriter::tryTemporary(StagedFile& ou
 std::expected<std::unique_ptr<PendingFile>, Failure>
 AtomicWriter::writeBeside(const FileWrite& file, FileDescriptor dir, bool listedWithout) {
     auto staged = std::make_unique<StagedFile>();
+    staged->runDepth = runDepthOf(file.folder);
+    // A page locked itself holds its folder and its lock while it waits: refused past the
+    // room for them, as the system would refuse descriptors.
+    if (!staged->runDepth) {
+        if (!holdDescriptors(2)) return std::unexpected(failureFromErrno(EMFILE, file.folder));
+        staged->writer = this;
+        staged->heldDescriptors = 2;
+    }
     if (auto ready =
             stage(file, ReplaceMode::Replace, *staged, false, std::move(dir), listedWithout);
         !ready)
         return std::unexpected(ready.error());
     staged->bytes = {}; // the caller's, gone by the time the file is put in place
+    if (staged->runDepth) {
+        staged->writer = this;
+        staged->folder = file.folder;
+        // Its folder stays open for the rename while there is room for it.
+        if (holdDescriptors(1))
+            staged->heldDescriptors = 1;
+        else
+            staged->dir.reset();
+    }
     return staged;
 }
 
@@ -403,15 +563,20 @@ std::expected<void, Failure> AtomicWriter::putInPlace(PendingFile& pending) {
     // Any writer's staged file holds all its rename needs; anything else holds none of it.
     auto* file = dynamic_cast<StagedFile*>(&pending);
     if (file == nullptr) return std::unexpected(foreignPendingFile());
+    if (!file->dir.valid()) {
+        auto reached = folders_.openToWrite(file->folder);
+        if (!reached) return std::unexpected(reached.error());
+        file->dir = std::move(*reached);
+    }
     if (::renameat(file->dir.get(), file->temporary.c_str(), file->dir.get(), file->leaf.c_str()) !=
         0) {
         const int error = errno;
         file->discard();
+        file->letGo();
         return std::unexpected(failureFromErrno(error, file->target));
     }
     file->temporary.clear();
-    file->lock.reset();
-    file->dir.reset();
+    file->letGo();
     return {};
 }
 
@@ -484,7 +649,8 @@ std::expected<bool, Failure> AtomicWriter::removeOwnFile(const std::string& fold
 }
 
 bool AtomicWriter::isOwnTemporary(std::string_view name) const {
-    return temporaryNameKey(name) == temporaryKey_;
+    return temporaryNameKey(name) == temporaryKey_ ||
+           (isRunFileName(name) && name == runFileName(temporaryKey_));
 }
 
 std::expected<void, Failure> AtomicWriter::replaceFiles(const std::vector<FileWrite>& files,

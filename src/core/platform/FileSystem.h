@@ -189,9 +189,8 @@ public:
     // Whether the file `leaf` of `folder` holds exactly `bytes`, as `replaceFiles` in
     // `KeepIfSame` mode would find it: a file it would refuse as read-only is that failure, and
     // anything that is not a regular file does not hold them.
-    virtual std::expected<bool, Failure> holdsExactly(const std::string& folder,
-                                                      const std::string& leaf,
-                                                      std::string_view bytes) {
+    virtual std::expected<bool, Failure>
+    holdsExactly(const std::string& folder, const std::string& leaf, std::string_view bytes) {
         auto content = readFile(folder + leaf);
         return content && *content == bytes;
     }
@@ -227,7 +226,7 @@ public:
     }
 
     // Whether `name` is a temporary file this object writes (or wrote) before putting a file
-    // in place; events about such files are no changes to the tree.
+    // in place, or the lock file of its run; events about such files are no changes to the tree.
     virtual bool isOwnTemporary(std::string_view name) const {
         (void)name;
         return false;

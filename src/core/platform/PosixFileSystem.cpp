@@ -10,7 +10,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -24,8 +23,7 @@ constexpr unsigned metadataMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_B
 // Calls `visit(name, type)` for each name of the folder open as `fd`, straight from the
 // system: a DIR stream would cost a fstat and two fcntl calls more per folder. Returns 0, or
 // the error that ended the listing.
-template <typename Visit>
-int forEachName(const FileDescriptor& fd, Visit&& visit) {
+template <typename Visit> int forEachName(const FileDescriptor& fd, Visit&& visit) {
     alignas(8) char buffer[32768];
     while (true) {
         const ssize_t got = ::getdents64(fd.get(), buffer, sizeof buffer);
@@ -102,9 +100,11 @@ ListedType listedType(unsigned char direntType) {
 
 void PosixFileSystem::enterTree(const std::string& root) {
     folders_.enter(root);
+    writer_.beginRun(root);
 }
 
 void PosixFileSystem::leaveTree() {
+    writer_.endRun();
     folders_.leave();
 }
 
@@ -139,9 +139,8 @@ PosixHeldFolder* heldHere(HeldFolder* held, const PosixFileSystem* self) {
 
 } // namespace
 
-std::expected<FolderEntries, Failure> PosixFileSystem::listOpen(const FileDescriptor& fd,
-                                                                const std::string& folder,
-                                                                bool inTree) {
+std::expected<FolderEntries, Failure>
+PosixFileSystem::listOpen(const FileDescriptor& fd, const std::string& folder, bool inTree) {
     const int dirFd = fd.get();
     FolderEntries entries;
     const int error = forEachName(fd, [&](const char* name, unsigned char type) {
@@ -150,7 +149,7 @@ std::expected<FolderEntries, Failure> PosixFileSystem::listOpen(const FileDescri
             // Another run's file in the making, or one a killed run left behind; only inside
             // a run's tree: a folder the user names is not cleaned up.
             if (inTree) AtomicWriter::removeIfStale(dirFd, name);
-        } else {
+        } else if (!isRunFileName(name)) {
             addEntry(entries, dirFd, name, type);
         }
     });
@@ -207,7 +206,7 @@ PosixFileSystem::listNames(const std::string& folder) {
     std::vector<ListedName> names;
     const int error = forEachName(*fd, [&](const char* name, unsigned char type) {
         // The same names readFolder keeps: no temporary file of this program.
-        if (!isDotOrDotDot(name) && !isTemporaryName(name))
+        if (!isDotOrDotDot(name) && !isTemporaryName(name) && !isRunFileName(name))
             names.push_back(ListedName{name, listedType(type)});
     });
     if (error != 0) return std::unexpected(failureFromErrno(error, folder));
@@ -226,8 +225,8 @@ PosixFileSystem::listSubfolders(const std::string& folder) {
         bool folderEntry = type == DT_DIR;
         if (type == DT_UNKNOWN) {
             struct stat info {};
-            folderEntry = ::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          S_ISDIR(info.st_mode);
+            folderEntry =
+                ::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
         }
         if (folderEntry) names.emplace_back(name);
     });
@@ -315,8 +314,8 @@ std::expected<std::string, Failure> PosixFileSystem::readFileIn(const std::strin
         std::min<std::uint64_t>(static_cast<std::uint64_t>(info->st_size), wanted)));
     char buffer[65536];
     while (content.size() < wanted) {
-        const std::size_t room =
-            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, wanted - content.size()));
+        const std::size_t room = static_cast<std::size_t>(
+            std::min<std::uint64_t>(sizeof buffer, wanted - content.size()));
         const ssize_t got = ::read(file.get(), buffer, room);
         if (got < 0) {
             const int error = errno;
@@ -365,15 +364,11 @@ PosixFileSystem::writeBeside(const std::string& folder, const std::string& leaf,
 }
 
 std::expected<void, Failure> PosixFileSystem::putInPlace(PendingFile& file) {
-    return AtomicWriter::putInPlace(file);
+    return writer_.putInPlace(file);
 }
 
 std::size_t PosixFileSystem::pendingRoom() const {
-    constexpr rlim_t kept = 512;
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-    if (limit.rlim_cur == RLIM_INFINITY) return std::size_t{1} << 20;
-    return limit.rlim_cur > kept ? static_cast<std::size_t>((limit.rlim_cur - kept) / 2) : 0;
+    return AtomicWriter::pendingRoom;
 }
 
 bool PosixFileSystem::isOwnTemporary(std::string_view name) const {

@@ -23,8 +23,7 @@ public:
     bool fileExists(const std::string& path) override;
     std::expected<std::string, Failure> readFile(const std::string& path) override;
     std::expected<std::string, Failure> readFileIn(const std::string& folder,
-                                                   const std::string& leaf,
-                                                   const HeldFolder* held,
+                                                   const std::string& leaf, const HeldFolder* held,
                                                    std::uint64_t limit) override;
     void enterTree(const std::string& root) override;
     void leaveTree() override;
@@ -41,9 +40,8 @@ public:
                                                 const std::string& leaf,
                                                 std::string_view bytes) override;
     std::expected<void, Failure> putInPlace(PendingFile& file) override;
-    // Each pending file holds its folder's descriptor and its lock's: two of the process's
-    // open-file limit, with room left for the folders a scan holds, the folders kept here and
-    // everything else.
+    // Pending files hold no descriptor they cannot give up (AtomicWriter tells how): the room
+    // bounds the memory they take.
     std::size_t pendingRoom() const override;
     bool isOwnTemporary(std::string_view name) const override;
     bool holdsOwnFile(const std::string& folder, const std::string& leaf) override {

@@ -1,6 +1,6 @@
 #include "TempDir.h"
-#include "core/run/Run.h"
 #include "core/platform/PosixFileSystem.h"
+#include "core/run/Run.h"
 
 #include <algorithm>
 #include <atomic>
@@ -78,7 +78,7 @@ public:
 
     PosixFileSystem real;
     std::mutex mutex;
-    std::set<std::string> ahead; // folders whose page was written beside it before its turn
+    std::set<std::string> ahead;    // folders whose page was written beside it before its turn
     std::size_t roomFor = SIZE_MAX; // pages written ahead before the disk is full
 };
 
@@ -107,8 +107,7 @@ public:
 // Run with so many jobs, and room for so many pages to wait at once: with room for all, the
 // scan writes every page ahead; with room for a few, most are written while earlier ones are
 // put in place.
-class PagesWrittenAheadTest
-    : public ::testing::TestWithParam<std::tuple<unsigned, std::size_t>> {
+class PagesWrittenAheadTest : public ::testing::TestWithParam<std::tuple<unsigned, std::size_t>> {
 protected:
     PagesWrittenAheadTest() {
         for (const char* top : {"a", "b", "c", "d"})
@@ -132,8 +131,7 @@ protected:
         std::set<std::string> found;
         for (const auto& item : fs::recursive_directory_iterator(dir.path()))
             if (item.path().filename() == "index.html")
-                found.insert(
-                    (item.path().parent_path().string() + "/").substr(dir.path().size()));
+                found.insert((item.path().parent_path().string() + "/").substr(dir.path().size()));
         return found;
     }
     std::vector<std::string> leftovers() const {
@@ -293,6 +291,112 @@ TEST_P(OpenFileLimitTest, TwentyThousandFoldersUnderALimitOf256GetEveryPage) {
     ::setrlimit(RLIMIT_NOFILE, &before);
     EXPECT_EQ(outcome, RunOutcome::Done) << turns.stoppedAt;
     EXPECT_EQ(turns.notWritten, std::vector<std::string>{});
+    std::size_t pages = 0, temporary = 0;
+    for (const auto& item : fs::recursive_directory_iterator(dir.path())) {
+        const std::string name = item.path().filename().string();
+        pages += name == "index.html";
+        temporary += name.starts_with(".brevlane-");
+    }
+    EXPECT_EQ(pages, 1u + tops + tops * below);
+    EXPECT_EQ(temporary, 0u);
+}
+
+// This machine's file system, counting the pages that wait beside their targets at once.
+class CountingFileSystem final : public FileSystem {
+public:
+    std::expected<FolderEntries, Failure> readFolder(const std::string& folder) override {
+        return real.readFolder(folder);
+    }
+    std::expected<HeldListing, Failure> readAndHold(const std::string& folder,
+                                                    const HeldFolder* parent) override {
+        return real.readAndHold(folder, parent);
+    }
+    std::expected<std::vector<ListedName>, Failure> listNames(const std::string& folder) override {
+        return real.listNames(folder);
+    }
+    std::expected<std::vector<std::string>, Failure>
+    listSubfolders(const std::string& folder) override {
+        return real.listSubfolders(folder);
+    }
+    bool fileExists(const std::string& path) override { return real.fileExists(path); }
+    std::expected<std::string, Failure> readFile(const std::string& path) override {
+        return real.readFile(path);
+    }
+    void enterTree(const std::string& root) override { real.enterTree(root); }
+    void leaveTree() override { real.leaveTree(); }
+    std::expected<void, Failure> replaceFiles(const std::vector<FileWrite>& files,
+                                              ReplaceMode mode) override {
+        return real.replaceFiles(files, mode);
+    }
+    std::expected<bool, Failure> holdsExactly(const std::string& folder, const std::string& leaf,
+                                              std::string_view bytes) override {
+        return real.holdsExactly(folder, leaf, bytes);
+    }
+    std::expected<bool, Failure> holdsExactlyIn(const HeldFolder& held, const std::string& folder,
+                                                const std::string& leaf,
+                                                std::string_view bytes) override {
+        return real.holdsExactlyIn(held, folder, leaf, bytes);
+    }
+    std::expected<std::unique_ptr<PendingFile>, Failure>
+    writeBeside(const std::string& folder, const std::string& leaf, std::string_view bytes,
+                std::unique_ptr<HeldFolder> held, bool listedWithout) override {
+        auto pending = real.writeBeside(folder, leaf, bytes, std::move(held), listedWithout);
+        if (!pending) return std::unexpected(pending.error());
+        return std::make_unique<Counted>(std::move(*pending), *this);
+    }
+    std::expected<void, Failure> putInPlace(PendingFile& file) override {
+        auto* counted = dynamic_cast<Counted*>(&file);
+        if (counted == nullptr) return std::unexpected(foreignPendingFile());
+        return real.putInPlace(*counted->file);
+    }
+    std::size_t pendingRoom() const override { return real.pendingRoom(); }
+
+    PosixFileSystem real;
+    std::atomic<std::size_t> waiting = 0;
+    std::atomic<std::size_t> mostWaiting = 0;
+
+private:
+    struct Counted final : PendingFile {
+        Counted(std::unique_ptr<PendingFile> f, CountingFileSystem& o)
+            : file(std::move(f)), owner(o) {
+            const std::size_t now = ++owner.waiting;
+            std::size_t most = owner.mostWaiting.load();
+            while (now > most && !owner.mostWaiting.compare_exchange_weak(most, now)) {
+            }
+        }
+        ~Counted() override { --owner.waiting; }
+        std::unique_ptr<PendingFile> file;
+        CountingFileSystem& owner;
+    };
+};
+
+TEST_P(OpenFileLimitTest, MorePagesWaitThanTheOpenFileLimitAllowsDescriptors) {
+    TempDir dir;
+    constexpr int tops = 4, below = 250;
+    for (int top = 0; top < tops; ++top) {
+        const std::string folder = dir / std::to_string(top);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        for (int i = 0; i < below; ++i)
+            ASSERT_EQ(::mkdir((folder + "/" + std::to_string(i)).c_str(), 0755), 0);
+    }
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    struct rlimit low = before;
+    low.rlim_cur = std::min<rlim_t>(before.rlim_cur, 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    RunSettings settings;
+    settings.Address = dir.path();
+    CountingFileSystem files;
+    SystemClock clock;
+    brevlane::Run walk(files, clock, PageSettings{}, settings, GetParam());
+    Turns turns;
+    const RunOutcome outcome = walk.execute(turns);
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_EQ(outcome, RunOutcome::Done) << turns.stoppedAt;
+    EXPECT_EQ(turns.notWritten, std::vector<std::string>{});
+    // The scan builds the deepest pages first and the root's last: all of them wait for it.
+    EXPECT_GT(files.mostWaiting.load(), 256u);
+    EXPECT_EQ(files.waiting.load(), 0u);
     std::size_t pages = 0, temporary = 0;
     for (const auto& item : fs::recursive_directory_iterator(dir.path())) {
         const std::string name = item.path().filename().string();
