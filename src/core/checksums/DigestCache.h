@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/checksums/FileStamp.h"
+#include "core/platform/FileStamp.h"
 #include "core/checksums/Sha256Digest.h"
 
 #include <chrono>

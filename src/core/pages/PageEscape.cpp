@@ -5,8 +5,12 @@
 namespace brevlane {
 
 void appendHtmlEscaped(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
+    // Runs without a character to escape (a digest, most names) go in whole.
+    while (!text.empty()) {
+        const std::size_t special = std::min(text.find_first_of("&<>\"'"), text.size());
+        out.append(text.data(), special);
+        if (special == text.size()) return;
+        switch (text[special]) {
         case '&':
             out += "&amp;";
             break;
@@ -19,12 +23,10 @@ void appendHtmlEscaped(std::string& out, std::string_view text) {
         case '"':
             out += "&quot;";
             break;
-        case '\'':
-            out += "&#39;";
-            break;
         default:
-            out += c;
+            out += "&#39;";
         }
+        text.remove_prefix(special + 1);
     }
 }
 

@@ -439,12 +439,16 @@ bool AtomicWriter::holdsOwnFile(const std::string& folder, const std::string& le
 
 bool AtomicWriter::holdsForeignFile(const std::string& folder, const std::string& leaf) {
     auto dir = folders_.openListing(folder);
-    if (!dir || hasBadLeafCharacters(leaf) || leaf.size() > NAME_MAX) return false;
+    return dir && holdsForeignFileIn(dir->get(), leaf);
+}
+
+bool AtomicWriter::holdsForeignFileIn(int dir, const std::string& leaf) {
+    if (hasBadLeafCharacters(leaf) || leaf.size() > NAME_MAX) return false;
     FileDescriptor file(
-        ::openat(dir->get(), leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        ::openat(dir, leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat info {};
     if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    return keepsMarks(file.get()) && !hasOwnMark(file.get());
+    return markStateOf(file.get()) == MarkState::Unmarked;
 }
 
 std::expected<bool, Failure> AtomicWriter::removeOwnFile(const std::string& folder,

@@ -189,9 +189,8 @@ public:
     // Whether the file `leaf` of `folder` holds exactly `bytes`, as `replaceFiles` in
     // `KeepIfSame` mode would find it: a file it would refuse as read-only is that failure, and
     // anything that is not a regular file does not hold them.
-    virtual std::expected<bool, Failure> holdsExactly(const std::string& folder,
-                                                      const std::string& leaf,
-                                                      std::string_view bytes) {
+    virtual std::expected<bool, Failure>
+    holdsExactly(const std::string& folder, const std::string& leaf, std::string_view bytes) {
         auto content = readFile(folder + leaf);
         return content && *content == bytes;
     }
@@ -218,6 +217,12 @@ public:
         (void)folder;
         (void)leaf;
         return false;
+    }
+    // The same, in a folder held from its read.
+    virtual bool holdsForeignFileIn(const HeldFolder& held, const std::string& folder,
+                                    const std::string& leaf) {
+        (void)held;
+        return holdsForeignFile(folder, leaf);
     }
     virtual std::expected<bool, Failure> removeOwnFile(const std::string& folder,
                                                        const std::string& leaf) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 
@@ -20,12 +21,13 @@ namespace brevlane {
 namespace {
 
 constexpr unsigned metadataMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BTIME | STATX_MTIME;
+// The rest of a file's stamp (FileStamp): the same call answers it at no extra cost.
+constexpr unsigned stampMask = STATX_INO | STATX_CTIME;
 
 // Calls `visit(name, type)` for each name of the folder open as `fd`, straight from the
 // system: a DIR stream would cost a fstat and two fcntl calls more per folder. Returns 0, or
 // the error that ended the listing.
-template <typename Visit>
-int forEachName(const FileDescriptor& fd, Visit&& visit) {
+template <typename Visit> int forEachName(const FileDescriptor& fd, Visit&& visit) {
     alignas(8) char buffer[32768];
     while (true) {
         const ssize_t got = ::getdents64(fd.get(), buffer, sizeof buffer);
@@ -54,6 +56,15 @@ void fillFrom(const struct statx& info, Entry& entry) {
     entry.size = info.stx_size;
     entry.created = creationTime(info);
     entry.modified = modificationTime(info);
+    constexpr unsigned stamp = STATX_SIZE | STATX_MTIME | stampMask;
+    entry.stamped = entry.kind == EntryKind::File && (info.stx_mask & stamp) == stamp;
+    if (!entry.stamped) return;
+    // As stat(2) gives st_dev, so a stamp read here equals one read from a descriptor.
+    entry.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+    entry.inode = info.stx_ino;
+    entry.modifiedNanoseconds = info.stx_mtime.tv_nsec;
+    entry.changed = info.stx_ctime.tv_sec;
+    entry.changedNanoseconds = info.stx_ctime.tv_nsec;
 }
 
 // Adds the entry `name` to `entries`, unless it vanished. One statx for a plain entry; a link
@@ -61,7 +72,7 @@ void fillFrom(const struct statx& info, Entry& entry) {
 void addEntry(FolderEntries& entries, int dirFd, const char* name, unsigned char direntType) {
     struct statx info {};
     const int flags = AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT;
-    const bool described = ::statx(dirFd, name, flags, metadataMask, &info) == 0;
+    const bool described = ::statx(dirFd, name, flags, metadataMask | stampMask, &info) == 0;
     const int error = described ? 0 : errno;
     if (!described && error == ENOENT) return;
     Entry& entry = entries.emplace_back();
@@ -78,6 +89,7 @@ void addEntry(FolderEntries& entries, int dirFd, const char* name, unsigned char
             fillFrom(target, entry);
         else
             entry.kind = EntryKind::BrokenLink; // a row of its own, not a failure of the run
+        entry.stamped = false; // the target's stamp, which no digest of the link's name may use
         return;
     }
     fillFrom(info, entry);
@@ -139,9 +151,8 @@ PosixHeldFolder* heldHere(HeldFolder* held, const PosixFileSystem* self) {
 
 } // namespace
 
-std::expected<FolderEntries, Failure> PosixFileSystem::listOpen(const FileDescriptor& fd,
-                                                                const std::string& folder,
-                                                                bool inTree) {
+std::expected<FolderEntries, Failure>
+PosixFileSystem::listOpen(const FileDescriptor& fd, const std::string& folder, bool inTree) {
     const int dirFd = fd.get();
     FolderEntries entries;
     const int error = forEachName(fd, [&](const char* name, unsigned char type) {
@@ -226,8 +237,8 @@ PosixFileSystem::listSubfolders(const std::string& folder) {
         bool folderEntry = type == DT_DIR;
         if (type == DT_UNKNOWN) {
             struct stat info {};
-            folderEntry = ::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          S_ISDIR(info.st_mode);
+            folderEntry =
+                ::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
         }
         if (folderEntry) names.emplace_back(name);
     });
@@ -315,8 +326,8 @@ std::expected<std::string, Failure> PosixFileSystem::readFileIn(const std::strin
         std::min<std::uint64_t>(static_cast<std::uint64_t>(info->st_size), wanted)));
     char buffer[65536];
     while (content.size() < wanted) {
-        const std::size_t room =
-            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, wanted - content.size()));
+        const std::size_t room = static_cast<std::size_t>(
+            std::min<std::uint64_t>(sizeof buffer, wanted - content.size()));
         const ssize_t got = ::read(file.get(), buffer, room);
         if (got < 0) {
             const int error = errno;
@@ -353,6 +364,13 @@ std::expected<bool, Failure> PosixFileSystem::holdsExactlyIn(const HeldFolder& h
     if (const PosixHeldFolder* own = heldHere(&held, this))
         return AtomicWriter::holdsExactlyIn(own->fd.get(), folder, leaf, bytes);
     return writer_.holdsExactly(folder, leaf, bytes);
+}
+
+bool PosixFileSystem::holdsForeignFileIn(const HeldFolder& held, const std::string& folder,
+                                         const std::string& leaf) {
+    if (const PosixHeldFolder* own = heldHere(&held, this))
+        return AtomicWriter::holdsForeignFileIn(own->fd.get(), leaf);
+    return writer_.holdsForeignFile(folder, leaf);
 }
 
 std::expected<std::unique_ptr<PendingFile>, Failure>

@@ -23,8 +23,7 @@ public:
     bool fileExists(const std::string& path) override;
     std::expected<std::string, Failure> readFile(const std::string& path) override;
     std::expected<std::string, Failure> readFileIn(const std::string& folder,
-                                                   const std::string& leaf,
-                                                   const HeldFolder* held,
+                                                   const std::string& leaf, const HeldFolder* held,
                                                    std::uint64_t limit) override;
     void enterTree(const std::string& root) override;
     void leaveTree() override;
@@ -52,6 +51,8 @@ public:
     bool holdsForeignFile(const std::string& folder, const std::string& leaf) override {
         return writer_.holdsForeignFile(folder, leaf);
     }
+    bool holdsForeignFileIn(const HeldFolder& held, const std::string& folder,
+                            const std::string& leaf) override;
     std::expected<bool, Failure> removeOwnFile(const std::string& folder,
                                                const std::string& leaf) override {
         return writer_.removeOwnFile(folder, leaf);

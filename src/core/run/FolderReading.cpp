@@ -9,10 +9,13 @@ FolderReads localFolderReads(FileSystem& fs, FolderHashing* hashing, const std::
         return fs.readFileIn(folder, leaf, held, limit);
     };
     if (hashing != nullptr)
-        reads.sumsOf = [hashing, &folder, held](std::span<const std::string> names) {
-            return hashing->sumsOf(folder, held, names);
+        reads.sumsOf = [hashing, &folder, held](std::span<const FileToSum> files) {
+            return hashing->sumsOf(folder, held, files);
         };
-    reads.isForeign = [&fs, &folder](const std::string& leaf) { return fs.holdsForeignFile(folder, leaf); };
+    reads.isForeign = [&fs, &folder, held](const std::string& leaf) {
+        return held != nullptr ? fs.holdsForeignFileIn(*held, folder, leaf)
+                               : fs.holdsForeignFile(folder, leaf);
+    };
     return reads;
 }
 
