@@ -6,8 +6,12 @@ namespace brevlane {
 
 void appendHtmlEscaped(std::string& out, std::string_view text) {
     // Runs without a character to escape (a digest, most names) go in whole.
+    const auto isSpecial = [](char c) {
+        return c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
+    };
     while (!text.empty()) {
-        const std::size_t special = std::min(text.find_first_of("&<>\"'"), text.size());
+        const std::size_t special = static_cast<std::size_t>(
+            std::find_if(text.begin(), text.end(), isSpecial) - text.begin());
         out.append(text.data(), special);
         if (special == text.size()) return;
         switch (text[special]) {
