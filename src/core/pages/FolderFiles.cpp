@@ -84,10 +84,13 @@ private:
         // folder's file like any other: never replaced.
         const bool present = std::ranges::any_of(
             folder_.entries, [&](const Entry& entry) { return entry.name == plan_.sumsLeaf; });
-        if (present && folder_.reads->isForeign && folder_.reads->isForeign(plan_.sumsLeaf))
-            return {};
         const bool listed = !folder_.rules.excluded(plan_.sumsLeaf, false);
-        if (onDisk(plan_.sumsLeaf, sums.text)) return {};
+        if (present && folder_.reads->compareOwn) {
+            const auto state = folder_.reads->compareOwn(plan_.sumsLeaf, sums.text);
+            if (state && *state != OwnFileState::Differs) return {};
+        } else if (onDisk(plan_.sumsLeaf, sums.text)) {
+            return {};
+        }
         files.sums = std::move(sums.text);
         files.sumsListed = listed;
         if (!listed) return {};

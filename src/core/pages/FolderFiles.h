@@ -58,9 +58,12 @@ struct FolderReads {
     // The digests of the folder's regular files `files`, and their SHA256SUMS lines in that
     // order. Default: none (no checksums).
     std::function<FolderSums(std::span<const FileToSum> files)> sumsOf;
-    // Whether the folder's file `leaf` is certainly not one this program wrote. Default: none
-    // (every file of the run's names counts as its own).
-    std::function<bool(const std::string& leaf)> isForeign;
+    // How the folder's file `leaf` stands against `text`: the same, other, or certainly not one
+    // this program wrote (FileSystem::compareOwnFile). Default: none (every file of the run's
+    // names counts as its own, compared as pages are).
+    std::function<std::expected<OwnFileState, Failure>(const std::string& leaf,
+                                                       const std::string& text)>
+        compareOwn;
 };
 
 // A folder as its files are built from it.

@@ -366,11 +366,15 @@ std::expected<bool, Failure> PosixFileSystem::holdsExactlyIn(const HeldFolder& h
     return writer_.holdsExactly(folder, leaf, bytes);
 }
 
-bool PosixFileSystem::holdsForeignFileIn(const HeldFolder& held, const std::string& folder,
-                                         const std::string& leaf) {
-    if (const PosixHeldFolder* own = heldHere(&held, this))
-        return AtomicWriter::holdsForeignFileIn(own->fd.get(), leaf);
-    return writer_.holdsForeignFile(folder, leaf);
+std::expected<OwnFileState, Failure> PosixFileSystem::compareOwnFile(const HeldFolder* held,
+                                                                     const std::string& folder,
+                                                                     const std::string& leaf,
+                                                                     std::string_view bytes) {
+    if (const PosixHeldFolder* own = heldHere(held, this))
+        return AtomicWriter::compareOwnFileIn(own->fd.get(), folder, leaf, bytes);
+    auto dir = folders_.openListing(folder);
+    if (!dir) return std::unexpected(dir.error());
+    return AtomicWriter::compareOwnFileIn(dir->get(), folder, leaf, bytes);
 }
 
 std::expected<std::unique_ptr<PendingFile>, Failure>

@@ -51,8 +51,10 @@ public:
     bool holdsForeignFile(const std::string& folder, const std::string& leaf) override {
         return writer_.holdsForeignFile(folder, leaf);
     }
-    bool holdsForeignFileIn(const HeldFolder& held, const std::string& folder,
-                            const std::string& leaf) override;
+    std::expected<OwnFileState, Failure> compareOwnFile(const HeldFolder* held,
+                                                        const std::string& folder,
+                                                        const std::string& leaf,
+                                                        std::string_view bytes) override;
     std::expected<bool, Failure> removeOwnFile(const std::string& folder,
                                                const std::string& leaf) override {
         return writer_.removeOwnFile(folder, leaf);

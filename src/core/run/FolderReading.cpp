@@ -12,9 +12,8 @@ FolderReads localFolderReads(FileSystem& fs, FolderHashing* hashing, const std::
         reads.sumsOf = [hashing, &folder, held](std::span<const FileToSum> files) {
             return hashing->sumsOf(folder, held, files);
         };
-    reads.isForeign = [&fs, &folder, held](const std::string& leaf) {
-        return held != nullptr ? fs.holdsForeignFileIn(*held, folder, leaf)
-                               : fs.holdsForeignFile(folder, leaf);
+    reads.compareOwn = [&fs, &folder, held](const std::string& leaf, const std::string& text) {
+        return fs.compareOwnFile(held, folder, leaf, text);
     };
     return reads;
 }
