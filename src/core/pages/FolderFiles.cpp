@@ -52,8 +52,10 @@ private:
     void withReadme() {
         const bool marked = holdsReadmeMark(settings());
         std::string html;
-        if (plan_.page.showReadme && !plan_.scripts && folder_.reads && folder_.reads->readFile)
-            html = readmeText();
+        if (plan_.page.showReadme && folder_.reads && folder_.reads->readFile) html = readmeText();
+        // In a script page the README is the page's own text, rendered now, outside any script
+        // block: nothing in it may open one.
+        if (plan_.scripts) html = scriptPageStaticHtml(html);
         if (html.empty() && !marked) return;
         if (!adjusted_) adjusted_ = plan_.page;
         placeReadme(*adjusted_, html);

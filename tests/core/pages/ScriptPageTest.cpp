@@ -4,8 +4,8 @@
 #include "FixedClock.h"
 #include "RecordingRunView.h"
 #include "TempDir.h"
-#include "core/run/RunDriver.h"
 #include "core/platform/PosixFileSystem.h"
+#include "core/run/RunDriver.h"
 #include "core/tree/TreeRules.h"
 
 #include <filesystem>
@@ -235,7 +235,8 @@ TEST_F(ScriptPageOnDisk, RunWritesAPagePerFolderReplacingOldOnes) {
         const std::string text = testing::readFile(dir / (std::string(folder) + "start.asp"));
         // Every run's page carries the rules in force: by default, the one for hidden names.
         const FolderRules rules = TreeRules(fs, settings.rules, dir.path()).rulesFor(dir / folder);
-        EXPECT_EQ(text, scriptPageText(page, dir / folder, "start", "asp", true, true, DateShown::Created, &rules))
+        EXPECT_EQ(text, scriptPageText(page, dir / folder, "start", "asp", true, true,
+                                       DateShown::Created, &rules))
             << folder;
     }
     EXPECT_NE(testing::readFile(dir / "a/start.asp").find("Server.Mappath(\"../a\")"),
@@ -262,6 +263,28 @@ TEST_F(ScriptPageOnDisk, BadBaseNameShowsTheNameAlert) {
     EXPECT_NE(
         std::find(events.begin(), events.end(), "stopped CheckFileName " + dir.path() + "x/y.asp"),
         events.end());
+}
+
+// A README stands in the page as plain text of the page: nothing in it opens a script block or
+// a server-side include, and it reads in a browser as it did.
+TEST(ScriptPage, StaticHtmlCannotOpenAScriptBlockOrAnInclude) {
+    struct Case {
+        const char* html;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"<p>plain &quot;text&quot;</p>", "<p>plain &quot;text&quot;</p>"},
+        {"<%Evil()%>", "&lt;%Evil()%&gt;"},
+        {"a<%=x", "a&lt;%=x"},
+        {"100%>", "100%&gt;"},
+        {"<%>", "&lt;%&gt;"},
+        {"<!--#include file=\"x\"-->", "&lt;!--#include file=\"x\"-->"},
+        {"<!-- a comment -->", "<!-- a comment -->"},
+        {"50% <b>off</b>", "50% <b>off</b>"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scriptPageStaticHtml(c.html), c.expected) << c.html;
 }
 
 } // namespace
