@@ -60,6 +60,17 @@ const readmeOf = (page) =>
     };
   });
 
+// The page's README, checked to stand before the table with nothing in it that ran.
+const shownInert = async (page, problems) => {
+  const readme = await readmeOf(page);
+  assert.ok(readme, 'a README is shown');
+  assert.ok(readme.before, 'the README stands before the table');
+  assert.equal(readme.scripts, 0);
+  assert.equal(await page.evaluate(() => window.ran), undefined);
+  assert.deepEqual(problems, []);
+  return readme;
+};
+
 for (const [title, options] of [
   ['modern set', ['-p', modernSet]],
   ['default template with --readme', ['--readme']],
@@ -79,12 +90,7 @@ for (const [title, options] of [
 
     test('hostile Markdown runs no script and leads nowhere above the top', async () => {
       const { page, problems } = await open('mirror');
-      const readme = await readmeOf(page);
-      assert.ok(readme, 'a README is shown');
-      assert.ok(readme.before, 'the README stands before the table');
-      assert.equal(readme.scripts, 0);
-      assert.equal(await page.evaluate(() => window.ran), undefined);
-      assert.deepEqual(problems, []);
+      const readme = await shownInert(page, problems);
       assert.match(readme.text, /Welcome/);
       const top = new URL(`file://${join(root, 'top')}/`).href;
       for (const target of [...readme.links, ...readme.images]) {
@@ -163,12 +169,7 @@ for (const [title, options] of [
 
     test('hostile Markdown shows as on the static page and runs nothing', async () => {
       const { page, problems } = await served('mirror', [['README.md', 1, '01/01/2022'], ['a.iso', 3, '01/01/2022']]);
-      const readme = await readmeOf(page);
-      assert.ok(readme, 'a README is shown');
-      assert.ok(readme.before, 'the README stands before the table');
-      assert.equal(readme.scripts, 0);
-      assert.equal(await page.evaluate(() => window.ran), undefined);
-      assert.deepEqual(problems, []);
+      const readme = await shownInert(page, problems);
       const shown = await shownStatic('mirror');
       assert.equal(readme.text, shown.text);
       const inTree = (url) => url.replace(new URL(`file://${root}/`).href, '').replace(new URL(`file://${staticRoot}/`).href, '');

@@ -4,18 +4,8 @@
 # hostile; and kept current by watch mode. Usage: script-page-readme.sh CLI TEMPLATES_DIR
 set -uo pipefail
 cli=$(realpath "$1") templates=$(realpath "$2")
-scratch=$(mktemp -d)
-watcher=
-cleanup() {
-    [[ -n $watcher ]] && kill "$watcher" 2>/dev/null && wait "$watcher" 2>/dev/null
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-status=0
-fail() {
-    echo "FAIL: $*" >&2
-    status=1
-}
+# shellcheck source=scratch.sh
+source "$(dirname "$0")/scratch.sh"
 
 # The same folders under three names' worth of places: static pages, script pages, and
 # script pages without READMEs shown. Each top folder is called "top", as pages name it.
