@@ -54,6 +54,18 @@ std::int64_t DigestCache::runSeconds() const {
 
 std::optional<Sha256Digest> DigestCache::find(const FileStamp& stamp) {
     const std::lock_guard lock(mutex_);
+    return findHeld(stamp);
+}
+
+void DigestCache::findEach(std::span<const std::optional<FileStamp>> stamps,
+                           std::span<std::optional<Sha256Digest>> digests) {
+    const std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < stamps.size() && i < digests.size(); ++i)
+        if (stamps[i])
+            if (auto found = findHeld(*stamps[i])) digests[i] = found;
+}
+
+std::optional<Sha256Digest> DigestCache::findHeld(const FileStamp& stamp) {
     CacheEntry* const found = table_.find(stamp.device, stamp.inode);
     if (found == nullptr || found->stamp != stamp) return std::nullopt;
     constexpr std::int64_t day = 24 * 60 * 60;

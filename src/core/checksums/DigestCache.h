@@ -27,6 +27,10 @@ public:
 
     // The digest remembered for exactly `stamp`; marks the entry as seen by this run.
     std::optional<Sha256Digest> find(const FileStamp& stamp);
+    // `find` for each of `stamps` that is given, under one lock (a folder's files at once):
+    // `digests[i]` is the digest for `stamps[i]`, left as it is where none is found.
+    void findEach(std::span<const std::optional<FileStamp>> stamps,
+                  std::span<std::optional<Sha256Digest>> digests);
 
     // Remembers `digest` for a file hashed with `stamp`, unless its change time is not a
     // second older than the run: a write within the file system's clock tick after the
@@ -55,7 +59,8 @@ public:
     void markUnsaved();
 
 private:
-    void keepNewer(const CacheEntry& entry); // the mutex held
+    void keepNewer(const CacheEntry& entry);                      // the mutex held
+    std::optional<Sha256Digest> findHeld(const FileStamp& stamp); // the mutex held
 
     mutable std::mutex mutex_;
     std::chrono::system_clock::time_point runStart_; // the mutex held

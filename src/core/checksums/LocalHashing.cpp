@@ -26,9 +26,15 @@ FolderSums LocalHashing::sumsOf(const std::string& folder, const HeldFolder* hel
     // The listing's statx gave every part of a stamp: a file the cache knows by it is neither
     // opened nor looked up by name again, and a settled folder is not even opened.
     std::vector<std::optional<Sha256Digest>> digests(files.size());
+    if (cache_ != nullptr) {
+        std::vector<std::optional<FileStamp>> stamps;
+        stamps.reserve(files.size());
+        for (const FileToSum& file : files)
+            stamps.push_back(file.listed);
+        cache_->findEach(stamps, digests);
+    }
     std::vector<std::size_t> unknown;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (cache_ != nullptr && files[i].listed) digests[i] = cache_->find(*files[i].listed);
         if (digests[i])
             ++reused_;
         else

@@ -1,17 +1,28 @@
 #include "core/pages/PageEscape.h"
 
 #include <algorithm>
+#include <array>
 
 namespace brevlane {
 
+namespace {
+
+// The bytes HTML text and attribute values escape, one look-up a byte.
+constexpr auto escapedBytes = [] {
+    std::array<bool, 256> escaped{};
+    for (const unsigned char c : {'&', '<', '>', '"', '\''})
+        escaped[c] = true;
+    return escaped;
+}();
+
+} // namespace
+
 void appendHtmlEscaped(std::string& out, std::string_view text) {
     // Runs without a character to escape (a digest, most names) go in whole.
-    const auto isSpecial = [](char c) {
-        return c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
-    };
     while (!text.empty()) {
-        const std::size_t special = static_cast<std::size_t>(
-            std::find_if(text.begin(), text.end(), isSpecial) - text.begin());
+        std::size_t special = 0;
+        while (special < text.size() && !escapedBytes[static_cast<unsigned char>(text[special])])
+            ++special;
         out.append(text.data(), special);
         if (special == text.size()) return;
         switch (text[special]) {

@@ -35,7 +35,8 @@ struct Entry {
     EntryKind kind = EntryKind::File;
     bool isLink = false; // a symbolic link; kind and metadata are its target's
     // Whether the listing read what a regular file's stamp needs beyond `size` and `modified`
-    // (the fields below): then a digest cached for that stamp needs no second look at the file.
+    // (`modifiedNanoseconds` to `changed`): then a digest cached for that stamp needs no second
+    // look at the file.
     bool stamped = false;
     std::optional<EntryProblem> unreadable; // set when the metadata could not be read
     std::uint32_t modifiedNanoseconds = 0;
