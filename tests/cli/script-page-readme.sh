@@ -73,6 +73,23 @@ for set in default modern; do
         fail "$set: a relative link inside the tree was lost"
 done
 
+# A README costs a script page one listing of its folder, not a read of the folders below it:
+# on a chain of 30 folders, at most two more getdents64 calls a folder than without.
+if command -v strace >/dev/null; then
+    chain=$scratch/chain
+    mkdir -p "$chain/$(printf 'f/%.0s' $(seq 1 29))"
+    printf '# Top\n' >"$chain/README.md"
+    listings() {
+        strace -f -qq -c -e trace=getdents64 -o "$scratch/trace" "$cli" -q -k asp "$@" "$chain"
+        awk '$NF == "getdents64" { print $4 }' "$scratch/trace"
+    }
+    without=$(listings)
+    with=$(listings --readme)
+    ((with <= without + 2 * 30)) ||
+        fail "a README made the script run list $with folders' worth, against $without without"
+    grep -q '<h1>Top</h1>' "$chain/index.asp" || fail "no README on the chain's top page"
+fi
+
 # A run over the unchanged tree rewrites no script page.
 tree=$scratch/default-asp/top
 stamps() { find "$tree" -name index.asp -printf '%p %i %T@\n' | sort; }

@@ -40,7 +40,8 @@ PreparedFolder ScriptWalk::prepare(const std::string& folder) {
     };
     std::unordered_map<std::string, std::expected<std::uint64_t, Failure>> sizes;
     for (Entry& entry : entries) {
-        if (!entry.isRealFolder() || entry.unreadable) continue;
+        // A README alone needs no subfolder's subtree read.
+        if (!listing || !entry.isRealFolder() || entry.unreadable) continue;
         const TreeScan::Result scan = TreeScan::run(fs_, folder + entry.name + "/",
                                                     {.filter = filter,
                                                      .pastUnreadable = plan_.publish.pastUnreadable,
