@@ -37,8 +37,9 @@ DigestStore::DigestStore(FileSystem& fs, OutputStream& err, const CacheEnvironme
     : err_(err), folder_(openCache(err, environment, tree)), cache_(start),
       hashing_(fs, &cache_, LocalHashingOptions{.helpers = helpers}) {
     if (folder_) {
-        const std::vector<CacheEntry> saved = loadDigestCache(*folder_);
-        cache_.merge(saved);
+        const LoadedDigestCache saved = loadDigestCacheFile(*folder_);
+        cache_.merge(saved.entries);
+        if (saved.outdated) cache_.markUnsaved();
     }
 }
 
@@ -46,8 +47,8 @@ void DigestStore::save() {
     // A run that hashed nothing new leaves the file as it is: no lock, no write, no flush.
     if (!folder_ || !cache_.unsaved()) return;
     if (auto saved = saveDigestCache(*folder_, cache_, CachePruning{}); !saved)
-        err_.writeLine("brevlane-cli: warning: cannot save the digest cache in " +
-                       folder_->path() + ": " + saved.error().reason());
+        err_.writeLine("brevlane-cli: warning: cannot save the digest cache in " + folder_->path() +
+                       ": " + saved.error().reason());
     else
         cache_.markSaved();
 }

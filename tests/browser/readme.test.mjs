@@ -2,9 +2,10 @@
 // or lead above the top of the run, for the modern set and the default template alike.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { openPage, runCli, useBrowser } from './helpers.mjs';
-import { modernSet } from './modern-helpers.mjs';
+import { modernSet, servedScriptPage } from './modern-helpers.mjs';
 
 const { context, tree } = useBrowser();
 
@@ -38,6 +39,7 @@ const files = {
   'top/hidden/README.md': '# Not to be shown\n',
   'top/hidden/.brevlaneignore': 'README.md\n',
   'top/hidden/f.txt': 'f',
+  'top/quoted/README.md': 'Say "hi" %> <% Response.Write("x") %> `<%= 1 %>` <!--#include file="f"-->\n',
 };
 
 // What a page's README shows: its text, and the targets of its links and pictures, resolved.
@@ -58,6 +60,17 @@ const readmeOf = (page) =>
     };
   });
 
+// The page's README, checked to stand before the table with nothing in it that ran.
+const shownInert = async (page, problems) => {
+  const readme = await readmeOf(page);
+  assert.ok(readme, 'a README is shown');
+  assert.ok(readme.before, 'the README stands before the table');
+  assert.equal(readme.scripts, 0);
+  assert.equal(await page.evaluate(() => window.ran), undefined);
+  assert.deepEqual(problems, []);
+  return readme;
+};
+
 for (const [title, options] of [
   ['modern set', ['-p', modernSet]],
   ['default template with --readme', ['--readme']],
@@ -77,12 +90,7 @@ for (const [title, options] of [
 
     test('hostile Markdown runs no script and leads nowhere above the top', async () => {
       const { page, problems } = await open('mirror');
-      const readme = await readmeOf(page);
-      assert.ok(readme, 'a README is shown');
-      assert.ok(readme.before, 'the README stands before the table');
-      assert.equal(readme.scripts, 0);
-      assert.equal(await page.evaluate(() => window.ran), undefined);
-      assert.deepEqual(problems, []);
+      const readme = await shownInert(page, problems);
       assert.match(readme.text, /Welcome/);
       const top = new URL(`file://${join(root, 'top')}/`).href;
       for (const target of [...readme.links, ...readme.images]) {
@@ -121,6 +129,62 @@ for (const [title, options] of [
       const { page } = await open('hidden');
       assert.equal(await readmeOf(page), null);
       assert.ok(!(await page.content()).includes('Not to be shown'));
+      await page.close();
+    });
+  });
+}
+
+// A script page's README is rendered by the run into the page's own text: a server that runs
+// the page's script (here, as the test's server writes its rows) serves it as the static page
+// shows it.
+for (const [title, options] of [
+  ['modern set', ['-p', modernSet]],
+  ['default template with --readme', ['--readme']],
+]) {
+  describe(`READMEs on server-script pages, ${title}`, () => {
+    let root;
+    let staticRoot;
+    const served = async (folder, files) => {
+      const asp = readFileSync(join(root, 'top', folder, 'index.asp'), 'utf8');
+      const path = join(root, 'top', folder, 'served.html');
+      writeFileSync(path, servedScriptPage(asp, [], files));
+      const opened = await openPage(context(), path);
+      await opened.page.waitForLoadState('load');
+      return opened;
+    };
+    const shownStatic = async (folder) => {
+      const { page } = await openPage(context(), join(staticRoot, 'top', folder, 'index.html'));
+      await page.waitForLoadState('load');
+      const readme = await readmeOf(page);
+      await page.close();
+      return readme;
+    };
+
+    test('the runs go through', () => {
+      root = tree(files);
+      runCli(...options, '-k', 'asp', join(root, 'top'));
+      staticRoot = tree(files);
+      runCli(...options, join(staticRoot, 'top'));
+    });
+
+    test('hostile Markdown shows as on the static page and runs nothing', async () => {
+      const { page, problems } = await served('mirror', [['README.md', 1, '01/01/2022'], ['a.iso', 3, '01/01/2022']]);
+      const readme = await shownInert(page, problems);
+      const shown = await shownStatic('mirror');
+      assert.equal(readme.text, shown.text);
+      const inTree = (url) => url.replace(new URL(`file://${root}/`).href, '').replace(new URL(`file://${staticRoot}/`).href, '');
+      assert.deepEqual(readme.links.map(inTree), shown.links.map(inTree));
+      assert.deepEqual(readme.images.map(inTree), shown.images.map(inTree));
+      await page.close();
+    });
+
+    test("quotes and the server's own delimiters are text", async () => {
+      const { page, problems } = await served('quoted', []);
+      const readme = await readmeOf(page);
+      assert.match(readme.text, /Say "hi" %> <% Response\.Write\("x"\) %> <%= 1 %>/);
+      assert.ok(!readme.text.includes('""'), 'no quote doubled');
+      assert.equal(readme.text, (await shownStatic('quoted')).text);
+      assert.deepEqual(problems, []);
       await page.close();
     });
   });

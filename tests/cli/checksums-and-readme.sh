@@ -4,20 +4,10 @@
 # SHA256SUMS right after a change. Usage: checksums-and-readme.sh CLI TEMPLATES_DIR
 set -uo pipefail
 cli=$(realpath "$1") templates=$(realpath "$2")
-scratch=$(mktemp -d)
-watcher=
-cleanup() {
-    [[ -n $watcher ]] && kill "$watcher" 2>/dev/null && wait "$watcher" 2>/dev/null
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+# shellcheck source=scratch.sh
+source "$(dirname "$0")/scratch.sh"
 export XDG_CACHE_HOME=$scratch/cache
 cache=$XDG_CACHE_HOME/brevlane/sha256-digests
-status=0
-fail() {
-    echo "FAIL: $*" >&2
-    status=1
-}
 run() { "$cli" -q --json --readme --checksums sha256 -p "$templates/modern.blp" "$@"; }
 
 # Every SHA256SUMS of the tree checks out, and names exactly the regular files the page lists

@@ -42,6 +42,11 @@ void DigestCache::markSaved() {
     unsaved_ = false;
 }
 
+void DigestCache::markUnsaved() {
+    const std::lock_guard lock(mutex_);
+    unsaved_ = true;
+}
+
 std::int64_t DigestCache::runSeconds() const {
     const std::lock_guard lock(mutex_);
     return runSeconds_;
@@ -49,12 +54,24 @@ std::int64_t DigestCache::runSeconds() const {
 
 std::optional<Sha256Digest> DigestCache::find(const FileStamp& stamp) {
     const std::lock_guard lock(mutex_);
-    const auto found = table_.find(FileKey{stamp.device, stamp.inode});
-    if (found == table_.end() || found->second.stamp != stamp) return std::nullopt;
+    return findHeld(stamp);
+}
+
+void DigestCache::findEach(std::span<const std::optional<FileStamp>> stamps,
+                           std::span<std::optional<Sha256Digest>> digests) {
+    const std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < stamps.size() && i < digests.size(); ++i)
+        if (stamps[i])
+            if (auto found = findHeld(*stamps[i])) digests[i] = found;
+}
+
+std::optional<Sha256Digest> DigestCache::findHeld(const FileStamp& stamp) {
+    CacheEntry* const found = table_.find(stamp.device, stamp.inode);
+    if (found == nullptr || found->stamp != stamp) return std::nullopt;
     constexpr std::int64_t day = 24 * 60 * 60;
-    if (runSeconds_ - found->second.lastSeen >= day) unsaved_ = true;
-    found->second.lastSeen = std::max(found->second.lastSeen, runSeconds_);
-    return found->second.digest;
+    if (runSeconds_ - found->lastSeen >= day) unsaved_ = true;
+    found->lastSeen = std::max(found->lastSeen, runSeconds_);
+    return found->digest;
 }
 
 void DigestCache::remember(const FileStamp& stamp, const Sha256Digest& digest) {
@@ -64,34 +81,29 @@ void DigestCache::remember(const FileStamp& stamp, const Sha256Digest& digest) {
             std::chrono::nanoseconds(stamp.changedNanoseconds)));
     const std::lock_guard lock(mutex_);
     if (changed + std::chrono::seconds(1) > runStart_) return;
-    table_.insert_or_assign(FileKey{stamp.device, stamp.inode},
-                            CacheEntry{stamp, digest, runSeconds_});
+    table_.put(CacheEntry{stamp, digest, runSeconds_});
     unsaved_ = true;
 }
 
 void DigestCache::keepNewer(const CacheEntry& entry) {
-    const auto [slot, added] =
-        table_.try_emplace(FileKey{entry.stamp.device, entry.stamp.inode}, entry);
+    const auto [slot, added] = table_.tryPut(entry);
     if (added) return;
-    if (slot->second.stamp == entry.stamp)
-        slot->second.lastSeen = std::max(slot->second.lastSeen, entry.lastSeen);
-    else if (isNewer(entry, slot->second))
-        slot->second = entry;
+    if (slot->stamp == entry.stamp)
+        slot->lastSeen = std::max(slot->lastSeen, entry.lastSeen);
+    else if (isNewer(entry, *slot))
+        *slot = entry;
 }
 
 void DigestCache::merge(std::span<const CacheEntry> entries) {
     const std::lock_guard lock(mutex_);
+    table_.reserve(table_.size() + entries.size()); // a loaded file's entries, without rehashing
     for (const CacheEntry& entry : entries)
         keepNewer(entry);
 }
 
 std::vector<CacheEntry> DigestCache::entries() const {
     const std::lock_guard lock(mutex_);
-    std::vector<CacheEntry> all;
-    all.reserve(table_.size());
-    for (const auto& [key, entry] : table_)
-        all.push_back(entry);
-    return all;
+    return table_.all();
 }
 
 std::vector<CacheEntry> prunedEntries(std::vector<CacheEntry> entries, const CachePruning& pruning,

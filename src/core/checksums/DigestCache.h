@@ -1,7 +1,9 @@
 #pragma once
 
-#include "core/checksums/FileStamp.h"
+#include "core/checksums/CacheEntry.h"
+#include "core/checksums/EntryTable.h"
 #include "core/checksums/Sha256Digest.h"
+#include "core/platform/FileStamp.h"
 
 #include <chrono>
 #include <cstddef>
@@ -9,20 +11,9 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 namespace brevlane {
-
-// A remembered digest: the file's stamp when it was hashed, and when a run last used it
-// (seconds since the epoch, by that run's clock).
-struct CacheEntry {
-    FileStamp stamp;
-    Sha256Digest digest;
-    std::int64_t lastSeen = 0;
-
-    friend bool operator==(const CacheEntry&, const CacheEntry&) = default;
-};
 
 // The digests a run may reuse, one entry per file (device and inode). An entry proves nothing
 // by itself: `find` gives its digest only while every part of the stamp matches the file as
@@ -36,6 +27,10 @@ public:
 
     // The digest remembered for exactly `stamp`; marks the entry as seen by this run.
     std::optional<Sha256Digest> find(const FileStamp& stamp);
+    // `find` for each of `stamps` that is given, under one lock (a folder's files at once):
+    // `digests[i]` is the digest for `stamps[i]`, left as it is where none is found.
+    void findEach(std::span<const std::optional<FileStamp>> stamps,
+                  std::span<std::optional<Sha256Digest>> digests);
 
     // Remembers `digest` for a file hashed with `stamp`, unless its change time is not a
     // second older than the run: a write within the file system's clock tick after the
@@ -60,25 +55,18 @@ public:
     // since it was made or `markSaved` was called. Unchanged, a run need not save it.
     bool unsaved() const;
     void markSaved();
+    // Asks for a save though nothing changed (the file is of an older version).
+    void markUnsaved();
 
 private:
-    struct FileKey {
-        std::uint64_t device;
-        std::uint64_t inode;
-        friend bool operator==(const FileKey&, const FileKey&) = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const FileKey& key) const {
-            return std::hash<std::uint64_t>{}(key.inode * 0x9e3779b97f4a7c15ULL ^ key.device);
-        }
-    };
-    void keepNewer(const CacheEntry& entry); // the mutex held
+    void keepNewer(const CacheEntry& entry);                      // the mutex held
+    std::optional<Sha256Digest> findHeld(const FileStamp& stamp); // the mutex held
 
     mutable std::mutex mutex_;
     std::chrono::system_clock::time_point runStart_; // the mutex held
     std::int64_t runSeconds_;                        // the mutex held
     bool unsaved_ = false;                           // the mutex held
-    std::unordered_map<FileKey, CacheEntry, KeyHash> table_;
+    EntryTable table_;                               // the mutex held
 };
 
 // How many entries a saved cache keeps.

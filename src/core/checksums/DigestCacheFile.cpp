@@ -86,10 +86,15 @@ std::expected<void, Failure> replaceCacheFile(const CacheFolder& folder, std::st
 } // namespace
 
 std::vector<CacheEntry> loadDigestCache(const CacheFolder& folder) {
+    return loadDigestCacheFile(folder).entries;
+}
+
+LoadedDigestCache loadDigestCacheFile(const CacheFolder& folder) {
     const auto bytes = readOwnFile(folder.fd(), digestCacheFileName);
     if (!bytes) return {};
     auto entries = decodeDigestCache(*bytes);
-    return entries ? std::move(*entries) : std::vector<CacheEntry>{};
+    if (!entries) return {};
+    return LoadedDigestCache{std::move(*entries), !isCurrentDigestCache(*bytes)};
 }
 
 std::expected<void, Failure> saveDigestCache(const CacheFolder& folder, DigestCache& cache,

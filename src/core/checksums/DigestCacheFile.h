@@ -19,6 +19,14 @@ inline constexpr const char* digestCacheTemporaryName = "sha256-digests.tmp";
 // costs hashing again, never a run.
 std::vector<CacheEntry> loadDigestCache(const CacheFolder& folder);
 
+// `loadDigestCache`, and whether the file was of an older version: saving it again, even
+// unchanged, spares the runs after it the older file's slower check.
+struct LoadedDigestCache {
+    std::vector<CacheEntry> entries;
+    bool outdated = false;
+};
+LoadedDigestCache loadDigestCacheFile(const CacheFolder& folder);
+
 // Saves `cache` into `folder`'s cache file, merged with what the file holds by then (another
 // run may have saved since this one loaded; the cache keeps the merged entries) and pruned.
 // Runs sharing the folder take turns through an exclusive lock on the lock file; the text is

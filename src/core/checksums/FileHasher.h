@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/checksums/DigestCache.h"
-#include "core/checksums/FileStamp.h"
 #include "core/checksums/Sha256Digest.h"
 #include "core/checksums/Sha256Stream.h"
 #include "core/platform/Failure.h"
+#include "core/platform/FileStamp.h"
 
 #include <cstddef>
 #include <expected>

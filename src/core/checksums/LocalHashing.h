@@ -7,6 +7,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
 
 namespace brevlane {
 
@@ -20,14 +23,14 @@ struct LocalHashingOptions {
 
 // Digests of a local tree's files, read beneath the folder descriptors `fs` hands out (never
 // by path, never through a link), through `cache` when given: a file whose stamp matches an
-// entry is not read again.
+// entry is not read again, and one whose listed stamp matches is not looked at at all.
 class LocalHashing final : public FolderHashing {
 public:
     LocalHashing(FileSystem& fs, DigestCache* cache, LocalHashingOptions options = {})
         : fs_(fs), cache_(cache), spare_(options.helpers) {}
 
     FolderSums sumsOf(const std::string& folder, const HeldFolder* held,
-                      std::span<const std::string> names) override;
+                      std::span<const FileToSum> files) override;
     void startRound(std::int64_t nowSeconds) override;
 
     // Files read so far (not taken from the cache), and digests taken from the cache.
@@ -36,6 +39,11 @@ public:
 
 private:
     std::size_t takeHelpers(std::size_t wanted);
+    // Reads the files `files[at[i]]` of `folder` into `digests[at[i]]`, none for one that
+    // could not be hashed.
+    void readFiles(const std::string& folder, std::span<const FileToSum> files,
+                   std::span<const std::size_t> at,
+                   std::vector<std::optional<Sha256Digest>>& digests);
 
     FileSystem& fs_;
     DigestCache* const cache_;

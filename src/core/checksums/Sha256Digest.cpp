@@ -6,11 +6,11 @@ namespace brevlane {
 
 std::string hexOf(const Sha256Digest& digest) {
     static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(2 * digest.bytes.size());
+    std::string text(2 * digest.bytes.size(), '\0');
+    char* out = text.data();
     for (const std::uint8_t byte : digest.bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 0x0f];
+        *out++ = digits[byte >> 4];
+        *out++ = digits[byte & 0x0f];
     }
     return text;
 }

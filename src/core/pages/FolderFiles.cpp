@@ -3,9 +3,9 @@
 #include "core/pages/JsonListing.h"
 #include "core/pages/ReadmeChoice.h"
 #include "core/pages/ReadmePlace.h"
-#include "core/settings/FileTypeList.h"
 #include "core/pages/ScriptPage.h"
 #include "core/pages/WaysUp.h"
+#include "core/settings/FileTypeList.h"
 
 #include <algorithm>
 
@@ -29,8 +29,8 @@ class FolderBuild {
 public:
     FolderBuild(const PagePlan& plan, const FolderInput& folder, const HoldsText& holds)
         : plan_(plan), folder_(folder), holds_(holds),
-          adjusted_(withWaysUp(plan.page, plan.top, folder.path, plan.base, plan.kind,
-                               plan.publish)) {}
+          adjusted_(
+              withWaysUp(plan.page, plan.top, folder.path, plan.base, plan.kind, plan.publish)) {}
 
     FolderFiles run() {
         FolderFiles files;
@@ -39,9 +39,8 @@ public:
         settle(files);
         if (files.sums && files.sumsListed) {
             const std::uint64_t sumsWas =
-                sumsBefore && sumsBefore->isRealFile() && !sumsBefore->unreadable
-                    ? sumsBefore->size
-                    : 0;
+                sumsBefore && sumsBefore->isRealFile() && !sumsBefore->unreadable ? sumsBefore->size
+                                                                                  : 0;
             takeBackEntry(folder_.entries, plan_.sumsLeaf, sumsBefore);
             files.added += files.sums->size() - sumsWas;
         }
@@ -53,8 +52,10 @@ private:
     void withReadme() {
         const bool marked = holdsReadmeMark(settings());
         std::string html;
-        if (plan_.page.showReadme && !plan_.scripts && folder_.reads && folder_.reads->readFile)
-            html = readmeText();
+        if (plan_.page.showReadme && folder_.reads && folder_.reads->readFile) html = readmeText();
+        // In a script page the README is the page's own text, rendered now, outside any script
+        // block: nothing in it may open one.
+        if (plan_.scripts) html = scriptPageStaticHtml(html);
         if (html.empty() && !marked) return;
         if (!adjusted_) adjusted_ = plan_.page;
         placeReadme(*adjusted_, html);
@@ -76,28 +77,29 @@ private:
     // the entries from here on as it will once written. Returns the entry it replaced.
     std::optional<Entry> withSums(FolderFiles& files) {
         if (!plan_.publish.checksums || !folder_.reads || !folder_.reads->sumsOf) return {};
-        const std::vector<std::string> names = checksummedNames(plan_, folder_.entries);
-        if (names.empty()) return {}; // a folder without such files gets no SHA256SUMS
-        FolderSums sums = folder_.reads->sumsOf(names);
+        const std::vector<FileToSum> toSum = checksummedFiles(plan_, folder_.entries);
+        if (toSum.empty()) return {}; // a folder without such files gets no SHA256SUMS
+        FolderSums sums = folder_.reads->sumsOf(toSum);
         digests_ = std::move(sums.digests);
         if (sums.text.empty()) return {};
         // A SHA256SUMS this program did not write (a mirror's own, signed upstream) is the
         // folder's file like any other: never replaced.
         const bool present = std::ranges::any_of(
             folder_.entries, [&](const Entry& entry) { return entry.name == plan_.sumsLeaf; });
-        if (present && folder_.reads->isForeign && folder_.reads->isForeign(plan_.sumsLeaf))
-            return {};
         const bool listed = !folder_.rules.excluded(plan_.sumsLeaf, false);
-        if (onDisk(plan_.sumsLeaf, sums.text)) return {};
+        if (present && folder_.reads->compareOwn) {
+            const auto state = folder_.reads->compareOwn(plan_.sumsLeaf, sums.text);
+            if (state && *state != OwnFileState::Differs) return {};
+        } else if (onDisk(plan_.sumsLeaf, sums.text)) {
+            return {};
+        }
         files.sums = std::move(sums.text);
         files.sumsListed = listed;
         if (!listed) return {};
         return putEntry(folder_.entries, newFile(plan_.sumsLeaf, files.sums->size(), folder_.now));
     }
 
-    const FileDigests* digests() const {
-        return plan_.publish.checksums ? &digests_ : nullptr;
-    }
+    const FileDigests* digests() const { return plan_.publish.checksums ? &digests_ : nullptr; }
 
     void settle(FolderFiles& files) {
         files.pageListed = !folder_.rules.excluded(plan_.leaf, false);
@@ -147,8 +149,7 @@ private:
         if (plan_.scripts) return scriptPage();
         const BuildPage build = [&](const FolderEntries& listed) {
             return staticPageText(settings(), listed, folder_.path, plan_.base, plan_.kind,
-                                  plan_.page.cFileSize, plan_.page.cDateFileCreated,
-                                  folder_.sizeOf,
+                                  plan_.page.cFileSize, plan_.page.cDateFileCreated, folder_.sizeOf,
                                   DateCells{plan_.publish.date,
                                             plan_.times,
                                             {plan_.leaf, plan_.jsonLeaf},
@@ -158,8 +159,7 @@ private:
         const PageHolds holdsPage = [&](const std::string& text) {
             return holds_(plan_.leaf, text);
         };
-        return settlePage(folder_.entries, plan_.leaf, folder_.now, build, holdsPage,
-                          listsItself);
+        return settlePage(folder_.entries, plan_.leaf, folder_.now, build, holdsPage, listsItself);
     }
 
     // A script page lists its folder when it is served: its text depends on the folder's
@@ -183,9 +183,9 @@ private:
     }
 
     std::expected<std::string, Failure> listing() const {
-        return jsonListingText(plan_.page, folder_.entries, folder_.path,
-                               plan_.below(folder_.path), plan_.base, plan_.kind, plan_.jsonLeaf,
-                               folder_.sizeOf, plan_.publish.pastUnreadable, digests());
+        return jsonListingText(plan_.page, folder_.entries, folder_.path, plan_.below(folder_.path),
+                               plan_.base, plan_.kind, plan_.jsonLeaf, folder_.sizeOf,
+                               plan_.publish.pastUnreadable, digests());
     }
 
     // Whether the file stands on disk as `text`, as its listed size first tells; one the rules
@@ -220,17 +220,17 @@ PagePlan PagePlan::of(PageSettings page, const RunSettings& run, PublishOptions 
     return plan;
 }
 
-std::vector<std::string> checksummedNames(const PagePlan& plan, const FolderEntries& entries) {
+std::vector<FileToSum> checksummedFiles(const PagePlan& plan, const FolderEntries& entries) {
     const FileTypeFilter filter(plan.page.FileList);
-    std::vector<std::string> names;
+    std::vector<FileToSum> files;
     for (const Entry& entry : entries) {
         if (!entry.isRealFile() || entry.unreadable || !filter.passes(entry.name)) continue;
         if (entry.name == plan.leaf || entry.name == plan.sumsLeaf ||
             (plan.publish.json && entry.name == plan.jsonLeaf))
             continue;
-        names.push_back(entry.name);
+        files.push_back(FileToSum{entry.name, listedStamp(entry)});
     }
-    return names;
+    return files;
 }
 
 std::vector<std::string> segmentsBelow(const std::string& below) {

@@ -25,16 +25,16 @@ namespace brevlane {
 // files it writes and the folder its ways up lead back to.
 struct PagePlan {
     PageSettings page;
-    std::string base;      // the page base name; Default: "index"
-    std::string kind;      // "html" or "asp"; Default: "html"
-    bool scripts = false;  // server-script pages, which list their folder when served
+    std::string base;     // the page base name; Default: "index"
+    std::string kind;     // "html" or "asp"; Default: "html"
+    bool scripts = false; // server-script pages, which list their folder when served
     PublishOptions publish;
-    std::string top;       // the start folder, ending with "/"
-    std::string leaf;      // the page file: base + "." + kind
-    std::string jsonLeaf;  // the listing file: base + ".json"
-    bool times = false;    // the templates ask for machine-readable times
+    std::string top;                     // the start folder, ending with "/"
+    std::string leaf;                    // the page file: base + "." + kind
+    std::string jsonLeaf;                // the listing file: base + ".json"
+    bool times = false;                  // the templates ask for machine-readable times
     std::string sumsLeaf = "SHA256SUMS"; // the checksums file, with `publish.checksums`
-    ReadmeOptions readme;  // how large a README is shown; with `page.showReadme`
+    ReadmeOptions readme;                // how large a README is shown; with `page.showReadme`
 
     static PagePlan of(PageSettings page, const RunSettings& run, PublishOptions publish);
     // The names of the files a run writes into each folder, which list and count as files but
@@ -53,15 +53,17 @@ struct PagePlan {
 struct FolderReads {
     // At most `limit` + 1 bytes of the folder's regular file `leaf`. Default: none (no README
     // is shown).
-    std::function<std::expected<std::string, Failure>(const std::string& leaf,
-                                                      std::uint64_t limit)>
+    std::function<std::expected<std::string, Failure>(const std::string& leaf, std::uint64_t limit)>
         readFile;
-    // The digests of the folder's regular files `names`, and their SHA256SUMS lines in that
+    // The digests of the folder's regular files `files`, and their SHA256SUMS lines in that
     // order. Default: none (no checksums).
-    std::function<FolderSums(std::span<const std::string> names)> sumsOf;
-    // Whether the folder's file `leaf` is certainly not one this program wrote. Default: none
-    // (every file of the run's names counts as its own).
-    std::function<bool(const std::string& leaf)> isForeign;
+    std::function<FolderSums(std::span<const FileToSum> files)> sumsOf;
+    // How the folder's file `leaf` stands against `text`: the same, other, or certainly not one
+    // this program wrote (FileSystem::compareOwnFile). Default: none (every file of the run's
+    // names counts as its own, compared as pages are).
+    std::function<std::expected<OwnFileState, Failure>(const std::string& leaf,
+                                                       const std::string& text)>
+        compareOwn;
 };
 
 // A folder as its files are built from it.
@@ -71,7 +73,7 @@ struct FolderInput {
     FolderEntries& entries;
     const SubfolderSize& sizeOf;
     const FolderRules& rules;
-    std::int64_t now; // the date a file written now gets
+    std::int64_t now;                   // the date a file written now gets
     const FolderReads* reads = nullptr; // Default: none (no README, no checksums)
 };
 
@@ -82,20 +84,20 @@ using HoldsText =
 
 // A folder's page and, with `--json`, its listing, each as it stands once both are written.
 struct FolderFiles {
-    SettledPage page;                       // nothing to write when `page.unchanged`
-    std::optional<std::string> listing;     // to write: new or changed
-    std::optional<Failure> listingFailure;  // the listing could not be built
-    std::optional<std::string> sums;        // SHA256SUMS to write: new or changed
-    bool pageListed = false;                // the page lists itself (the rules keep it)
-    bool listingListed = false;             // the page and listing list the listing
-    bool sumsListed = false;                // the page and listing list SHA256SUMS
+    SettledPage page;                      // nothing to write when `page.unchanged`
+    std::optional<std::string> listing;    // to write: new or changed
+    std::optional<Failure> listingFailure; // the listing could not be built
+    std::optional<std::string> sums;       // SHA256SUMS to write: new or changed
+    bool pageListed = false;               // the page lists itself (the rules keep it)
+    bool listingListed = false;            // the page and listing list the listing
+    bool sumsListed = false;               // the page and listing list SHA256SUMS
     std::uint64_t added = 0; // what the folder's own bytes change by once written, mod 2^64
 };
 
-// The files of `entries` that SHA256SUMS covers, in the page's order: the regular files the
-// page lists (no links, none whose metadata could not be read), but not the run's own files
-// (page, listing, SHA256SUMS).
-std::vector<std::string> checksummedNames(const PagePlan& plan, const FolderEntries& entries);
+// The files of `entries` that SHA256SUMS covers, in the page's order, with the stamps the
+// listing read: the regular files the page lists (no links, none whose metadata could not be
+// read), but not the run's own files (page, listing, SHA256SUMS).
+std::vector<FileToSum> checksummedFiles(const PagePlan& plan, const FolderEntries& entries);
 
 // The segments of a folder's path below the top ("docs/a/" gives "docs", "a").
 std::vector<std::string> segmentsBelow(const std::string& below);

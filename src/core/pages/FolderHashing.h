@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/FileStamp.h"
 #include "core/platform/FileSystem.h"
 
 #include <cstdint>
@@ -20,6 +21,13 @@ struct FolderSums {
     std::string text;    // their SHA256SUMS lines, in the order the names were asked for
 };
 
+// A file whose digest is asked for: its name in the folder, and its stamp as the folder's
+// listing read it, when the listing read one.
+struct FileToSum {
+    std::string name;
+    std::optional<FileStamp> listed = std::nullopt;
+};
+
 // Hashes the files a run publishes checksums for. The page engine stays free of hashing: the
 // walks and watch mode hand it what this answers. `sumsOf` may be called from several threads
 // at once.
@@ -27,11 +35,11 @@ class FolderHashing {
 public:
     virtual ~FolderHashing() = default;
 
-    // The digests of the regular files `names` of `folder` (a path ending with "/"), held as
+    // The digests of the regular files `files` of `folder` (a path ending with "/"), held as
     // `held` from its read when it is; a file that changes while it is read, or cannot be
     // read, is left out rather than given a wrong digest.
     virtual FolderSums sumsOf(const std::string& folder, const HeldFolder* held,
-                              std::span<const std::string> names) = 0;
+                              std::span<const FileToSum> files) = 0;
 
     // A new round of hashing starts at `nowSeconds` (seconds since the epoch), as each update
     // of watch mode does: files changed since the last round may be remembered now.

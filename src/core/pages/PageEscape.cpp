@@ -1,12 +1,31 @@
 #include "core/pages/PageEscape.h"
 
 #include <algorithm>
+#include <array>
 
 namespace brevlane {
 
+namespace {
+
+// The bytes HTML text and attribute values escape, one look-up a byte.
+constexpr auto escapedBytes = [] {
+    std::array<bool, 256> escaped{};
+    for (const unsigned char c : {'&', '<', '>', '"', '\''})
+        escaped[c] = true;
+    return escaped;
+}();
+
+} // namespace
+
 void appendHtmlEscaped(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
+    // Runs without a character to escape (a digest, most names) go in whole.
+    while (!text.empty()) {
+        std::size_t special = 0;
+        while (special < text.size() && !escapedBytes[static_cast<unsigned char>(text[special])])
+            ++special;
+        out.append(text.data(), special);
+        if (special == text.size()) return;
+        switch (text[special]) {
         case '&':
             out += "&amp;";
             break;
@@ -19,12 +38,10 @@ void appendHtmlEscaped(std::string& out, std::string_view text) {
         case '"':
             out += "&quot;";
             break;
-        case '\'':
-            out += "&#39;";
-            break;
         default:
-            out += c;
+            out += "&#39;";
         }
+        text.remove_prefix(special + 1);
     }
 }
 

@@ -88,6 +88,23 @@ std::string vbStringContent(const std::string& text) {
     return content;
 }
 
+std::string scriptPageStaticHtml(const std::string& html) {
+    std::string text;
+    text.reserve(html.size());
+    for (std::size_t i = 0; i < html.size(); ++i) {
+        const std::string_view rest = std::string_view(html).substr(i);
+        if (rest.starts_with("<%") || rest.starts_with("<!--#")) {
+            text += "&lt;";
+        } else if (rest.starts_with("%>")) {
+            text += "%&gt;";
+            ++i;
+        } else {
+            text += html[i];
+        }
+    }
+    return text;
+}
+
 std::string scriptFileTypeCondition(const std::vector<std::string>& fileList) {
     const auto term = [](const std::string& entry) {
         return "UCase(\"" + vbStringContent(entry) + "\")";

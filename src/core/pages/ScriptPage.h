@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/tree/FolderRules.h"
 #include "core/settings/PageSettings.h"
 #include "core/settings/PublishOptions.h"
+#include "core/tree/FolderRules.h"
 
 #include <cstdint>
 #include <string>
@@ -19,6 +19,12 @@ std::string scriptRelativePath(const std::string& folder);
 // doubled, CR and LF joined in as vbCr and vbLf (a literal cannot span lines), and each "%>"
 // split so that it cannot end the script block.
 std::string vbStringContent(const std::string& text);
+
+// `html` (a README's, which holds no raw HTML of its own) made safe to stand as plain page
+// text in the page: no "<%" or "%>" (ASP's script blocks) and no "<!--#" (a server-side
+// include) is left in it; each such "<" or ">" becomes its character reference, which reads
+// the same in a browser.
+std::string scriptPageStaticHtml(const std::string& html);
 
 // The right-hand side of the page's file-type test for `fileList`.
 std::string scriptFileTypeCondition(const std::vector<std::string>& fileList);

@@ -37,6 +37,22 @@ int writeAll(int fd, std::string_view bytes) {
     return 0;
 }
 
+// Whether the regular file open as `file` reads as `bytes` to its end.
+bool readsAs(const FileDescriptor& file, std::string_view bytes) {
+    char buffer[65536];
+    std::size_t at = 0;
+    while (true) {
+        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return at == bytes.size();
+        const auto count = static_cast<std::size_t>(got);
+        if (at + count > bytes.size() || std::memcmp(buffer, bytes.data() + at, count) != 0)
+            return false;
+        at += count;
+    }
+}
+
 // Whether the file holds `bytes` and nothing else; any doubt answers no. Only a regular file
 // is read: whatever else sits at the name (a FIFO, a device) is never opened for long.
 bool fileHolds(int dirFd, const std::string& leaf, std::string_view bytes) {
@@ -47,24 +63,11 @@ bool fileHolds(int dirFd, const std::string& leaf, std::string_view bytes) {
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<std::uint64_t>(info.st_size) != bytes.size())
         return false;
-    char buffer[65536];
-    std::size_t at = 0;
-    while (true) {
-        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        if (got == 0) {
-            if (at != bytes.size()) return false;
-            // A page found as this program writes it is its own, though written before pages
-            // were marked.
-            if (!hasOwnMark(file.get())) markOwn(file.get());
-            return true;
-        }
-        const auto count = static_cast<std::size_t>(got);
-        if (at + count > bytes.size() || std::memcmp(buffer, bytes.data() + at, count) != 0)
-            return false;
-        at += count;
-    }
+    if (!readsAs(file, bytes)) return false;
+    // A page found as this program writes it is its own, though written before pages were
+    // marked.
+    if (!hasOwnMark(file.get())) markOwn(file.get());
+    return true;
 }
 
 // File systems whose close never reports a failed write: they have no flush on close, so
@@ -340,6 +343,25 @@ std::expected<bool, Failure> AtomicWriter::holdsExactlyIn(int dir, const std::st
     return static_cast<std::uint64_t>(old->st_size) == bytes.size() && fileHolds(dir, leaf, bytes);
 }
 
+std::expected<OwnFileState, Failure> AtomicWriter::compareOwnFileIn(int dir,
+                                                                    const std::string& folder,
+                                                                    const std::string& leaf,
+                                                                    std::string_view bytes) {
+    if (hasBadLeafCharacters(leaf) || leaf.size() > NAME_MAX) return OwnFileState::Differs;
+    // One look at the open file answers what holdsForeignFile and holdsExactly would each ask.
+    FileDescriptor file(
+        ::openat(dir, leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat info {};
+    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return OwnFileState::Differs;
+    if (markStateOf(file.get()) == MarkState::Unmarked) return OwnFileState::Foreign;
+    if (auto writable = checkWritable(dir, leaf, info, folder + leaf); !writable)
+        return std::unexpected(writable.error());
+    const bool same =
+        static_cast<std::uint64_t>(info.st_size) == bytes.size() && readsAs(file, bytes);
+    return same ? OwnFileState::Same : OwnFileState::Differs;
+}
+
 std::expected<void, Failure> AtomicWriter::stage(const FileWrite& file, ReplaceMode mode,
                                                  StagedFile& out, bool followed,
                                                  FileDescriptor dirGiven, bool listedWithout) {
@@ -609,7 +631,7 @@ bool AtomicWriter::holdsForeignFile(const std::string& folder, const std::string
         ::openat(dir->get(), leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat info {};
     if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    return keepsMarks(file.get()) && !hasOwnMark(file.get());
+    return markStateOf(file.get()) == MarkState::Unmarked;
 }
 
 std::expected<bool, Failure> AtomicWriter::removeOwnFile(const std::string& folder,

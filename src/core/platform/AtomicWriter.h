@@ -54,6 +54,10 @@ public:
     bool isOwnTemporary(std::string_view name) const;
     bool holdsOwnFile(const std::string& folder, const std::string& leaf);
     bool holdsForeignFile(const std::string& folder, const std::string& leaf);
+    // FileSystem::compareOwnFile in the folder open as `dir`.
+    static std::expected<OwnFileState, Failure> compareOwnFileIn(int dir, const std::string& folder,
+                                                                 const std::string& leaf,
+                                                                 std::string_view bytes);
     std::expected<bool, Failure> removeOwnFile(const std::string& folder, const std::string& leaf);
     // One file of `replaceFiles` in `Replace` mode, in two halves: checked and written beside
     // its target, then renamed over it.

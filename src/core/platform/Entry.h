@@ -10,7 +10,7 @@
 
 namespace brevlane {
 
-enum class EntryKind {
+enum class EntryKind : std::uint8_t {
     File,   // a regular file
     Folder, // a folder, or a symbolic link to one (see `isLink`)
     Other,  // anything else that a page lists as a file: devices, sockets, FIFOs
@@ -28,13 +28,22 @@ struct EntryProblem {
 
 // One entry of a folder as a page shows it. Kept small: a run may hold many of them.
 struct Entry {
-    std::string name;         // leaf name, bytes as the file system holds them
-    std::uint64_t size = 0;   // bytes; for a folder its own entry size, not its contents
-    std::int64_t created = 0; // birth time, else modification time, seconds since epoch
+    std::string name;          // leaf name, bytes as the file system holds them
+    std::uint64_t size = 0;    // bytes; for a folder its own entry size, not its contents
+    std::int64_t created = 0;  // birth time, else modification time, seconds since epoch
     std::int64_t modified = 0; // modification time (st_mtime), seconds since epoch
     EntryKind kind = EntryKind::File;
-    bool isLink = false;                    // a symbolic link; kind and metadata are its target's
+    bool isLink = false; // a symbolic link; kind and metadata are its target's
+    // Whether the listing read what a regular file's stamp needs beyond `size` and `modified`
+    // (`modifiedNanoseconds` to `changed`): then a digest cached for that stamp needs no second
+    // look at the file.
+    bool stamped = false;
     std::optional<EntryProblem> unreadable; // set when the metadata could not be read
+    std::uint32_t modifiedNanoseconds = 0;
+    std::uint32_t changedNanoseconds = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t changed = 0; // change time (st_ctime), seconds since epoch
 
     bool isFolder() const { return kind == EntryKind::Folder; }
     // A folder that the walk enters and whose contents count towards sizes.

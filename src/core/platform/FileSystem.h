@@ -45,6 +45,13 @@ inline Failure foreignPendingFile() {
                    "not a file this file system wrote beside its target"};
 }
 
+// What a file the program writes, but never in the place of another's, stands as.
+enum class OwnFileState {
+    Same,    // it holds exactly the bytes to write
+    Differs, // it holds others, or is absent or not a regular file
+    Foreign, // a regular file certainly not one this program wrote: left as it is
+};
+
 // A folder kept open after it was read, so that what follows in it (its subfolders' reads, its
 // page) needs no lookup of its path; closed when dropped.
 class HeldFolder {
@@ -217,6 +224,18 @@ public:
         (void)folder;
         (void)leaf;
         return false;
+    }
+    // `holdsForeignFile` and then `holdsExactly` (`holdsExactlyIn` from `held`, when given) in
+    // one: a file that is foreign is neither read nor marked as the program's own.
+    virtual std::expected<OwnFileState, Failure> compareOwnFile(const HeldFolder* held,
+                                                                const std::string& folder,
+                                                                const std::string& leaf,
+                                                                std::string_view bytes) {
+        if (holdsForeignFile(folder, leaf)) return OwnFileState::Foreign;
+        auto same = held != nullptr ? holdsExactlyIn(*held, folder, leaf, bytes)
+                                    : holdsExactly(folder, leaf, bytes);
+        if (!same) return std::unexpected(same.error());
+        return *same ? OwnFileState::Same : OwnFileState::Differs;
     }
     virtual std::expected<bool, Failure> removeOwnFile(const std::string& folder,
                                                        const std::string& leaf) {

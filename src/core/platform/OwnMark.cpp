@@ -25,6 +25,16 @@ bool hasOwnMark(int fd) {
            std::memcmp(value, markValue, sizeof markValue - 1) == 0;
 }
 
+MarkState markStateOf(int fd) {
+    char value[sizeof markValue] = {};
+    const ssize_t got = ::fgetxattr(fd, markName, value, sizeof value);
+    if (got == static_cast<ssize_t>(sizeof markValue - 1) &&
+        std::memcmp(value, markValue, sizeof markValue - 1) == 0)
+        return MarkState::Own;
+    return got < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP) ? MarkState::NotKept
+                                                                : MarkState::Unmarked;
+}
+
 bool keepsMarks(int fd) {
     char value[sizeof markValue] = {};
     if (::fgetxattr(fd, markName, value, sizeof value) >= 0) return true;

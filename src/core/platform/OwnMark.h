@@ -12,4 +12,12 @@ bool hasOwnMark(int fd);
 // Whether the file system of the file open at `fd` keeps marks at all.
 bool keepsMarks(int fd);
 
+enum class MarkState {
+    Own,      // the file carries the mark
+    Unmarked, // its file system keeps marks, and it has none
+    NotKept,  // its file system keeps no marks
+};
+// Both questions above in one look at the file.
+MarkState markStateOf(int fd);
+
 } // namespace brevlane

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 
@@ -19,6 +20,8 @@ namespace brevlane {
 namespace {
 
 constexpr unsigned metadataMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BTIME | STATX_MTIME;
+// The rest of a file's stamp (FileStamp): the same call answers it at no extra cost.
+constexpr unsigned stampMask = STATX_INO | STATX_CTIME;
 
 // Calls `visit(name, type)` for each name of the folder open as `fd`, straight from the
 // system: a DIR stream would cost a fstat and two fcntl calls more per folder. Returns 0, or
@@ -52,6 +55,15 @@ void fillFrom(const struct statx& info, Entry& entry) {
     entry.size = info.stx_size;
     entry.created = creationTime(info);
     entry.modified = modificationTime(info);
+    constexpr unsigned stamp = STATX_SIZE | STATX_MTIME | stampMask;
+    entry.stamped = entry.kind == EntryKind::File && (info.stx_mask & stamp) == stamp;
+    if (!entry.stamped) return;
+    // As stat(2) gives st_dev, so a stamp read here equals one read from a descriptor.
+    entry.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+    entry.inode = info.stx_ino;
+    entry.modifiedNanoseconds = info.stx_mtime.tv_nsec;
+    entry.changed = info.stx_ctime.tv_sec;
+    entry.changedNanoseconds = info.stx_ctime.tv_nsec;
 }
 
 // Adds the entry `name` to `entries`, unless it vanished. One statx for a plain entry; a link
@@ -59,7 +71,7 @@ void fillFrom(const struct statx& info, Entry& entry) {
 void addEntry(FolderEntries& entries, int dirFd, const char* name, unsigned char direntType) {
     struct statx info {};
     const int flags = AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT;
-    const bool described = ::statx(dirFd, name, flags, metadataMask, &info) == 0;
+    const bool described = ::statx(dirFd, name, flags, metadataMask | stampMask, &info) == 0;
     const int error = described ? 0 : errno;
     if (!described && error == ENOENT) return;
     Entry& entry = entries.emplace_back();
@@ -76,6 +88,7 @@ void addEntry(FolderEntries& entries, int dirFd, const char* name, unsigned char
             fillFrom(target, entry);
         else
             entry.kind = EntryKind::BrokenLink; // a row of its own, not a failure of the run
+        entry.stamped = false; // the target's stamp, which no digest of the link's name may use
         return;
     }
     fillFrom(info, entry);
@@ -352,6 +365,17 @@ std::expected<bool, Failure> PosixFileSystem::holdsExactlyIn(const HeldFolder& h
     if (const PosixHeldFolder* own = heldHere(&held, this))
         return AtomicWriter::holdsExactlyIn(own->fd.get(), folder, leaf, bytes);
     return writer_.holdsExactly(folder, leaf, bytes);
+}
+
+std::expected<OwnFileState, Failure> PosixFileSystem::compareOwnFile(const HeldFolder* held,
+                                                                     const std::string& folder,
+                                                                     const std::string& leaf,
+                                                                     std::string_view bytes) {
+    if (const PosixHeldFolder* own = heldHere(held, this))
+        return AtomicWriter::compareOwnFileIn(own->fd.get(), folder, leaf, bytes);
+    auto dir = folders_.openListing(folder);
+    if (!dir) return std::unexpected(dir.error());
+    return AtomicWriter::compareOwnFileIn(dir->get(), folder, leaf, bytes);
 }
 
 std::expected<std::unique_ptr<PendingFile>, Failure>

@@ -50,6 +50,10 @@ public:
     bool holdsForeignFile(const std::string& folder, const std::string& leaf) override {
         return writer_.holdsForeignFile(folder, leaf);
     }
+    std::expected<OwnFileState, Failure> compareOwnFile(const HeldFolder* held,
+                                                        const std::string& folder,
+                                                        const std::string& leaf,
+                                                        std::string_view bytes) override;
     std::expected<bool, Failure> removeOwnFile(const std::string& folder,
                                                const std::string& leaf) override {
         return writer_.removeOwnFile(folder, leaf);

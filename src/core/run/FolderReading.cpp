@@ -9,10 +9,12 @@ FolderReads localFolderReads(FileSystem& fs, FolderHashing* hashing, const std::
         return fs.readFileIn(folder, leaf, held, limit);
     };
     if (hashing != nullptr)
-        reads.sumsOf = [hashing, &folder, held](std::span<const std::string> names) {
-            return hashing->sumsOf(folder, held, names);
+        reads.sumsOf = [hashing, &folder, held](std::span<const FileToSum> files) {
+            return hashing->sumsOf(folder, held, files);
         };
-    reads.isForeign = [&fs, &folder](const std::string& leaf) { return fs.holdsForeignFile(folder, leaf); };
+    reads.compareOwn = [&fs, &folder, held](const std::string& leaf, const std::string& text) {
+        return fs.compareOwnFile(held, folder, leaf, text);
+    };
     return reads;
 }
 

@@ -21,17 +21,18 @@ PreparedFolder ScriptWalk::prepare(const std::string& folder) {
             return out;
         });
     // The listing is what the run found, as for a static page; the page itself needs nothing
-    // of the folder.
+    // of the folder but its README.
     FolderEntries entries;
     std::optional<Failure> readFailure;
     // SHA256SUMS lists the folder's files as a run finds them, as a listing does.
-    if (plan_.publish.json || (plan_.publish.checksums && hashing_ != nullptr)) {
+    const bool listing = plan_.publish.json || (plan_.publish.checksums && hashing_ != nullptr);
+    if (listing || plan_.page.showReadme) {
         if (auto read = fs_.readFolder(folder)) {
             rules.filter(*read);
             entries = std::move(*read);
-        } else {
+        } else if (listing) {
             readFailure = duringStep(FailedStep::ReadFolder, read.error());
-        }
+        } // else a folder that cannot be read shows no README, as it lists nothing when served
     }
     // The listing shows each subfolder's size and time as a static page would.
     const auto filter = [this](const std::string& path, FolderEntries& listed) {
@@ -39,19 +40,21 @@ PreparedFolder ScriptWalk::prepare(const std::string& folder) {
     };
     std::unordered_map<std::string, std::expected<std::uint64_t, Failure>> sizes;
     for (Entry& entry : entries) {
-        if (!entry.isRealFolder() || entry.unreadable) continue;
-        const TreeScan::Result scan =
-            TreeScan::run(fs_, folder + entry.name + "/",
-                          {.filter = filter,
-                           .pastUnreadable = plan_.publish.pastUnreadable,
-                           .ownFiles = plan_.ownFiles()});
+        // A README alone needs no subfolder's subtree read.
+        if (!listing || !entry.isRealFolder() || entry.unreadable) continue;
+        const TreeScan::Result scan = TreeScan::run(fs_, folder + entry.name + "/",
+                                                    {.filter = filter,
+                                                     .pastUnreadable = plan_.publish.pastUnreadable,
+                                                     .ownFiles = plan_.ownFiles()});
         sizes.emplace(entry.name, scan.sizeOf(0));
         entry.modified = shownFolderTime(entry, scan.folders.front().newest);
     }
-    const SubfolderSize sizeOf = [&](const Entry& subfolder) -> std::expected<std::uint64_t, Failure> {
+    const SubfolderSize sizeOf =
+        [&](const Entry& subfolder) -> std::expected<std::uint64_t, Failure> {
         const auto found = sizes.find(subfolder.name);
         if (found == sizes.end())
-            return std::unexpected(Failure{FailureKind::PathNotFound, folder + subfolder.name + "/", ENOENT});
+            return std::unexpected(
+                Failure{FailureKind::PathNotFound, folder + subfolder.name + "/", ENOENT});
         return found->second;
     };
     const HoldsText holds = [&](const std::string& leaf,
@@ -81,10 +84,9 @@ RunOutcome ScriptWalk::run(const std::string& start, RunEvents& events) {
         jobs_, [this](const std::string& folder) { return prepare(folder); },
         [&](const std::string& folder, PreparedFolder& prepared) {
             if (cancel_ != nullptr && cancel_->load()) return WalkStatus::Cancelled;
-            WalkStatus status =
-                prepared.page && prepared.pageUnchanged
-                    ? writer.visited(folder, nullptr)
-                    : writer.page(folder, prepared.page, ReplaceMode::Replace);
+            WalkStatus status = prepared.page && prepared.pageUnchanged
+                                    ? writer.visited(folder, nullptr)
+                                    : writer.page(folder, prepared.page, ReplaceMode::Replace);
             if (status == WalkStatus::GoOn && prepared.listing)
                 status = writer.listing(folder, *prepared.listing, ReplaceMode::Replace);
             if (status != WalkStatus::GoOn || !prepared.sums) return status;

@@ -1,6 +1,7 @@
 #include "core/checksums/DigestCacheFile.h"
 
 #include "TempDir.h"
+#include "VersionOneCache.h"
 #include "core/checksums/CacheFolder.h"
 #include "core/checksums/DigestCacheFormat.h"
 
@@ -82,6 +83,24 @@ TEST_F(DigestCacheFileTest, savedEntriesLoadBackFromAPrivateFile) {
     EXPECT_EQ(modeOf(cachePath()), 0600u);
     EXPECT_EQ(modeOf(dir / "cache/sha256-digests.lock"), 0600u);
     EXPECT_EQ(::access((dir / "cache/sha256-digests.tmp").c_str(), F_OK), -1);
+}
+
+// A file an older version saved is read, and told as outdated until saved again.
+TEST_F(DigestCacheFileTest, aVersionOneFileLoadsAsOutdated) {
+    const std::vector<CacheEntry> entries = {entryFor(1, 10), entryFor(2, 10)};
+    save(entries);
+    EXPECT_FALSE(loadDigestCacheFile(*folder).outdated);
+    dir.writeFile("cache/sha256-digests", testing::asVersionOne(readFile(cachePath())));
+    const LoadedDigestCache old = loadDigestCacheFile(*folder);
+    EXPECT_TRUE(old.outdated);
+    EXPECT_EQ(sorted(old.entries), entries);
+
+    DigestCache cache(runStart);
+    cache.merge(old.entries);
+    ASSERT_TRUE(saveDigestCache(*folder, cache, {}).has_value());
+    const LoadedDigestCache saved = loadDigestCacheFile(*folder);
+    EXPECT_FALSE(saved.outdated);
+    EXPECT_EQ(sorted(saved.entries), entries);
 }
 
 // Another run saved after this one loaded: saving keeps its entries beside this run's.

@@ -1,5 +1,7 @@
 #include "core/checksums/DigestCacheFormat.h"
 
+#include "VersionOneCache.h"
+
 #include <gtest/gtest.h>
 #include <string>
 
@@ -53,7 +55,7 @@ TEST(DigestCacheFormat, aDamagedOrForeignFileIsNotUsed) {
         {"one entry short", good.substr(0, good.size() - 88)},
         {"a byte more", good + "x"},
         {"magic", flipped(0)},
-        {"version", withNumber(8, 2)},
+        {"version", withNumber(8, 3)},
         {"entry size", withNumber(12, 87)},
         {"entry count", withNumber(16, 2)},
         {"a huge entry count", withNumber(23, 0xff)},
@@ -64,6 +66,31 @@ TEST(DigestCacheFormat, aDamagedOrForeignFileIsNotUsed) {
     };
     for (const Case& c : cases)
         EXPECT_FALSE(decodeDigestCache(c.bytes).has_value()) << c.what;
+}
+
+// Any one byte changed anywhere, a bit or all of it, is seen.
+TEST(DigestCacheFormat, everyByteIsCovered) {
+    const std::string good = encodeDigestCache(someEntries());
+    for (std::size_t at = 0; at < good.size(); ++at)
+        for (const int change : {0x01, 0x80, 0xff}) {
+            std::string bytes = good;
+            bytes[at] = static_cast<char>(bytes[at] ^ change);
+            EXPECT_FALSE(decodeDigestCache(bytes).has_value()) << "byte " << at;
+        }
+}
+
+// A file of version 1, checked by the SHA-256 of the same bytes, is read as it was written:
+// a program updated keeps its digests. Damaged, it is not used either.
+TEST(DigestCacheFormat, aVersionOneFileIsStillRead) {
+    const std::string current = encodeDigestCache(someEntries());
+    const std::string old = testing::asVersionOne(current);
+    EXPECT_EQ(decodeDigestCache(old), someEntries());
+    EXPECT_FALSE(isCurrentDigestCache(old));
+    EXPECT_TRUE(isCurrentDigestCache(current));
+
+    std::string damaged = old;
+    damaged[56 + 8] = static_cast<char>(damaged[56 + 8] ^ 0x01);
+    EXPECT_FALSE(decodeDigestCache(damaged).has_value());
 }
 
 } // namespace

@@ -89,6 +89,27 @@ TEST(DigestCache, findMarksAnEntryAsSeenAndMergeKeepsTheLatestSighting) {
     EXPECT_EQ(entries[1].lastSeen, 5);
 }
 
+// A folder's files looked up at once answer as one by one: a digest for an exact stamp only,
+// nothing for a file without one, and every entry used marked as seen.
+TEST(DigestCache, findEachAnswersAsFindDoes) {
+    DigestCache cache = cacheOfTheRun();
+    const CacheEntry known[] = {{stampChangedAt(1, 100), digestOf(1), 5},
+                                {stampChangedAt(2, 100), digestOf(2), 5}};
+    cache.merge(known);
+    FileStamp otherSize = stampChangedAt(2, 100);
+    otherSize.size += 1;
+    const std::optional<FileStamp> stamps[] = {stampChangedAt(1, 100), std::nullopt, otherSize,
+                                               stampChangedAt(3, 100), stampChangedAt(2, 100)};
+    std::optional<Sha256Digest> digests[std::size(stamps)];
+    cache.findEach(stamps, digests);
+    const std::optional<Sha256Digest> expected[] = {digestOf(1), std::nullopt, std::nullopt,
+                                                    std::nullopt, digestOf(2)};
+    for (std::size_t i = 0; i < std::size(stamps); ++i)
+        EXPECT_EQ(digests[i], expected[i]) << i;
+    for (const CacheEntry& entry : cache.entries())
+        EXPECT_EQ(entry.lastSeen, runSeconds) << entry.stamp.inode;
+}
+
 TEST(DigestCache, pruningDropsWhatNoRunUsedLately) {
     std::vector<CacheEntry> entries;
     const std::int64_t seen[] = {runSeconds, runSeconds - 10, runSeconds - 1000, runSeconds + 5};

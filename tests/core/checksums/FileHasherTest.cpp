@@ -1,5 +1,6 @@
 #include "core/checksums/FileHasher.h"
 
+#include "FileRewrite.h"
 #include "TempDir.h"
 #include "ToolRun.h"
 #include "core/checksums/DigestCache.h"
@@ -17,7 +18,9 @@
 namespace brevlane {
 namespace {
 
+using testing::rewriteKeepingTimes;
 using testing::sha256sumOf;
+using testing::statOf;
 using testing::TempDir;
 
 // Far enough ahead that no file a test writes counts as changed just before the run.
@@ -31,32 +34,6 @@ std::string randomBytes(std::size_t size) {
     for (char& c : bytes)
         c = static_cast<char>(random());
     return bytes;
-}
-
-struct stat statOf(const std::string& path) {
-    struct stat info {};
-    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-    return info;
-}
-
-bool sameTime(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// Writes `content` over the file at `path` in place and puts its modification time back, as
-// `touch -r` would; repeated until the change time has moved on (it ticks coarsely).
-void rewriteKeepingTimes(const std::string& path, const std::string& content) {
-    const struct stat before = statOf(path);
-    for (int tries = 0; tries < 1'000'000; ++tries) {
-        FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-        ASSERT_TRUE(fd.valid());
-        ASSERT_EQ(::pwrite(fd.get(), content.data(), content.size(), 0),
-                  static_cast<ssize_t>(content.size()));
-        const timespec times[2] = {before.st_atim, before.st_mtim};
-        ASSERT_EQ(::futimens(fd.get(), times), 0);
-        if (!sameTime(statOf(path).st_ctim, before.st_ctim)) return;
-    }
-    FAIL() << "the change time never moved";
 }
 
 class FileHasherTest : public ::testing::Test {

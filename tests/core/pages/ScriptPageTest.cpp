@@ -272,5 +272,27 @@ TEST_F(ScriptPageOnDisk, BadBaseNameShowsTheNameAlert) {
         events.end());
 }
 
+// A README stands in the page as plain text of the page: nothing in it opens a script block or
+// a server-side include, and it reads in a browser as it did.
+TEST(ScriptPage, StaticHtmlCannotOpenAScriptBlockOrAnInclude) {
+    struct Case {
+        const char* html;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"<p>plain &quot;text&quot;</p>", "<p>plain &quot;text&quot;</p>"},
+        {"<%Evil()%>", "&lt;%Evil()%&gt;"},
+        {"a<%=x", "a&lt;%=x"},
+        {"100%>", "100%&gt;"},
+        {"<%>", "&lt;%&gt;"},
+        {"<!--#include file=\"x\"-->", "&lt;!--#include file=\"x\"-->"},
+        {"<!-- a comment -->", "<!-- a comment -->"},
+        {"50% <b>off</b>", "50% <b>off</b>"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scriptPageStaticHtml(c.html), c.expected) << c.html;
+}
+
 } // namespace
 } // namespace brevlane

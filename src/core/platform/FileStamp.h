@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/platform/Entry.h"
+
 #include <cstdint>
+#include <optional>
 #include <sys/stat.h>
 
 namespace brevlane {
@@ -22,5 +25,8 @@ struct FileStamp {
 };
 
 FileStamp stampOf(const struct stat& info);
+
+// The stamp of a regular file as its folder's listing read it, when the listing read one.
+std::optional<FileStamp> listedStamp(const Entry& entry);
 
 } // namespace brevlane

@@ -1,4 +1,4 @@
-#include "core/checksums/FileStamp.h"
+#include "core/platform/FileStamp.h"
 
 namespace brevlane {
 
@@ -11,6 +11,19 @@ FileStamp stampOf(const struct stat& info) {
         .modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec),
         .changedSeconds = static_cast<std::int64_t>(info.st_ctim.tv_sec),
         .changedNanoseconds = static_cast<std::int64_t>(info.st_ctim.tv_nsec),
+    };
+}
+
+std::optional<FileStamp> listedStamp(const Entry& entry) {
+    if (!entry.stamped || !entry.isRealFile() || entry.unreadable) return std::nullopt;
+    return FileStamp{
+        .device = entry.device,
+        .inode = entry.inode,
+        .size = static_cast<std::int64_t>(entry.size),
+        .modifiedSeconds = entry.modified,
+        .modifiedNanoseconds = entry.modifiedNanoseconds,
+        .changedSeconds = entry.changed,
+        .changedNanoseconds = entry.changedNanoseconds,
     };
 }
 
