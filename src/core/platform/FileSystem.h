@@ -185,13 +185,16 @@ public:
         return replaceFile(held->folder, held->leaf, held->bytes, ReplaceMode::Replace);
     }
     virtual std::size_t pendingRoom() const { return 0; }
+    // Whether `writeBeside` leaves the file in place already, and `putInPlace` only reports
+    // it (an object store's PUT is whole at once): a folder's files may then all be written
+    // ahead of its turn, each as soon as what it shows is known.
+    virtual bool writesInPlace() const { return false; }
 
     // Whether the file `leaf` of `folder` holds exactly `bytes`, as `replaceFiles` in
     // `KeepIfSame` mode would find it: a file it would refuse as read-only is that failure, and
     // anything that is not a regular file does not hold them.
-    virtual std::expected<bool, Failure> holdsExactly(const std::string& folder,
-                                                      const std::string& leaf,
-                                                      std::string_view bytes) {
+    virtual std::expected<bool, Failure>
+    holdsExactly(const std::string& folder, const std::string& leaf, std::string_view bytes) {
         auto content = readFile(folder + leaf);
         return content && *content == bytes;
     }

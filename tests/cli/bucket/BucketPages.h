@@ -53,6 +53,10 @@ std::set<std::string> keysOf(S3Client& client);
 std::vector<std::string> putKeys(const ObjectStore& store, const std::string& bucket,
                                  std::size_t from = 0);
 std::size_t logLines(const ObjectStore& store);
+// The most PUT requests into `bucket` that the proxy was serving at one time, by the start
+// and end times of its log lines from line `from` on.
+std::size_t mostPutsAtOnce(const ObjectStore& store, const std::string& bucket,
+                           std::size_t from = 0);
 
 // The relative links of a page, as the key each leads to from `folder` ("" or "a/b/"), or
 // "BROKEN: href" for a link whose path leaves the bucket or cannot be decoded.
