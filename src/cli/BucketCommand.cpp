@@ -99,17 +99,17 @@ ExitCode runOnBucket(CommandContext& command, StopSignals& stopSignals) {
     options.jobs = jobs;
     SystemUtcClock utcClock;
     ClientPool clients(*access, utcClock);
-    auto listed = listBucket(clients, target.prefix, jobs);
-    if (!listed)
-        return refuse(command, "cannot list " + where(*access, target.prefix) + ": " +
-                                   listed.error().reason() + "; nothing was written");
-
     std::set<std::string> ownLeaves{options.run.FileName + "." + options.run.CodeSelect.text()};
     if (options.publish.json) ownLeaves.insert(options.run.FileName + ".json");
     BucketIndex index(target.prefix, ownLeaves);
-    for (const ListedObject& object : *listed)
-        index.add(object);
-    listed->clear();
+    const auto listed =
+        listBucket(clients, target.prefix, jobs, [&](std::vector<ListedObject>& objects) {
+            for (const ListedObject& object : objects)
+                index.add(object);
+        });
+    if (!listed)
+        return refuse(command, "cannot list " + where(*access, target.prefix) + ": " +
+                                   listed.error().reason() + "; nothing was written");
     for (const std::string& key : index.leftOut())
         command.err.writeLine("brevlane-cli: left out (a relative link cannot reach it): " + key);
 
