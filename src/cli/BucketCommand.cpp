@@ -22,7 +22,8 @@ namespace {
 constexpr unsigned defaultBucketJobs = 16;
 
 // A page lists itself with the run's time, and a listing its page's; the store dates what it
-// is given itself. Passes over the index, which holds what the store answered, settle that.
+// is given itself. The walk builds a listing again once its page's PUT is answered; passes over
+// the index, which holds what the store answered, settle whatever that left.
 constexpr int settlingPasses = 2;
 
 Environment processEnvironment() {
