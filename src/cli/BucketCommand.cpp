@@ -24,7 +24,8 @@ namespace {
 constexpr unsigned defaultBucketJobs = 16;
 
 // A page lists itself with the run's time, and a listing its page's; the store dates what it
-// is given itself. Passes over the index, which holds what the store answered, settle that.
+// is given itself. The walk builds a listing again once its page's PUT is answered; passes over
+// the index, which holds what the store answered, settle whatever that left.
 constexpr int settlingPasses = 2;
 
 Environment processEnvironment() {
@@ -114,20 +115,20 @@ ExitCode runOnBucket(CommandContext& command, StopSignals& stopSignals) {
     SystemUtcClock utcClock;
     // A stop asked for ends the tries of a failing request too.
     ClientPool clients(*access, utcClock, S3ClientOptions{.stop = stopSignals.stopAsked()});
-    auto listed = listBucket(clients, target.prefix, jobs);
+    std::set<std::string> ownLeaves{options.run.FileName + "." + options.run.CodeSelect.text()};
+    if (options.publish.json) ownLeaves.insert(options.run.FileName + ".json");
+    BucketIndex index(target.prefix, ownLeaves);
+    const auto listed =
+        listBucket(clients, target.prefix, jobs, [&](std::vector<ListedObject>& objects) {
+            for (const ListedObject& object : objects)
+                index.add(object);
+        });
     // A stop asked for while listing ends the program by its signal, as it ends a run.
     if (const std::atomic<bool>* stop = stopSignals.stopAsked(); stop != nullptr && *stop)
         stopSignals.endRun();
     if (!listed)
         return refuse(command, "cannot list " + where(*access, target.prefix) + ": " +
                                    listed.error().reason() + "; nothing was written");
-
-    std::set<std::string> ownLeaves{options.run.FileName + "." + options.run.CodeSelect.text()};
-    if (options.publish.json) ownLeaves.insert(options.run.FileName + ".json");
-    BucketIndex index(target.prefix, ownLeaves);
-    for (const ListedObject& object : *listed)
-        index.add(object);
-    listed->clear();
     std::vector<std::string> leftOut;
     for (const std::string& key : index.leftOut()) {
         const std::string why = whyLeftOut(key, target.prefix);

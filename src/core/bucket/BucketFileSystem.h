@@ -25,8 +25,8 @@ struct BucketWriteOptions {
 // it (from the PUT answer, else a HEAD), so that a second pass finds it as the next run will.
 // Nothing is deleted. Paths are `root` ("s3://bucket/prefix/") followed by the path below it.
 //
-// Every call may be made from several threads at once. Pages written ahead are PUT at once
-// on the calling thread, one connection per thread: the engine's threads are the
+// Every call may be made from several threads at once. Pages and listings written ahead are
+// PUT at once on the calling thread, one connection per thread: the engine's threads are the
 // connections.
 class BucketFileSystem final : public FileSystem {
 public:
@@ -55,6 +55,7 @@ public:
                 std::unique_ptr<HeldFolder> held, bool listedWithout) override;
     std::expected<void, Failure> putInPlace(PendingFile& file) override;
     std::size_t pendingRoom() const override;
+    bool writesInPlace() const override { return true; }
     std::expected<bool, Failure> holdsExactly(const std::string& folder, const std::string& leaf,
                                               std::string_view bytes) override;
 

@@ -9,32 +9,55 @@ namespace brevlane {
 
 namespace {
 
-std::expected<void, Failure> listInto(S3Client& client, const ListOptions& options,
-                                      std::vector<ListedObject>& objects,
-                                      std::vector<std::string>* prefixes) {
-    return client.list(options, [&](ListedPage&& page) {
-        for (ListedObject& object : page.objects)
-            objects.push_back(std::move(object));
-        if (prefixes != nullptr)
-            for (std::string& prefix : page.commonPrefixes)
-                prefixes->push_back(std::move(prefix));
-    });
-}
+// The prefixes' answers, handed on in the prefixes' order: a prefix's keys go on as they come
+// once every prefix before it is done; those of a later one wait until then.
+class InOrder {
+public:
+    InOrder(std::size_t parts, const TakeKeys& take)
+        : waiting_(parts), done_(parts, false), take_(take) {}
+
+    void page(std::size_t part, std::vector<ListedObject>& objects, bool last) {
+        const std::lock_guard lock(mutex_);
+        std::vector<ListedObject>& held = waiting_[part];
+        if (held.empty())
+            held.swap(objects);
+        else
+            for (ListedObject& object : objects)
+                held.push_back(std::move(object));
+        done_[part] = last;
+        while (next_ < waiting_.size()) {
+            if (!waiting_[next_].empty()) take_(waiting_[next_]);
+            std::vector<ListedObject>().swap(waiting_[next_]);
+            if (!done_[next_]) break;
+            ++next_;
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::vector<ListedObject>> waiting_;
+    std::vector<bool> done_;
+    std::size_t next_ = 0;
+    const TakeKeys& take_;
+};
 
 } // namespace
 
-std::expected<std::vector<ListedObject>, Failure>
-listBucket(ClientPool& clients, const std::string& prefix, unsigned connections) {
-    std::vector<ListedObject> objects;
+std::expected<void, Failure> listBucket(ClientPool& clients, const std::string& prefix,
+                                        unsigned connections, const TakeKeys& take) {
     std::vector<std::string> below;
     {
         auto client = clients.lease();
         if (!client) return std::unexpected(client.error());
         const ListOptions top{.prefix = prefix, .delimiter = std::string(1, '/'), .maxKeys = 0};
-        if (auto listed = listInto(**client, top, objects, &below); !listed)
-            return std::unexpected(listed.error());
+        auto listed = (**client).list(top, [&](ListedPage&& page) {
+            take(page.objects);
+            for (std::string& common : page.commonPrefixes)
+                below.push_back(std::move(common));
+        });
+        if (!listed) return std::unexpected(listed.error());
     }
-    std::vector<std::vector<ListedObject>> parts(below.size());
+    InOrder inOrder(below.size(), take);
     std::atomic<std::size_t> next{0};
     std::mutex failureMutex;
     std::optional<Failure> failure;
@@ -51,7 +74,9 @@ listBucket(ClientPool& clients, const std::string& prefix, unsigned connections)
                 if (failure) return;
             }
             const ListOptions whole{.prefix = below[i], .delimiter = {}, .maxKeys = 0};
-            if (auto listed = listInto(**client, whole, parts[i], nullptr); !listed) {
+            auto listed = (**client).list(
+                whole, [&](ListedPage&& page) { inOrder.page(i, page.objects, !page.truncated); });
+            if (!listed) {
                 const std::lock_guard lock(failureMutex);
                 if (!failure) failure = listed.error();
                 return;
@@ -64,10 +89,7 @@ listBucket(ClientPool& clients, const std::string& prefix, unsigned connections)
         workers.emplace_back(work);
     workers.clear(); // joins
     if (failure) return std::unexpected(*failure);
-    for (auto& part : parts)
-        for (ListedObject& object : part)
-            objects.push_back(std::move(object));
-    return objects;
+    return {};
 }
 
 } // namespace brevlane

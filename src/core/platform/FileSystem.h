@@ -192,6 +192,10 @@ public:
         return replaceFile(held->folder, held->leaf, held->bytes, ReplaceMode::Replace);
     }
     virtual std::size_t pendingRoom() const { return 0; }
+    // Whether `writeBeside` leaves the file in place already, and `putInPlace` only reports
+    // it (an object store's PUT is whole at once): a folder's files may then all be written
+    // ahead of its turn, each as soon as what it shows is known.
+    virtual bool writesInPlace() const { return false; }
 
     // Whether the file `leaf` of `folder` holds exactly `bytes`, as `replaceFiles` in
     // `KeepIfSame` mode would find it: a file it would refuse as read-only is that failure, and

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/run/CompactListing.h"
 #include "core/pages/SettledPage.h"
 #include "core/platform/Failure.h"
 #include "core/platform/FileSystem.h"
+#include "core/run/CompactListing.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -33,6 +33,8 @@ struct Built {
     struct Held {
         std::string text;
         std::unique_ptr<PendingFile> pending; // written beside the page, to be renamed
+        // The listing, written ahead with its page where writes ahead are in place at once.
+        std::unique_ptr<PendingFile> listingPending;
         std::optional<CompactListing> compact;
         std::optional<Failure> failure;
         std::optional<std::string> listing; // a JSON listing to write

@@ -129,6 +129,9 @@ std::uint64_t StaticWalk::finished(const TreeScan::Finished& folder, bool onlySt
             ++next;
         }
     const bool listedWithout = pageAbsent(folder.path, folder.entries);
+    const bool inPlace = plan_.publish.json && fs_.writesInPlace();
+    const std::optional<Subfolders> kept =
+        inPlace ? std::optional<Subfolders>(subfolders) : std::nullopt;
     FolderFiles files =
         build(folder.path, folder.entries, std::move(subfolders), folder.held.get());
     if (files.listingFailure) files.page.text = std::unexpected(*files.listingFailure);
@@ -136,8 +139,12 @@ std::uint64_t StaticWalk::finished(const TreeScan::Finished& folder, bool onlySt
     // a stop was asked for: the scan still finishes the folders above the last one read, and
     // a bucket's PUT cannot be taken back.
     bool writtenAhead = false;
-    if (files.page.text && !files.page.unchanged && !files.listing && !files.sums &&
+    if (inPlace && files.page.text && (!files.page.unchanged || files.listing) && !files.sums &&
         !rules_.failure() && !cancelled() && room_.tryTake()) {
+        built_.ready(folder.folder, writeInPlaceAhead(folder.path, files, *kept, listedWithout));
+        writtenAhead = true;
+    } else if (files.page.text && !files.page.unchanged && !files.listing && !files.sums &&
+               !rules_.failure() && !cancelled() && room_.tryTake()) {
         if (auto ahead = writeAheadOf(folder.path, *files.page.text, std::move(folder.held),
                                       listedWithout)) {
             built_.ready(folder.folder, std::move(*ahead));
@@ -149,6 +156,49 @@ std::uint64_t StaticWalk::finished(const TreeScan::Finished& folder, bool onlySt
     keepSums(folder.folder, std::move(files.sums));
     if (observer_ != nullptr) observer_->folderRead({folder.folder, folder.path, folder.entries});
     return files.page.text ? files.added : 0;
+}
+
+// Where writes ahead are in place at once (a bucket's PUT), the scanning thread writes the
+// folder's page and then its listing, built again from the folder as the file system lists it
+// once the page is in: the listing shows the page as the store dated it, which no clock of
+// this program knows before. The room taken for the folder goes back at its turn.
+Built StaticWalk::writeInPlaceAhead(const std::string& path, FolderFiles& files,
+                                    const Subfolders& subfolders, bool listedWithout) {
+    Built built = Built::pending(nullptr);
+    std::optional<std::string> listing = std::move(files.listing);
+    if (!files.page.unchanged) {
+        auto page = fs_.writeBeside(path, plan_.leaf, *files.page.text, nullptr, listedWithout);
+        if (!page) {
+            // The listing still goes at the turn, after the page's failure is told.
+            built = Built::failed(duringStep(FailedStep::WriteFile, page.error()));
+            built.held->listing = std::move(listing);
+            room_.giveBack();
+            return built;
+        }
+        built.held->pending = std::move(*page);
+        listing = listingAfterPage(path, subfolders, std::move(listing));
+    }
+    if (listing) {
+        auto written = fs_.writeBeside(path, plan_.jsonLeaf, *listing);
+        if (written)
+            built.held->listingPending = std::move(*written);
+        else
+            built.held->failure = duringStep(FailedStep::WriteFile, written.error());
+    }
+    return built;
+}
+
+// The listing as the folder stands once its page is written; the one `built` before it when
+// the folder, read again, would not keep the page as written (then a later pass settles it).
+std::optional<std::string> StaticWalk::listingAfterPage(const std::string& path,
+                                                        Subfolders subfolders,
+                                                        std::optional<std::string> built) {
+    auto entries = fs_.readFolder(path);
+    if (!entries) return built;
+    rules_.rulesFor(path).filter(*entries);
+    FolderFiles again = build(path, *entries, std::move(subfolders), nullptr);
+    if (!again.page.text || !again.page.unchanged || again.listingFailure) return built;
+    return std::move(again.listing);
 }
 
 // A page the listing just read does not hold is not looked for again. Names compare in any
@@ -215,9 +265,12 @@ StaticWalk::ToWrite StaticWalk::filesOf(const ScanShape& shape, const Turn& turn
         break;
     case Built::State::Failed:
         files.page = std::unexpected(*kept.held->failure);
+        files.listing = std::move(kept.held->listing);
         break;
     case Built::State::Pending:
         files.pending = std::move(kept.held->pending);
+        files.listingPending = std::move(kept.held->listingPending);
+        files.listingFailure = std::move(kept.held->failure);
         break;
     case Built::State::Compact:
         files = buildAgain(shape, turn, kept.held->compact);
@@ -347,9 +400,16 @@ RunOutcome StaticWalk::run(const std::string& start, bool onlyStart, RunEvents& 
         if (files.page) {
             status = writer.page(turn->path, *files.page, ReplaceMode::Replace);
         } else {
+            // A folder written ahead took room once, whichever of its files it wrote.
+            const bool tookRoom = files.pending || files.listingPending || files.listingFailure;
             status = writer.visited(turn->path, files.pending.get());
-            if (files.pending) {
+            if (status == WalkStatus::GoOn && files.listingPending)
+                status = writer.placed(*files.listingPending);
+            if (status == WalkStatus::GoOn && files.listingFailure)
+                status = writer.failed(*files.listingFailure);
+            if (tookRoom) {
                 files.pending.reset();
+                files.listingPending.reset();
                 room_.giveBack();
             }
         }

@@ -16,8 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -56,6 +56,9 @@ public:
         std::optional<std::expected<std::string, Failure>> page;
         std::optional<std::string> listing;
         std::unique_ptr<PendingFile> pending; // the page, written beside its target
+        // The listing, written ahead where writes ahead are in place at once, or why it was not.
+        std::unique_ptr<PendingFile> listingPending = nullptr;
+        std::optional<Failure> listingFailure = std::nullopt;
         std::optional<std::string> sums = std::nullopt; // SHA256SUMS, new or changed
         bool pageAbsent = false; // the listing it was built from held no file of its name
     };
@@ -72,6 +75,10 @@ private:
     std::uint64_t finished(const TreeScan::Finished& folder, bool onlyStart);
     std::optional<Built> writeAheadOf(const std::string& path, const std::string& page,
                                       std::unique_ptr<HeldFolder> held, bool listedWithout);
+    Built writeInPlaceAhead(const std::string& path, FolderFiles& files,
+                            const Subfolders& subfolders, bool listedWithout);
+    std::optional<std::string> listingAfterPage(const std::string& path, Subfolders subfolders,
+                                                std::optional<std::string> built);
     ToWrite buildAgain(const ScanShape& shape, const Turn& turn,
                        const std::optional<CompactListing>& compact);
     ToWrite filesOf(const ScanShape& shape, const Turn& turn);

@@ -16,7 +16,11 @@ WalkStatus TurnWriter::listing(const std::string& folder,
 WalkStatus TurnWriter::visited(const std::string& folder, PendingFile* pending) {
     events_.folderVisited(folder);
     if (pending == nullptr) return WalkStatus::GoOn;
-    if (auto put = fs_.putInPlace(*pending); !put)
+    return placed(*pending);
+}
+
+WalkStatus TurnWriter::placed(PendingFile& pending) {
+    if (auto put = fs_.putInPlace(pending); !put)
         return failed(duringStep(FailedStep::WriteFile, put.error()));
     return WalkStatus::GoOn;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/run/RunEvents.h"
-#include "core/run/WalkStatus.h"
 #include "core/platform/Failure.h"
 #include "core/platform/FileSystem.h"
+#include "core/run/RunEvents.h"
+#include "core/run/WalkStatus.h"
 
 #include <expected>
 #include <string>
@@ -30,6 +30,8 @@ public:
     }
     // Tells of the folder whose page was written ahead (or is unchanged), then puts it in place.
     WalkStatus visited(const std::string& folder, PendingFile* pending);
+    // Puts another file written ahead (a listing) in place.
+    WalkStatus placed(PendingFile& pending);
     WalkStatus failed(const Failure& failure);
 
 private:

@@ -132,6 +132,33 @@ TEST_F(BucketCliTest, listingsSettleInOneRunAndAChangeWritesItsPathOnly) {
                                                  "deep/index.html", "index.html"}));
 }
 
+TEST_F(BucketCliTest, aFirstJsonRunPutsEachPageAndListingOnceOverSeveralConnections) {
+    std::map<std::string, std::string> objects{{"top.txt", "top"}};
+    std::vector<std::string> expected{"index.html", "index.json", "deep/index.html",
+                                      "deep/index.json"};
+    for (int f = 0; f < 40; ++f) {
+        const std::string folder = "deep/b" + std::to_string(f) + "/";
+        objects[folder + "file.txt"] = "f" + std::to_string(f);
+        expected.push_back(folder + "index.html");
+        expected.push_back(folder + "index.json");
+    }
+    S3Client bucket = filledBucket("jsonputs", objects);
+    ASSERT_FALSE(HasFailure());
+    std::ranges::sort(expected);
+
+    const std::size_t before = testing::logLines(*store_);
+    const CliOutcome first = run({"-q", "--json", "-j", "8", "s3://jsonputs"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    std::vector<std::string> written = testing::putKeys(*store_, "jsonputs", before);
+    std::ranges::sort(written);
+    // A listing shows its page as the store dated it, and is written once that is known.
+    EXPECT_EQ(written, expected);
+    EXPECT_GT(testing::mostPutsAtOnce(*store_, "jsonputs", before), 1u);
+    const std::size_t settled = testing::logLines(*store_);
+    ASSERT_EQ(run({"-q", "--json", "-j", "8", "s3://jsonputs"}).exitCode, 0);
+    EXPECT_EQ(testing::putKeys(*store_, "jsonputs", settled), std::vector<std::string>{});
+}
+
 TEST_F(BucketCliTest, keysNoFileSystemHoldsAreListedOrLeftOutAndEveryLinkLeadsToAKey) {
     const std::string longLeaf = std::string(900, 'k');
     S3Client bucket = filledBucket("hostile", {{"a", "file a"},

@@ -42,20 +42,37 @@ TEST_F(BucketFaultTest, throttlingAndServerErrorsAreTriedAgain) {
 }
 
 TEST_F(BucketFaultTest, aPageThatKeepsFailingIsNamedAndTheOthersAreWhole) {
-    S3Client owner = filledBucket("lasting", tree());
-    StoreFront front(store_->endpoint(), {"--fault", "503", "SlowDown", "--keys", "doomed/"});
-    ASSERT_FALSE(front.endpoint().empty());
-    const CliOutcome outcome = runThrough(front.endpoint(), {"s3://lasting"});
-    EXPECT_EQ(outcome.exitCode, 3) << outcome.err;
-    EXPECT_NE(outcome.err.find("s3://lasting/doomed/index.html"), std::string::npos) << outcome.err;
-    EXPECT_NE(outcome.out.find("Pages not written:\ns3://lasting/doomed/index.html: "),
-              std::string::npos)
-        << outcome.out;
-    const auto keys = testing::keysOf(owner);
-    EXPECT_EQ(keys.count("doomed/index.html"), 0u);
-    for (const char* page : {"index.html", "a/index.html", "b/index.html"}) {
-        ASSERT_EQ(keys.count(page), 1u) << page;
-        EXPECT_TRUE(get(owner, page).ends_with("</HTML>\r\n")) << page;
+    struct Case {
+        std::string bucket;
+        std::vector<std::string> options;
+        std::vector<std::string> failing; // below the folder "doomed/"
+    };
+    // With --json a folder's page and listing are written together, ahead of its turn.
+    for (const Case& c : {Case{"lasting", {}, {"index.html"}},
+                          Case{"lastingjson", {"--json"}, {"index.html", "index.json"}}}) {
+        S3Client owner = filledBucket(c.bucket, tree());
+        StoreFront front(store_->endpoint(), {"--fault", "503", "SlowDown", "--keys", "doomed/"});
+        ASSERT_FALSE(front.endpoint().empty());
+        std::vector<std::string> args = c.options;
+        args.push_back("s3://" + c.bucket);
+        const CliOutcome outcome = runThrough(front.endpoint(), args);
+        EXPECT_EQ(outcome.exitCode, 3) << c.bucket << ": " << outcome.err;
+        const auto keys = testing::keysOf(owner);
+        EXPECT_NE(outcome.err.find("s3://" + c.bucket + "/doomed/index.html"), std::string::npos)
+            << outcome.err;
+        for (const std::string& leaf : c.failing)
+            EXPECT_EQ(keys.count("doomed/" + leaf), 0u) << leaf;
+        EXPECT_NE(outcome.out.find("Pages not written:\ns3://" + c.bucket + "/doomed/index.html: "),
+                  std::string::npos)
+            << outcome.out;
+        for (const char* page : {"index.html", "a/index.html", "b/index.html"}) {
+            ASSERT_EQ(keys.count(page), 1u) << c.bucket << " " << page;
+            EXPECT_TRUE(get(owner, page).ends_with("</HTML>\r\n")) << page;
+        }
+        if (!c.options.empty()) {
+            for (const char* listing : {"index.json", "a/index.json", "b/index.json"})
+                EXPECT_TRUE(get(owner, listing).ends_with("]}\n")) << listing;
+        }
     }
 }
 

@@ -3,12 +3,14 @@
 #include "TempDir.h"
 #include "core/platform/AsciiText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <regex>
 #include <spawn.h>
 #include <sstream>
@@ -271,6 +273,31 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 
 double monotonicSeconds(std::chrono::steady_clock::time_point time) {
     return std::chrono::duration<double>(time.time_since_epoch()).count();
+}
+
+std::size_t mostPutsAtOnce(const ObjectStore& store, const std::string& bucket, std::size_t from) {
+    // A line ends "... START END -": the times the proxy took the request and answered it.
+    std::ifstream log(store.proxyLog());
+    std::vector<std::pair<double, int>> changes; // +1 at a start, -1 at an end
+    const std::string marker = " PUT /" + bucket + "/";
+    std::size_t number = 0;
+    for (std::string line; std::getline(log, line); ++number) {
+        if (number < from || line.find(marker) == std::string::npos) continue;
+        std::istringstream fields(line);
+        std::vector<std::string> words{std::istream_iterator<std::string>(fields), {}};
+        if (words.size() < 3) continue;
+        changes.emplace_back(std::stod(words[words.size() - 3]), 1);
+        changes.emplace_back(std::stod(words[words.size() - 2]), -1);
+    }
+    // An end before a start at the same time: a request answered as the next came is not two.
+    std::ranges::sort(changes);
+    std::size_t most = 0;
+    int now = 0;
+    for (const auto& [time, change] : changes) {
+        now += change;
+        most = std::max(most, static_cast<std::size_t>(std::max(now, 0)));
+    }
+    return most;
 }
 
 std::vector<std::string> linkedKeys(const std::string& page, const std::string& folder) {

@@ -1,9 +1,12 @@
 #include "ObjectStore.h"
 
+#include "core/bucket/BucketListing.h"
 #include "core/bucket/Digest.h"
 #include "core/bucket/S3Client.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -107,6 +110,41 @@ TEST_F(ObjectStoreTest, listingFollowsContinuationPastAThousandKeys) {
     EXPECT_TRUE(top[0].objects.empty());
     EXPECT_EQ(top[0].commonPrefixes,
               (std::vector<std::string>{"d0/", "d1/", "d2/", "d3/", "d4/", "d5/", "d6/"}));
+}
+
+TEST_F(ObjectStoreTest, aBucketsKeysReachTheirTakerInListingOrderOneAnswerAtATime) {
+    // Top-level keys before and after the prefixes, one prefix past a page of 1,000 keys, one
+    // with a folder of its own.
+    std::vector<std::string> top{"a.txt", "z.txt"}, below;
+    for (int p = 0; p < 6; ++p)
+        for (int k = 0; k < (p == 2 ? 1050 : 3 + p); ++k)
+            below.push_back("p" + std::to_string(p) + "/k" + std::to_string(k));
+    below.push_back("p4/q/r.txt");
+    std::vector<std::string> keys = top;
+    keys.insert(keys.end(), below.begin(), below.end());
+    filledBucket("inorder", keys);
+    std::ranges::sort(below);
+    std::vector<std::string> expected = top;
+    expected.insert(expected.end(), below.begin(), below.end());
+
+    for (const unsigned connections : {1u, 4u}) {
+        ClientPool clients(store_->access("inorder"), clock_);
+        std::vector<std::string> taken;
+        std::atomic<int> inside{0};
+        int overlapping = 0;
+        const auto listed =
+            listBucket(clients, "", connections, [&](std::vector<ListedObject>& objects) {
+                if (++inside != 1) ++overlapping;
+                for (const ListedObject& object : objects)
+                    taken.push_back(object.key);
+                // Long enough for other answers to come meanwhile.
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                --inside;
+            });
+        ASSERT_TRUE(listed) << listed.error().reason();
+        EXPECT_EQ(taken, expected) << connections << " connections";
+        EXPECT_EQ(overlapping, 0) << connections << " connections";
+    }
 }
 
 TEST_F(ObjectStoreTest, hostileKeysComeBackAsTheyWent) {
