@@ -72,43 +72,50 @@ TEST_F(BucketOutageTest, aStoreGoneMidRunLeavesEveryPageWholeAndNamesEachOneNotW
         EXPECT_EQ(tries[page], unwritten.contains(page) ? 5 : 1) << page;
 }
 
-// A listing gives its page the run's time and the store dates the page a little later, so the
-// settling pass after the run writes every listing again: here that pass finds the store gone.
-// A listing not written is named as its folder's page, with the listing's path.
-TEST_F(BucketOutageTest, aStoreGoneWhileTheRunSettlesNamesThoseWritesInTheReportAndTheLog) {
+// With --json a folder's listing is written once its page's PUT is answered, so that it shows
+// the page as the store dated it. A store gone in the middle leaves some listings unwritten:
+// each is named as its folder's page, with the listing's path, on stderr, after the report and
+// in the log; a page not written is named as a page.
+TEST_F(BucketOutageTest, aListingNotWrittenIsNamedWithItsPathInTheReportAndTheLog) {
     std::map<std::string, std::string> objects{{"top.txt", "t"}};
-    for (int f = 0; f < 4; ++f)
+    for (int f = 0; f < 8; ++f)
         objects["f" + std::to_string(f) + "/file.txt"] = std::to_string(f);
     const std::set<std::string> pages = testing::folderPages(objects);
     S3Client owner = filledBucket("settling", objects);
     ASSERT_FALSE(HasFailure());
     TempDir dir;
-    StoreFront front(store_->endpoint(), {"--drop-after", std::to_string(2 * pages.size())});
+    StoreFront front(store_->endpoint(), {"--drop-after", std::to_string(pages.size())});
     ASSERT_FALSE(front.endpoint().empty());
     const CliOutcome cut =
         runThrough(front.endpoint(), {"--json", "-j", "5", "-l", dir / "run.log", "s3://settling"});
     EXPECT_EQ(cut.exitCode, 3) << cut.err;
-    std::set<std::string> told;
+    const std::string log = testing::readFile(dir / "run.log");
+    std::set<std::string> missing;
+    std::size_t listingsMissing = 0;
     for (const std::string& page : pages) {
-        EXPECT_TRUE(get(owner, page).ends_with("</HTML>\r\n")) << page;
         const std::string listing = page.substr(0, page.size() - 4) + "json";
-        if (cut.err.find("cannot write s3://settling/" + page + ": ") != std::string::npos &&
-            cut.err.find("(s3://settling/" + listing + ")") != std::string::npos)
-            told.insert(page);
+        const auto pageBytes = owner.get(page);
+        if (!pageBytes) {
+            missing.insert(page);
+            EXPECT_NE(cut.err.find("cannot write s3://settling/" + page + ": "), std::string::npos)
+                << page << "\n"
+                << cut.err;
+            continue;
+        }
+        EXPECT_TRUE(pageBytes->ends_with("</HTML>\r\n")) << page;
+        if (!owner.get(listing)) {
+            missing.insert(page);
+            ++listingsMissing;
+            for (const std::string* told : {&cut.err, &cut.out, &log})
+                EXPECT_NE(told->find(" (s3://settling/" + listing + ")"), std::string::npos)
+                    << listing << "\n"
+                    << *told;
+        }
     }
-    EXPECT_EQ(told, pages);
-    EXPECT_EQ(testing::namedUnder(cut.out, "Pages not written:", "s3://settling/"), told)
+    EXPECT_GT(listingsMissing, 0u) << "the store went away before any listing was due";
+    EXPECT_EQ(testing::namedUnder(cut.out, "Pages not written:", "s3://settling/"), missing)
         << cut.out;
-    for (const std::string& page : pages) {
-        const std::string listing = page.substr(0, page.size() - 4) + "json";
-        EXPECT_NE(cut.out.find("\ns3://settling/" + page + ": "), std::string::npos) << page;
-        EXPECT_NE(cut.out.find(" (s3://settling/" + listing + ")\n"), std::string::npos)
-            << listing << "\n"
-            << cut.out;
-    }
-    EXPECT_EQ(testing::namedUnder(testing::readFile(dir / "run.log"),
-                                  "Pages not written:", "s3://settling/"),
-              told);
+    EXPECT_EQ(testing::namedUnder(log, "Pages not written:", "s3://settling/"), missing);
 }
 
 } // namespace
