@@ -156,6 +156,22 @@ public:
         (void)folder;
         return FileDescriptor();
     }
+    // The same for the subfolder `name` of the folder that `parent` holds (a descriptor from
+    // `openFolder` or from here), reached from it by that name alone and never through a link;
+    // `folder` is its path. Where `parent` is -1, `openFolder(folder)`.
+    virtual std::expected<FileDescriptor, Failure> openFolderIn(int parent, const std::string& name,
+                                                                const std::string& folder) {
+        (void)parent;
+        (void)name;
+        return openFolder(folder);
+    }
+    // `readEntry` in the folder that `held` holds (a descriptor from `openFolder`), without a
+    // lookup of its path; where `held` is -1, `readEntry(folder, leaf)`.
+    virtual std::expected<std::optional<Entry>, Failure>
+    readEntryIn(int held, const std::string& folder, const std::string& leaf) {
+        (void)held;
+        return readEntry(folder, leaf);
+    }
 
     // Puts each file's bytes into its folder + leaf as one whole file, replacing a file of that
     // name so that readers see the old file or the new one, never a part. Every file is
@@ -189,9 +205,8 @@ public:
     // Whether the file `leaf` of `folder` holds exactly `bytes`, as `replaceFiles` in
     // `KeepIfSame` mode would find it: a file it would refuse as read-only is that failure, and
     // anything that is not a regular file does not hold them.
-    virtual std::expected<bool, Failure> holdsExactly(const std::string& folder,
-                                                      const std::string& leaf,
-                                                      std::string_view bytes) {
+    virtual std::expected<bool, Failure>
+    holdsExactly(const std::string& folder, const std::string& leaf, std::string_view bytes) {
         auto content = readFile(folder + leaf);
         return content && *content == bytes;
     }

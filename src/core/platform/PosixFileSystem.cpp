@@ -24,8 +24,7 @@ constexpr unsigned metadataMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_B
 // Calls `visit(name, type)` for each name of the folder open as `fd`, straight from the
 // system: a DIR stream would cost a fstat and two fcntl calls more per folder. Returns 0, or
 // the error that ended the listing.
-template <typename Visit>
-int forEachName(const FileDescriptor& fd, Visit&& visit) {
+template <typename Visit> int forEachName(const FileDescriptor& fd, Visit&& visit) {
     alignas(8) char buffer[32768];
     while (true) {
         const ssize_t got = ::getdents64(fd.get(), buffer, sizeof buffer);
@@ -116,6 +115,12 @@ std::expected<FileDescriptor, Failure> PosixFileSystem::openFolder(const std::st
     return folders_.openFolder(folder);
 }
 
+std::expected<FileDescriptor, Failure>
+PosixFileSystem::openFolderIn(int parent, const std::string& name, const std::string& folder) {
+    if (parent < 0) return openFolder(folder);
+    return TreeFolders::openBeneath(parent, name, O_PATH, folder);
+}
+
 namespace {
 
 // A folder held open from its read; `inTree` as the folder calls of a tree treat it.
@@ -139,9 +144,8 @@ PosixHeldFolder* heldHere(HeldFolder* held, const PosixFileSystem* self) {
 
 } // namespace
 
-std::expected<FolderEntries, Failure> PosixFileSystem::listOpen(const FileDescriptor& fd,
-                                                                const std::string& folder,
-                                                                bool inTree) {
+std::expected<FolderEntries, Failure>
+PosixFileSystem::listOpen(const FileDescriptor& fd, const std::string& folder, bool inTree) {
     const int dirFd = fd.get();
     FolderEntries entries;
     const int error = forEachName(fd, [&](const char* name, unsigned char type) {
@@ -200,6 +204,16 @@ std::expected<std::optional<Entry>, Failure> PosixFileSystem::readEntry(const st
     return std::move(found.front());
 }
 
+std::expected<std::optional<Entry>, Failure>
+PosixFileSystem::readEntryIn(int held, const std::string& folder, const std::string& leaf) {
+    if (held < 0) return readEntry(folder, leaf);
+    if (hasBadLeafCharacters(leaf)) return std::unexpected(badFileName(folder + leaf));
+    FolderEntries found;
+    addEntry(found, held, leaf.c_str(), DT_UNKNOWN);
+    if (found.empty()) return std::nullopt;
+    return std::move(found.front());
+}
+
 std::expected<std::vector<ListedName>, Failure>
 PosixFileSystem::listNames(const std::string& folder) {
     auto fd = folders_.openListing(folder);
@@ -226,8 +240,8 @@ PosixFileSystem::listSubfolders(const std::string& folder) {
         bool folderEntry = type == DT_DIR;
         if (type == DT_UNKNOWN) {
             struct stat info {};
-            folderEntry = ::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          S_ISDIR(info.st_mode);
+            folderEntry =
+                ::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
         }
         if (folderEntry) names.emplace_back(name);
     });
@@ -315,8 +329,8 @@ std::expected<std::string, Failure> PosixFileSystem::readFileIn(const std::strin
         std::min<std::uint64_t>(static_cast<std::uint64_t>(info->st_size), wanted)));
     char buffer[65536];
     while (content.size() < wanted) {
-        const std::size_t room =
-            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, wanted - content.size()));
+        const std::size_t room = static_cast<std::size_t>(
+            std::min<std::uint64_t>(sizeof buffer, wanted - content.size()));
         const ssize_t got = ::read(file.get(), buffer, room);
         if (got < 0) {
             const int error = errno;

@@ -23,13 +23,16 @@ public:
     bool fileExists(const std::string& path) override;
     std::expected<std::string, Failure> readFile(const std::string& path) override;
     std::expected<std::string, Failure> readFileIn(const std::string& folder,
-                                                   const std::string& leaf,
-                                                   const HeldFolder* held,
+                                                   const std::string& leaf, const HeldFolder* held,
                                                    std::uint64_t limit) override;
     void enterTree(const std::string& root) override;
     void leaveTree() override;
     std::expected<void, Failure> holdTree(const std::string& root) override;
     std::expected<FileDescriptor, Failure> openFolder(const std::string& folder) override;
+    std::expected<FileDescriptor, Failure> openFolderIn(int parent, const std::string& name,
+                                                        const std::string& folder) override;
+    std::expected<std::optional<Entry>, Failure> readEntryIn(int held, const std::string& folder,
+                                                             const std::string& leaf) override;
     std::expected<void, Failure> replaceFiles(const std::vector<FileWrite>& files,
                                               ReplaceMode mode) override;
     std::expected<HeldListing, Failure> readAndHold(const std::string& folder,

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/platform/Entry.h"
+#include "core/platform/Failure.h"
+#include "core/platform/FileDescriptor.h"
+#include "core/platform/FileSystem.h"
+#include "core/tree/ScanObserver.h"
+#include "core/watch/FolderReader.h"
+#include "core/watch/WatchTree.h"
+
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace brevlane {
+
+// Builds the watch tree from a first static run's reading, as the run reads: each folder gets
+// its place in the tree and its watch just before the run lists it, and its totals once the
+// run has read its subtree. Watching then starts without a second reading of the tree, and
+// nothing of a listing is kept but what the tree keeps. Its calls come from the run's threads.
+class RunTap final : public ScanObserver {
+public:
+    RunTap(FileSystem& fs, FolderReader& reader, WatchTree& tree,
+           const WatchTree::TotalChanged& totalChanged);
+
+    void beforeRead(const std::string& path) override;
+    void folderRead(const Folder& folder) override;
+
+    // What the run's threads could not do themselves, for the session to finish once the run
+    // has ended: watches that failed (to be told), and ignore files to read. The folders the
+    // run could not read stay unlisted in the tree.
+    struct Left {
+        std::vector<std::pair<WatchedFolder*, Failure>> failedWatches;
+        std::vector<std::pair<WatchedFolder*, Entry>> ignoreFiles;
+    };
+    // Takes what is left and lets every folder still held go.
+    Left takeLeft();
+
+    // The most folders held open at once for their subfolders' watches; the others' subfolders
+    // are reached by their paths.
+    static constexpr std::size_t heldLimit = 64;
+
+private:
+    struct StringHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    // A folder watched and not yet read whole: its subfolders are opened from `held`.
+    struct Reading {
+        WatchedFolder* folder = nullptr;
+        FileDescriptor held;
+    };
+
+    FileSystem& fs_;
+    FolderReader& reader_;
+    WatchTree& tree_;
+    const WatchTree::TotalChanged& totalChanged_;
+    const std::string rootPath_;
+
+    std::mutex mutex_; // guards the tree and the members below
+    std::unordered_map<std::string, Reading, StringHash, std::equal_to<>> reading_;
+    std::size_t held_ = 0;
+    Left left_;
+};
+
+} // namespace brevlane
