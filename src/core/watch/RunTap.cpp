@@ -7,10 +7,8 @@
 
 namespace brevlane {
 
-RunTap::RunTap(FileSystem& fs, FolderReader& reader, WatchTree& tree,
-               const WatchTree::TotalChanged& totalChanged)
-    : fs_(fs), reader_(reader), tree_(tree), totalChanged_(totalChanged),
-      rootPath_(tree.pathOf(tree.root())) {}
+RunTap::RunTap(FileSystem& fs, FolderReader& reader, WatchTree& tree)
+    : fs_(fs), reader_(reader), tree_(tree), rootPath_(tree.pathOf(tree.root())) {}
 
 void RunTap::beforeRead(const std::string& path) {
     WatchedFolder* folder = nullptr;
@@ -75,7 +73,7 @@ void RunTap::folderRead(const Folder& read) {
     reading_.erase(found);
     folder.listed = true;
     folder.firstUnreadable = std::move(own.firstUnreadable);
-    tree_.setOwn(folder, own.bytes, own.newest, std::move(problem), totalChanged_);
+    tree_.setOwn(folder, own.bytes, own.newest, std::move(problem), noPage_);
     // A subfolder the run listed but did not reach waits, unlisted, for the session.
     for (const Entry& entry : read.entries)
         if (!entry.unreadable && entry.isRealFolder() && !folder.children.contains(entry.name))

@@ -25,8 +25,7 @@ namespace brevlane {
 // nothing of a listing is kept but what the tree keeps. Its calls come from the run's threads.
 class RunTap final : public ScanObserver {
 public:
-    RunTap(FileSystem& fs, FolderReader& reader, WatchTree& tree,
-           const WatchTree::TotalChanged& totalChanged);
+    RunTap(FileSystem& fs, FolderReader& reader, WatchTree& tree);
 
     void beforeRead(const std::string& path) override;
     void folderRead(const Folder& folder) override;
@@ -61,7 +60,9 @@ private:
     FileSystem& fs_;
     FolderReader& reader_;
     WatchTree& tree_;
-    const WatchTree::TotalChanged& totalChanged_;
+    // The run writes every page as it stands: totals that change as the tree is built call
+    // for no page.
+    const WatchTree::TotalChanged noPage_ = [](WatchedFolder&) {};
     const std::string rootPath_;
 
     std::mutex mutex_; // guards the tree and the members below

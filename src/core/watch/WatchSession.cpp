@@ -18,7 +18,7 @@ WatchSession::WatchSession(FileSystem& fs, FolderWatcher& watcher, const Clock& 
       classifier_(fs, tree_, dirty_, reader_, rules_,
                   EventClassifier::OwnFiles{pages_.pageLeaf(), pages_.listingLeaf()},
                   pages_.showsPath(), forgetting_, totalChanged_),
-      tap_(fs, reader_, tree_, totalChanged_) {
+      tap_(fs, reader_, tree_) {
     reader_.setOwnFiles(pages_.ownFiles());
 }
 
