@@ -5,8 +5,12 @@
 namespace brevlane {
 
 void appendHtmlEscaped(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
+    while (!text.empty()) {
+        // Runs of bytes that need no escape go in whole.
+        const std::size_t plain = text.find_first_of("&<>\"'");
+        out.append(text.substr(0, plain));
+        if (plain == std::string_view::npos) break;
+        switch (text[plain]) {
         case '&':
             out += "&amp;";
             break;
@@ -19,12 +23,10 @@ void appendHtmlEscaped(std::string& out, std::string_view text) {
         case '"':
             out += "&quot;";
             break;
-        case '\'':
-            out += "&#39;";
-            break;
         default:
-            out += c;
+            out += "&#39;";
         }
+        text.remove_prefix(plain + 1);
     }
 }
 
