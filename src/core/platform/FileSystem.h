@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -164,6 +165,15 @@ public:
         (void)parent;
         (void)name;
         return openFolder(folder);
+    }
+    // Called by `readAndHold` with each folder's path and a descriptor of it (valid for the
+    // call only) once the folder is open and before it is listed, on the reading thread: for
+    // what must be in place before the listing, such as a watch. True where the file system
+    // calls it. Set it while no folder is being read; nullptr ends the calls.
+    using BeforeListing = std::function<void(const std::string& folder, int fd)>;
+    virtual bool callBeforeListing(BeforeListing call) {
+        (void)call;
+        return false;
     }
     // `readEntry` in the folder that `held` holds (a descriptor from `openFolder`), without a
     // lookup of its path; where `held` is -1, `readEntry(folder, leaf)`.

@@ -187,6 +187,7 @@ std::expected<HeldListing, Failure> PosixFileSystem::readAndHold(const std::stri
         fd = std::move(*opened);
         inTree = folders_.inTree(folder);
     }
+    if (beforeListing_) beforeListing_(folder, fd.get());
     auto entries = listOpen(fd, folder, inTree);
     if (!entries) return std::unexpected(entries.error());
     return HeldListing{std::move(*entries),

@@ -31,6 +31,10 @@ public:
     std::expected<FileDescriptor, Failure> openFolder(const std::string& folder) override;
     std::expected<FileDescriptor, Failure> openFolderIn(int parent, const std::string& name,
                                                         const std::string& folder) override;
+    bool callBeforeListing(BeforeListing call) override {
+        beforeListing_ = std::move(call);
+        return true;
+    }
     std::expected<std::optional<Entry>, Failure> readEntryIn(int held, const std::string& folder,
                                                              const std::string& leaf) override;
     std::expected<void, Failure> replaceFiles(const std::vector<FileWrite>& files,
@@ -76,6 +80,7 @@ private:
 
     TreeFolders folders_;
     AtomicWriter writer_{folders_};
+    BeforeListing beforeListing_;
 };
 
 } // namespace brevlane

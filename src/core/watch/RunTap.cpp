@@ -10,6 +10,20 @@ namespace brevlane {
 RunTap::RunTap(FileSystem& fs, FolderReader& reader, WatchTree& tree)
     : fs_(fs), reader_(reader), tree_(tree), rootPath_(tree.pathOf(tree.root())) {}
 
+RunTap::~RunTap() {
+    stopListening();
+}
+
+void RunTap::listen() {
+    listening_ =
+        fs_.callBeforeListing([this](const std::string& path, int fd) { opened(path, fd); });
+}
+
+void RunTap::stopListening() {
+    if (listening_) fs_.callBeforeListing(nullptr);
+    listening_ = false;
+}
+
 void RunTap::beforeRead(const std::string& path) {
     WatchedFolder* folder = nullptr;
     int parentFd = -1;
@@ -30,6 +44,10 @@ void RunTap::beforeRead(const std::string& path) {
             folder = &tree_.addChild(*up->second.folder, std::string(name));
             parentFd = up->second.held.get();
         }
+        if (listening_) {
+            reading_[path].folder = folder; // watched once the run has it open
+            return;
+        }
         mayHold = held_ < heldLimit;
         if (mayHold) ++held_;
     }
@@ -43,20 +61,39 @@ void RunTap::beforeRead(const std::string& path) {
         fs_.readEntryIn(opened ? opened->get() : -1, path, std::string(ignoreFileName));
 
     const std::lock_guard lock(mutex_);
-    if (watch)
-        tree_.setWatch(*folder, *watch);
-    else
-        left_.failedWatches.emplace_back(folder, std::move(watch.error()));
-    if (ignoreFile && *ignoreFile)
-        left_.ignoreFiles.emplace_back(folder, std::move(**ignoreFile));
-    else
-        folder->ignoreRead = true; // none: no patterns of its own
+    take(*folder, std::move(watch), std::move(ignoreFile));
     Reading& reading = reading_[path];
     reading.folder = folder;
     if (mayHold && opened && opened->valid())
         reading.held = std::move(*opened);
     else if (mayHold)
         --held_;
+}
+
+void RunTap::opened(const std::string& path, int fd) {
+    WatchedFolder* folder = nullptr;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto found = reading_.find(path);
+        if (found == reading_.end()) return; // not in the tree: read once the run has ended
+        folder = found->second.folder;
+    }
+    auto watch = reader_.watchOpen(path, fd);
+    auto ignoreFile = fs_.readEntryIn(fd, path, std::string(ignoreFileName));
+    const std::lock_guard lock(mutex_);
+    take(*folder, std::move(watch), std::move(ignoreFile));
+}
+
+void RunTap::take(WatchedFolder& folder, std::expected<int, Failure> watch,
+                  std::expected<std::optional<Entry>, Failure> ignoreFile) {
+    if (watch)
+        tree_.setWatch(folder, *watch);
+    else
+        left_.failedWatches.emplace_back(&folder, std::move(watch.error()));
+    if (ignoreFile && *ignoreFile)
+        left_.ignoreFiles.emplace_back(&folder, std::move(**ignoreFile));
+    else
+        folder.ignoreRead = true; // none: no patterns of its own
 }
 
 void RunTap::folderRead(const Folder& read) {
@@ -81,6 +118,7 @@ void RunTap::folderRead(const Folder& read) {
 }
 
 RunTap::Left RunTap::takeLeft() {
+    stopListening();
     const std::lock_guard lock(mutex_);
     reading_.clear();
     held_ = 0;

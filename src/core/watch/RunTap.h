@@ -9,8 +9,10 @@
 #include "core/watch/WatchTree.h"
 
 #include <cstddef>
+#include <expected>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,6 +28,14 @@ namespace brevlane {
 class RunTap final : public ScanObserver {
 public:
     RunTap(FileSystem& fs, FolderReader& reader, WatchTree& tree);
+    ~RunTap() override;
+    RunTap(const RunTap&) = delete;
+    RunTap& operator=(const RunTap&) = delete;
+
+    // Asks the file system to tell each folder the run opens before the run lists it, so the
+    // watch goes on through the run's own descriptor; without that, each folder is opened here.
+    // Call before the run.
+    void listen();
 
     void beforeRead(const std::string& path) override;
     void folderRead(const Folder& folder) override;
@@ -37,7 +47,7 @@ public:
         std::vector<std::pair<WatchedFolder*, Failure>> failedWatches;
         std::vector<std::pair<WatchedFolder*, Entry>> ignoreFiles;
     };
-    // Takes what is left and lets every folder still held go.
+    // Takes what is left, lets every folder still held go and stops listening.
     Left takeLeft();
 
     // The most folders held open at once for their subfolders' watches; the others' subfolders
@@ -45,6 +55,13 @@ public:
     static constexpr std::size_t heldLimit = 64;
 
 private:
+    // Watches the folder the run has just opened as `fd`, and looks for its ignore file.
+    void opened(const std::string& path, int fd);
+    // Takes a folder's watch and ignore file in, under the lock.
+    void take(WatchedFolder& folder, std::expected<int, Failure> watch,
+              std::expected<std::optional<Entry>, Failure> ignoreFile);
+    void stopListening();
+
     struct StringHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const {
@@ -69,6 +86,7 @@ private:
     std::unordered_map<std::string, Reading, StringHash, std::equal_to<>> reading_;
     std::size_t held_ = 0;
     Left left_;
+    bool listening_ = false; // the file system tells of each folder opened for the run
 };
 
 } // namespace brevlane

@@ -61,7 +61,10 @@ public:
     // Hears a first run's reading of the tree, for `adoptRun`: each folder is watched before
     // the run reads it, and takes its place, totals and subfolders in the tree as the run
     // leaves it.
-    ScanObserver& runObserver() { return tap_; }
+    ScanObserver& runObserver() {
+        tap_.listen();
+        return tap_;
+    }
 
     // In place of `start`, after a static run told `runObserver` what it read and wrote every
     // page: takes the tree as that run left it, reading again only folders the run could not
