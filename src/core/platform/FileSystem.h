@@ -157,15 +157,6 @@ public:
         (void)folder;
         return FileDescriptor();
     }
-    // The same for the subfolder `name` of the folder that `parent` holds (a descriptor from
-    // `openFolder` or from here), reached from it by that name alone and never through a link;
-    // `folder` is its path. Where `parent` is -1, `openFolder(folder)`.
-    virtual std::expected<FileDescriptor, Failure> openFolderIn(int parent, const std::string& name,
-                                                                const std::string& folder) {
-        (void)parent;
-        (void)name;
-        return openFolder(folder);
-    }
     // Called by `readAndHold` with each folder's path and a descriptor of it (valid for the
     // call only) once the folder is open and before it is listed, on the reading thread: for
     // what must be in place before the listing, such as a watch. True where the file system
@@ -175,8 +166,8 @@ public:
         (void)call;
         return false;
     }
-    // `readEntry` in the folder that `held` holds (a descriptor from `openFolder`), without a
-    // lookup of its path; where `held` is -1, `readEntry(folder, leaf)`.
+    // `readEntry` in the folder that `held` holds (a descriptor of it from this file system),
+    // without a lookup of its path; where `held` is -1, `readEntry(folder, leaf)`.
     virtual std::expected<std::optional<Entry>, Failure>
     readEntryIn(int held, const std::string& folder, const std::string& leaf) {
         (void)held;

@@ -115,12 +115,6 @@ std::expected<FileDescriptor, Failure> PosixFileSystem::openFolder(const std::st
     return folders_.openFolder(folder);
 }
 
-std::expected<FileDescriptor, Failure>
-PosixFileSystem::openFolderIn(int parent, const std::string& name, const std::string& folder) {
-    if (parent < 0) return openFolder(folder);
-    return TreeFolders::openBeneath(parent, name, O_PATH, folder);
-}
-
 namespace {
 
 // A folder held open from its read; `inTree` as the folder calls of a tree treat it.

@@ -29,8 +29,6 @@ public:
     void leaveTree() override;
     std::expected<void, Failure> holdTree(const std::string& root) override;
     std::expected<FileDescriptor, Failure> openFolder(const std::string& folder) override;
-    std::expected<FileDescriptor, Failure> openFolderIn(int parent, const std::string& name,
-                                                        const std::string& folder) override;
     bool callBeforeListing(BeforeListing call) override {
         beforeListing_ = std::move(call);
         return true;

@@ -38,7 +38,7 @@ public:
 
     // The folder's watch id, or the system's error number. Safe from the run's threads.
     std::expected<int, Failure> addWatch(const std::string& path);
-    // The same for the folder `held` holds (from FileSystem::openFolder or openFolderIn), or
+    // The same for the folder `held` holds (from FileSystem::openFolder), or
     // the failure to open it.
     std::expected<int, Failure> watchHeld(const std::string& path,
                                           const std::expected<FileDescriptor, Failure>& held);

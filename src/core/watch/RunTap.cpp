@@ -26,9 +26,6 @@ void RunTap::stopListening() {
 
 void RunTap::beforeRead(const std::string& path) {
     WatchedFolder* folder = nullptr;
-    int parentFd = -1;
-    std::string_view name;
-    bool mayHold = false;
     {
         const std::lock_guard lock(mutex_);
         if (path == rootPath_) {
@@ -40,34 +37,19 @@ void RunTap::beforeRead(const std::string& path) {
             const auto up = reading_.find(std::string_view(path).substr(0, parentEnd));
             // Not known here: left unlisted, the session reads it once the run has ended.
             if (up == reading_.end()) return;
-            name = std::string_view(path).substr(parentEnd, path.size() - 1 - parentEnd);
-            folder = &tree_.addChild(*up->second.folder, std::string(name));
-            parentFd = up->second.held.get();
+            folder =
+                &tree_.addChild(*up->second, path.substr(parentEnd, path.size() - 1 - parentEnd));
         }
-        if (listening_) {
-            reading_[path].folder = folder; // watched once the run has it open
-            return;
-        }
-        mayHold = held_ < heldLimit;
-        if (mayHold) ++held_;
+        reading_[path] = folder;
+        if (listening_) return; // watched once the run has it open
     }
-    // The watch comes before the run's listing, so nothing that changes after it is missed; the
-    // folder is reached from its parent's descriptor, never through a link.
-    auto opened =
-        parentFd >= 0 ? fs_.openFolderIn(parentFd, std::string(name), path) : fs_.openFolder(path);
-    auto watch = reader_.watchHeld(path, opened);
+    // The watch comes before the run's listing, so nothing that changes after it is missed.
+    auto held = fs_.openFolder(path);
+    auto watch = reader_.watchHeld(path, held);
     // Its ignore file, which the run's listing leaves out.
-    auto ignoreFile =
-        fs_.readEntryIn(opened ? opened->get() : -1, path, std::string(ignoreFileName));
-
+    auto ignoreFile = fs_.readEntryIn(held ? held->get() : -1, path, std::string(ignoreFileName));
     const std::lock_guard lock(mutex_);
     take(*folder, std::move(watch), std::move(ignoreFile));
-    Reading& reading = reading_[path];
-    reading.folder = folder;
-    if (mayHold && opened && opened->valid())
-        reading.held = std::move(*opened);
-    else if (mayHold)
-        --held_;
 }
 
 void RunTap::opened(const std::string& path, int fd) {
@@ -76,7 +58,7 @@ void RunTap::opened(const std::string& path, int fd) {
         const std::lock_guard lock(mutex_);
         const auto found = reading_.find(path);
         if (found == reading_.end()) return; // not in the tree: read once the run has ended
-        folder = found->second.folder;
+        folder = found->second;
     }
     auto watch = reader_.watchOpen(path, fd);
     auto ignoreFile = fs_.readEntryIn(fd, path, std::string(ignoreFileName));
@@ -100,13 +82,10 @@ void RunTap::folderRead(const Folder& read) {
     FolderOwn own = folderOwnOf(read.entries, reader_.ownFiles());
     std::optional<Failure> problem;
     if (own.firstUnreadable) problem = unreadableFailure(read.path, *own.firstUnreadable);
-    FileDescriptor held; // closed once the lock is let go
     const std::lock_guard lock(mutex_);
     const auto found = reading_.find(read.path);
     if (found == reading_.end()) return;
-    WatchedFolder& folder = *found->second.folder;
-    held = std::move(found->second.held);
-    if (held.valid()) --held_;
+    WatchedFolder& folder = *found->second;
     reading_.erase(found);
     folder.listed = true;
     folder.firstUnreadable = std::move(own.firstUnreadable);
@@ -121,7 +100,6 @@ RunTap::Left RunTap::takeLeft() {
     stopListening();
     const std::lock_guard lock(mutex_);
     reading_.clear();
-    held_ = 0;
     return std::exchange(left_, Left{});
 }
 

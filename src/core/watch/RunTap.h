@@ -2,7 +2,6 @@
 
 #include "core/platform/Entry.h"
 #include "core/platform/Failure.h"
-#include "core/platform/FileDescriptor.h"
 #include "core/platform/FileSystem.h"
 #include "core/tree/ScanObserver.h"
 #include "core/watch/FolderReader.h"
@@ -32,9 +31,9 @@ public:
     RunTap(const RunTap&) = delete;
     RunTap& operator=(const RunTap&) = delete;
 
-    // Asks the file system to tell each folder the run opens before the run lists it, so the
-    // watch goes on through the run's own descriptor; without that, each folder is opened here.
-    // Call before the run.
+    // Asks the file system to tell of each folder the run opens before the run lists it, so
+    // the watch goes on through the run's own descriptor; where it tells of none, each folder
+    // is opened here first. Call before the run.
     void listen();
 
     void beforeRead(const std::string& path) override;
@@ -47,12 +46,8 @@ public:
         std::vector<std::pair<WatchedFolder*, Failure>> failedWatches;
         std::vector<std::pair<WatchedFolder*, Entry>> ignoreFiles;
     };
-    // Takes what is left, lets every folder still held go and stops listening.
+    // Takes what is left and stops listening.
     Left takeLeft();
-
-    // The most folders held open at once for their subfolders' watches; the others' subfolders
-    // are reached by their paths.
-    static constexpr std::size_t heldLimit = 64;
 
 private:
     // Watches the folder the run has just opened as `fd`, and looks for its ignore file.
@@ -68,12 +63,6 @@ private:
             return std::hash<std::string_view>{}(text);
         }
     };
-    // A folder watched and not yet read whole: its subfolders are opened from `held`.
-    struct Reading {
-        WatchedFolder* folder = nullptr;
-        FileDescriptor held;
-    };
-
     FileSystem& fs_;
     FolderReader& reader_;
     WatchTree& tree_;
@@ -83,8 +72,9 @@ private:
     const std::string rootPath_;
 
     std::mutex mutex_; // guards the tree and the members below
-    std::unordered_map<std::string, Reading, StringHash, std::equal_to<>> reading_;
-    std::size_t held_ = 0;
+    // The folders the run is reading: from just before it lists one until it has read its
+    // subtree, when its subfolders have all come.
+    std::unordered_map<std::string, WatchedFolder*, StringHash, std::equal_to<>> reading_;
     Left left_;
     bool listening_ = false; // the file system tells of each folder opened for the run
 };
