@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +61,14 @@ struct HeldListing {
 // The largest file `readFile` reads: far above any real template, small enough that a device
 // or a runaway file cannot take the machine's memory.
 inline constexpr std::uint64_t readFileLimit = 64ull << 20;
+
+// Hears a file system open and list folders (see FileSystem::observeListings).
+class ListingObserver {
+public:
+    virtual ~ListingObserver() = default;
+    virtual void opened(const std::string& folder, int fd) = 0;
+    virtual void listed(const std::string& folder, const FolderEntries& entries) = 0;
+};
 
 // What the program does to the disk, and nothing more. Folder paths end with "/".
 //
@@ -157,13 +164,13 @@ public:
         (void)folder;
         return FileDescriptor();
     }
-    // Called by `readAndHold` with each folder's path and a descriptor of it (valid for the
-    // call only) once the folder is open and before it is listed, on the reading thread: for
-    // what must be in place before the listing, such as a watch. True where the file system
-    // calls it. Set it while no folder is being read; nullptr ends the calls.
-    using BeforeListing = std::function<void(const std::string& folder, int fd)>;
-    virtual bool callBeforeListing(BeforeListing call) {
-        (void)call;
+    // Hears what `readAndHold` does, on the reading thread: `observer` is told of each folder
+    // once it is open (its descriptor, valid for the call only) and before it is listed, for
+    // what must be in place before the listing, such as a watch; and then of the listing with
+    // every entry, before any is left out. True where the file system tells; nullptr ends it.
+    // Set it while no folder is being read.
+    virtual bool observeListings(ListingObserver* observer) {
+        (void)observer;
         return false;
     }
     // `readEntry` in the folder that `held` holds (a descriptor of it from this file system),

@@ -181,9 +181,10 @@ std::expected<HeldListing, Failure> PosixFileSystem::readAndHold(const std::stri
         fd = std::move(*opened);
         inTree = folders_.inTree(folder);
     }
-    if (beforeListing_) beforeListing_(folder, fd.get());
+    if (listings_ != nullptr) listings_->opened(folder, fd.get());
     auto entries = listOpen(fd, folder, inTree);
     if (!entries) return std::unexpected(entries.error());
+    if (listings_ != nullptr) listings_->listed(folder, *entries);
     return HeldListing{std::move(*entries),
                        std::make_unique<PosixHeldFolder>(this, std::move(fd), inTree)};
 }

@@ -29,8 +29,8 @@ public:
     void leaveTree() override;
     std::expected<void, Failure> holdTree(const std::string& root) override;
     std::expected<FileDescriptor, Failure> openFolder(const std::string& folder) override;
-    bool callBeforeListing(BeforeListing call) override {
-        beforeListing_ = std::move(call);
+    bool observeListings(ListingObserver* observer) override {
+        listings_ = observer;
         return true;
     }
     std::expected<std::optional<Entry>, Failure> readEntryIn(int held, const std::string& folder,
@@ -78,7 +78,7 @@ private:
 
     TreeFolders folders_;
     AtomicWriter writer_{folders_};
-    BeforeListing beforeListing_;
+    ListingObserver* listings_ = nullptr;
 };
 
 } // namespace brevlane

@@ -3,6 +3,7 @@
 #include "core/tree/FolderRules.h"
 #include "core/watch/FolderOwn.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace brevlane {
@@ -15,12 +16,11 @@ RunTap::~RunTap() {
 }
 
 void RunTap::listen() {
-    listening_ =
-        fs_.callBeforeListing([this](const std::string& path, int fd) { opened(path, fd); });
+    listening_ = fs_.observeListings(this);
 }
 
 void RunTap::stopListening() {
-    if (listening_) fs_.callBeforeListing(nullptr);
+    if (listening_) fs_.observeListings(nullptr);
     listening_ = false;
 }
 
@@ -49,31 +49,46 @@ void RunTap::beforeRead(const std::string& path) {
     // Its ignore file, which the run's listing leaves out.
     auto ignoreFile = fs_.readEntryIn(held ? held->get() : -1, path, std::string(ignoreFileName));
     const std::lock_guard lock(mutex_);
-    take(*folder, std::move(watch), std::move(ignoreFile));
+    takeWatch(*folder, std::move(watch));
+    takeIgnoreFile(*folder, ignoreFile);
+}
+
+WatchedFolder* RunTap::readingAt(const std::string& path) const {
+    const auto found = reading_.find(path);
+    return found == reading_.end() ? nullptr : found->second;
 }
 
 void RunTap::opened(const std::string& path, int fd) {
     WatchedFolder* folder = nullptr;
     {
         const std::lock_guard lock(mutex_);
-        const auto found = reading_.find(path);
-        if (found == reading_.end()) return; // not in the tree: read once the run has ended
-        folder = found->second;
+        folder = readingAt(path);
+        if (folder == nullptr) return; // not in the tree: read once the run has ended
     }
     auto watch = reader_.watchOpen(path, fd);
-    auto ignoreFile = fs_.readEntryIn(fd, path, std::string(ignoreFileName));
     const std::lock_guard lock(mutex_);
-    take(*folder, std::move(watch), std::move(ignoreFile));
+    takeWatch(*folder, std::move(watch));
 }
 
-void RunTap::take(WatchedFolder& folder, std::expected<int, Failure> watch,
-                  std::expected<std::optional<Entry>, Failure> ignoreFile) {
+void RunTap::listed(const std::string& path, const FolderEntries& entries) {
+    const auto ignoreFile = std::ranges::find(entries, ignoreFileName, &Entry::name);
+    const std::lock_guard lock(mutex_);
+    if (WatchedFolder* folder = readingAt(path))
+        takeIgnoreFile(*folder, ignoreFile == entries.end() ? std::nullopt
+                                                            : std::optional<Entry>(*ignoreFile));
+}
+
+void RunTap::takeWatch(WatchedFolder& folder, std::expected<int, Failure> watch) {
     if (watch)
         tree_.setWatch(folder, *watch);
     else
         left_.failedWatches.emplace_back(&folder, std::move(watch.error()));
+}
+
+void RunTap::takeIgnoreFile(WatchedFolder& folder,
+                            const std::expected<std::optional<Entry>, Failure>& ignoreFile) {
     if (ignoreFile && *ignoreFile)
-        left_.ignoreFiles.emplace_back(&folder, std::move(**ignoreFile));
+        left_.ignoreFiles.emplace_back(&folder, **ignoreFile);
     else
         folder.ignoreRead = true; // none: no patterns of its own
 }

@@ -24,7 +24,7 @@ namespace brevlane {
 // its place in the tree and its watch just before the run lists it, and its totals once the
 // run has read its subtree. Watching then starts without a second reading of the tree, and
 // nothing of a listing is kept but what the tree keeps. Its calls come from the run's threads.
-class RunTap final : public ScanObserver {
+class RunTap final : public ScanObserver, private ListingObserver {
 public:
     RunTap(FileSystem& fs, FolderReader& reader, WatchTree& tree);
     ~RunTap() override;
@@ -32,8 +32,9 @@ public:
     RunTap& operator=(const RunTap&) = delete;
 
     // Asks the file system to tell of each folder the run opens before the run lists it, so
-    // the watch goes on through the run's own descriptor; where it tells of none, each folder
-    // is opened here first. Call before the run.
+    // the watch goes on through the run's own descriptor, and of the whole listing, which
+    // shows the ignore file; where it tells of none, each folder is opened and its ignore file
+    // looked for here first. Call before the run.
     void listen();
 
     void beforeRead(const std::string& path) override;
@@ -50,11 +51,17 @@ public:
     Left takeLeft();
 
 private:
-    // Watches the folder the run has just opened as `fd`, and looks for its ignore file.
-    void opened(const std::string& path, int fd);
-    // Takes a folder's watch and ignore file in, under the lock.
-    void take(WatchedFolder& folder, std::expected<int, Failure> watch,
-              std::expected<std::optional<Entry>, Failure> ignoreFile);
+    // Watches the folder the run has just opened as `fd`.
+    void opened(const std::string& path, int fd) override;
+    // Takes the folder's ignore file from its whole listing.
+    void listed(const std::string& path, const FolderEntries& entries) override;
+    // Takes a folder's watch, or its ignore file (none when absent or unreadable), in; under
+    // the lock.
+    void takeWatch(WatchedFolder& folder, std::expected<int, Failure> watch);
+    void takeIgnoreFile(WatchedFolder& folder,
+                        const std::expected<std::optional<Entry>, Failure>& ignoreFile);
+    // The folder being read at `path`, or nothing; under the lock.
+    WatchedFolder* readingAt(const std::string& path) const;
     void stopListening();
 
     struct StringHash {

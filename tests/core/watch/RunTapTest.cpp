@@ -64,7 +64,7 @@ TEST(RunTap, OnAFileSystemThatTellsOfNoOpenedFolderTheRunsReadingIsTheTree) {
     disk.addFile("/r/a/.brevlaneignore", 0);
     disk.node("/r/a/.brevlaneignore").content = "hidden/\n";
     disk.node("/r/a/.brevlaneignore").size = 8;
-    ASSERT_FALSE(disk.callBeforeListing(nullptr));
+    ASSERT_FALSE(disk.observeListings(nullptr));
 
     testing::FixedClock clock(LocalDateTime{2026, 12, 16, 1, 0, 0});
     PageSettings page;
