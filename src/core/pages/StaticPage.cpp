@@ -4,6 +4,7 @@
 #include "core/pages/ShownTime.h"
 #include "core/pages/UtcTime.h"
 #include "core/platform/DateFormats.h"
+#include "core/platform/LocalDates.h"
 #include "core/settings/FileTypeList.h"
 
 #include <algorithm>
@@ -49,6 +50,8 @@ struct RowColumns {
     bool showSize;
     bool showDate;
     DateCells dates;
+    // The page's times in one time zone lookup where they share an offset.
+    LocalDates& local;
 };
 
 // `size` is empty for an entry that has none to show.
@@ -65,15 +68,16 @@ void appendSizeAndDate(std::string& out, RowColumns columns, const std::string& 
             if (!entry.isDescribed()) return;
             const std::int64_t time = shownTime(entry, columns.dates.date);
             const auto& own = columns.dates.ownFiles;
+            const LocalDateTime moment = columns.local.toLocal(time);
             if (!columns.dates.times ||
                 std::ranges::find(own, std::string_view(entry.name)) != std::end(own)) {
-                out += pageDate(toLocal(time));
+                appendPageDate(out, moment);
                 return;
             }
             out += "<time datetime=\""sv;
-            out += utcMinutes(time);
+            appendUtcMinutes(out, time);
             out += "\">"sv;
-            out += pageDate(toLocal(time));
+            appendPageDate(out, moment);
             out += "</time>"sv;
         });
 }
@@ -105,7 +109,8 @@ std::expected<std::string, Failure>
 staticPageText(const PageSettings& page, const FolderEntries& entries, const std::string& folder,
                const std::string& base, const std::string& kind, bool showSize, bool showDate,
                const SubfolderSize& sizeOf, DateCells dates, const FileDigests* digests) {
-    const RowColumns columns{showSize, showDate, dates};
+    LocalDates local;
+    const RowColumns columns{showSize, showDate, dates, local};
     std::string text;
     text.reserve(estimatedLength(page, entries, base.size() + kind.size()));
     text += page.htmlStart;

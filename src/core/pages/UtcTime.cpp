@@ -60,4 +60,24 @@ std::string utcMinutes(std::int64_t seconds) {
     return format(seconds, false);
 }
 
+void appendUtcMinutes(std::string& out, std::int64_t seconds) {
+    const CivilTime t = civilOf(seconds);
+    if (t.year < 0 || t.year > 9999) {
+        out += format(seconds, false);
+        return;
+    }
+    // By hand rather than through printf: this runs for every row of a page with times.
+    char text[] = "0000-00-00T00:00Z";
+    const auto digits = [&](std::size_t end, std::int64_t value, int count) {
+        for (int i = 0; i < count; ++i, value /= 10)
+            text[end - static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    };
+    digits(3, t.year, 4);
+    digits(6, t.month, 2);
+    digits(9, t.day, 2);
+    digits(12, t.hour, 2);
+    digits(15, t.minute, 2);
+    out.append(text, sizeof text - 1);
+}
+
 } // namespace brevlane

@@ -12,5 +12,7 @@ std::string utcSeconds(std::int64_t seconds);
 // The same to the minute, "2026-12-01T10:00Z", for what a page shows: a page that lists its own
 // file then changes with a rewrite only when the minute does.
 std::string utcMinutes(std::int64_t seconds);
+// The same put at the end of `out`, for a page built in one buffer.
+void appendUtcMinutes(std::string& out, std::int64_t seconds);
 
 } // namespace brevlane

@@ -7,14 +7,21 @@
 namespace brevlane {
 
 std::string pageDate(const LocalDateTime& m) {
+    std::string text;
+    appendPageDate(text, m);
+    return text;
+}
+
+void appendPageDate(std::string& out, const LocalDateTime& m) {
     // By hand rather than through printf: this runs for every row of every page.
     if (m.month < 0 || m.month > 99 || m.day < 0 || m.day > 99 || m.year < 0 || m.year > 9999) {
         char text[48];
         const int length =
             std::snprintf(text, sizeof text, "%02d/%02d/%04d", m.month, m.day, m.year);
-        return std::string(text, static_cast<std::size_t>(length));
+        out.append(text, static_cast<std::size_t>(length));
+        return;
     }
-    std::string text = "00/00/0000";
+    char text[] = "00/00/0000";
     const auto digits = [&](std::size_t end, int value, int count) {
         for (int i = 0; i < count; ++i, value /= 10)
             text[end - static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
@@ -22,7 +29,7 @@ std::string pageDate(const LocalDateTime& m) {
     digits(1, m.month, 2);
     digits(4, m.day, 2);
     digits(9, m.year, 4);
-    return text;
+    out.append(text, sizeof text - 1);
 }
 
 std::string shortDateLongTime(const LocalDateTime& m) {

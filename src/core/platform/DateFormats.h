@@ -8,6 +8,8 @@ namespace brevlane {
 
 // "mm/dd/yyyy": the date cell of a static page, which the page's sort script reads by position.
 std::string pageDate(const LocalDateTime& moment);
+// The same put at the end of `out`, for a page built in one buffer.
+void appendPageDate(std::string& out, const LocalDateTime& moment);
 
 // The user's short date, a blank, and the user's long time, as the C library's current locale
 // writes them ("%x %X").

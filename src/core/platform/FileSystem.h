@@ -69,6 +69,14 @@ struct HeldListing {
 // or a runaway file cannot take the machine's memory.
 inline constexpr std::uint64_t readFileLimit = 64ull << 20;
 
+// Hears a file system open and list folders (see FileSystem::observeListings).
+class ListingObserver {
+public:
+    virtual ~ListingObserver() = default;
+    virtual void opened(const std::string& folder, int fd) = 0;
+    virtual void listed(const std::string& folder, const FolderEntries& entries) = 0;
+};
+
 // What the program does to the disk, and nothing more. Folder paths end with "/".
 //
 // Between `enterTree(root)` and `leaveTree()` every folder below `root` is reached from its
@@ -162,6 +170,22 @@ public:
     virtual std::expected<FileDescriptor, Failure> openFolder(const std::string& folder) {
         (void)folder;
         return FileDescriptor();
+    }
+    // Hears what `readAndHold` does, on the reading thread: `observer` is told of each folder
+    // once it is open (its descriptor, valid for the call only) and before it is listed, for
+    // what must be in place before the listing, such as a watch; and then of the listing with
+    // every entry, before any is left out. True where the file system tells; nullptr ends it.
+    // Set it while no folder is being read.
+    virtual bool observeListings(ListingObserver* observer) {
+        (void)observer;
+        return false;
+    }
+    // `readEntry` in the folder that `held` holds (a descriptor of it from this file system),
+    // without a lookup of its path; where `held` is -1, `readEntry(folder, leaf)`.
+    virtual std::expected<std::optional<Entry>, Failure>
+    readEntryIn(int held, const std::string& folder, const std::string& leaf) {
+        (void)held;
+        return readEntry(folder, leaf);
     }
 
     // Puts each file's bytes into its folder + leaf as one whole file, replacing a file of that

@@ -195,8 +195,10 @@ std::expected<HeldListing, Failure> PosixFileSystem::readAndHold(const std::stri
         fd = std::move(*opened);
         inTree = folders_.inTree(folder);
     }
+    if (listings_ != nullptr) listings_->opened(folder, fd.get());
     auto entries = listOpen(fd, folder, inTree);
     if (!entries) return std::unexpected(entries.error());
+    if (listings_ != nullptr) listings_->listed(folder, *entries);
     return HeldListing{std::move(*entries),
                        std::make_unique<PosixHeldFolder>(this, std::move(fd), inTree)};
 }
@@ -208,6 +210,16 @@ std::expected<std::optional<Entry>, Failure> PosixFileSystem::readEntry(const st
     if (!base) return std::unexpected(base.error());
     FolderEntries found;
     addEntry(found, base->get(), leaf.c_str(), DT_UNKNOWN);
+    if (found.empty()) return std::nullopt;
+    return std::move(found.front());
+}
+
+std::expected<std::optional<Entry>, Failure>
+PosixFileSystem::readEntryIn(int held, const std::string& folder, const std::string& leaf) {
+    if (held < 0) return readEntry(folder, leaf);
+    if (hasBadLeafCharacters(leaf)) return std::unexpected(badFileName(folder + leaf));
+    FolderEntries found;
+    addEntry(found, held, leaf.c_str(), DT_UNKNOWN);
     if (found.empty()) return std::nullopt;
     return std::move(found.front());
 }

@@ -29,6 +29,12 @@ public:
     void leaveTree() override;
     std::expected<void, Failure> holdTree(const std::string& root) override;
     std::expected<FileDescriptor, Failure> openFolder(const std::string& folder) override;
+    bool observeListings(ListingObserver* observer) override {
+        listings_ = observer;
+        return true;
+    }
+    std::expected<std::optional<Entry>, Failure> readEntryIn(int held, const std::string& folder,
+                                                             const std::string& leaf) override;
     std::expected<void, Failure> replaceFiles(const std::vector<FileWrite>& files,
                                               ReplaceMode mode) override;
     std::expected<HeldListing, Failure> readAndHold(const std::string& folder,
@@ -75,6 +81,7 @@ private:
 
     TreeFolders folders_;
     AtomicWriter writer_{folders_};
+    ListingObserver* listings_ = nullptr;
 };
 
 } // namespace brevlane

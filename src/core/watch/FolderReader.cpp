@@ -19,7 +19,12 @@ FolderReader::FolderReader(FileSystem& fs, FolderWatcher& watcher, WatchView& vi
 std::expected<int, Failure> FolderReader::addWatch(const std::string& path) {
     // Held open from the tree's top, never through a link, so that the watch lands on the
     // folder listed next and on no other.
-    auto held = fs_.openFolder(path);
+    return watchHeld(path, fs_.openFolder(path));
+}
+
+std::expected<int, Failure>
+FolderReader::watchHeld(const std::string& path,
+                        const std::expected<FileDescriptor, Failure>& held) {
     if (!held) {
         Failure failure = held.error();
         if (failure.kind == FailureKind::PathNotFound) failure.error = ENOENT;
@@ -86,7 +91,8 @@ void FolderReader::setOwnTotals(WatchedFolder& folder, const FolderEntries& entr
     if (!folder.listed) return; // its problem is the listing's failure, and it holds nothing
     FolderOwn own = folderOwnOf(entries, ownFiles_);
     std::optional<Failure> problem;
-    if (own.firstUnreadable) problem = unreadableFailure(tree_.pathOf(folder), *own.firstUnreadable);
+    if (own.firstUnreadable)
+        problem = unreadableFailure(tree_.pathOf(folder), *own.firstUnreadable);
     folder.firstUnreadable = std::move(own.firstUnreadable);
     tree_.setOwn(folder, own.bytes, own.newest, std::move(problem), totalChanged_);
 }

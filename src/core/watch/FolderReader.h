@@ -38,6 +38,14 @@ public:
 
     // The folder's watch id, or the system's error number. Safe from the run's threads.
     std::expected<int, Failure> addWatch(const std::string& path);
+    // The same for the folder `held` holds (from FileSystem::openFolder), or
+    // the failure to open it.
+    std::expected<int, Failure> watchHeld(const std::string& path,
+                                          const std::expected<FileDescriptor, Failure>& held);
+    // The same for the folder open as `fd`.
+    std::expected<int, Failure> watchOpen(const std::string& path, int fd) {
+        return watcher_.addWatch(path, fd);
+    }
     // Takes the outcome of `addWatch` for the folder: a failure is told, the watch limit kept.
     void takeWatch(WatchedFolder& folder, const std::string& path,
                    const std::expected<int, Failure>& watch);

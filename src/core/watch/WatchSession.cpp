@@ -2,7 +2,6 @@
 
 #include "core/platform/FreeMemory.h"
 #include "core/platform/TreeScope.h"
-#include "core/watch/FolderOwn.h"
 
 #include <sys/stat.h>
 
@@ -18,7 +17,8 @@ WatchSession::WatchSession(FileSystem& fs, FolderWatcher& watcher, const Clock& 
       pages_(fs, view, clock, tree_, dirty_, reader_, page, run, publish),
       classifier_(fs, tree_, dirty_, reader_, rules_,
                   EventClassifier::OwnFiles{pages_.pageLeaf(), pages_.listingLeaf()},
-                  pages_.showsPath(), forgetting_, totalChanged_) {
+                  pages_.showsPath(), forgetting_, totalChanged_),
+      tap_(fs, reader_, tree_) {
     reader_.setOwnFiles(pages_.ownFiles());
 }
 
@@ -42,6 +42,13 @@ std::expected<RunOutcome, WatchFailure> WatchSession::failure(WatchFailure::Kind
 
 std::expected<RunOutcome, WatchFailure> WatchSession::start(const StopAsked& stopAsked) {
     const TreeScope scope(fs_, tree_.pathOf(tree_.root()));
+    // Whatever a first run that did not end well told the tap is read again from the disk.
+    tap_.takeLeft();
+    std::vector<std::string> heard;
+    for (const auto& [name, child] : tree_.root().children)
+        heard.push_back(name);
+    for (const std::string& name : heard)
+        tree_.removeChild(tree_.root(), name, forgetting_, totalChanged_);
     reader_.scan(tree_.root());
     if (reader_.limitReached()) {
         reader_.letGoAll();
@@ -55,57 +62,21 @@ std::expected<RunOutcome, WatchFailure> WatchSession::start(const StopAsked& sto
     return done ? RunOutcome::Done : RunOutcome::Cancelled;
 }
 
-void WatchSession::RunTap::beforeRead(const std::string& path) {
-    auto watch = reader_.addWatch(path);
-    const std::lock_guard lock(mutex);
-    watches.insert_or_assign(path, watch);
-}
-
-void WatchSession::RunTap::folderRead(const Folder& folder) {
-    Read read;
-    FolderOwn own = folderOwnOf(folder.entries, reader_.ownFiles());
-    read.ownBytes = own.bytes;
-    read.ownNewest = own.newest;
-    read.firstUnreadable = std::move(own.firstUnreadable);
-    for (const Entry& entry : folder.entries)
-        if (!entry.unreadable && entry.isRealFolder()) read.subfolders.push_back(entry.name);
-    const std::lock_guard lock(mutex);
-    folders.insert_or_assign(folder.path, std::move(read));
-}
-
 std::expected<RunOutcome, WatchFailure> WatchSession::adoptRun() {
     const TreeScope scope(fs_, tree_.pathOf(tree_.root()));
-    const std::lock_guard lock(tap_.mutex);
-    std::vector<WatchedFolder*> pending{&tree_.root()};
-    while (!pending.empty()) {
-        WatchedFolder& folder = *pending.back();
-        pending.pop_back();
-        const std::string path = tree_.pathOf(folder);
-        const auto read = tap_.folders.find(path);
-        if (read == tap_.folders.end()) {
-            // Not read by the run (it could not be): read and watched here, with what is below.
-            reader_.scan(folder);
-            continue;
-        }
-        if (const auto watch = tap_.watches.find(path); watch != tap_.watches.end())
-            reader_.takeWatch(folder, path, watch->second);
-        // Its ignore file, which the run's listing leaves out.
-        FolderEntries ignoreFile;
-        if (auto present = fs_.readEntry(path, std::string(ignoreFileName)); present && *present)
-            ignoreFile.push_back(std::move(**present));
-        reader_.readIgnoreFile(folder, path, ignoreFile);
-        folder.listed = true;
-        folder.firstUnreadable = std::move(read->second.firstUnreadable);
-        std::optional<Failure> problem;
-        if (folder.firstUnreadable) problem = unreadableFailure(path, *folder.firstUnreadable);
-        tree_.setOwn(folder, read->second.ownBytes, read->second.ownNewest, std::move(problem),
-                     totalChanged_);
-        for (const std::string& name : read->second.subfolders)
-            pending.push_back(&tree_.addChild(folder, name));
-        tap_.folders.erase(read);
-    }
-    tap_.folders.clear();
-    tap_.watches.clear();
+    RunTap::Left left = tap_.takeLeft();
+    for (auto& [folder, failure] : left.failedWatches)
+        reader_.takeWatch(*folder, tree_.pathOf(*folder), std::unexpected(std::move(failure)));
+    for (auto& [folder, ignoreFile] : left.ignoreFiles)
+        reader_.readIgnoreFile(*folder, tree_.pathOf(*folder),
+                               FolderEntries{std::move(ignoreFile)});
+    // What the run could not read is read and watched here, with what is below it.
+    std::vector<WatchedFolder*> unread;
+    tree_.forEach([&](WatchedFolder& folder) {
+        if (!folder.listed) unread.push_back(&folder);
+    });
+    for (WatchedFolder* folder : unread)
+        reader_.scan(*folder);
     // The run wrote every page as it stands; a page read again here has none to write.
     dirty_.clearPages();
     reader_.letGoAll();

@@ -1,18 +1,19 @@
 #pragma once
 
-#include "core/run/RunEvents.h"
-#include "core/tree/ScanObserver.h"
 #include "core/platform/Clock.h"
 #include "core/platform/FileSystem.h"
-#include "core/tree/TreeRules.h"
+#include "core/run/RunEvents.h"
 #include "core/settings/PageSettings.h"
 #include "core/settings/PublishOptions.h"
 #include "core/settings/RunSettings.h"
+#include "core/tree/ScanObserver.h"
+#include "core/tree/TreeRules.h"
 #include "core/watch/DirtyFolders.h"
 #include "core/watch/EventClassifier.h"
 #include "core/watch/FolderReader.h"
 #include "core/watch/FolderWatcher.h"
 #include "core/watch/PageRefresh.h"
+#include "core/watch/RunTap.h"
 #include "core/watch/WatchEvent.h"
 #include "core/watch/WatchTree.h"
 #include "core/watch/WatchView.h"
@@ -20,8 +21,6 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,8 +59,12 @@ public:
     std::expected<RunOutcome, WatchFailure> start(const StopAsked& stopAsked);
 
     // Hears a first run's reading of the tree, for `adoptRun`: each folder is watched before
-    // the run reads it, and its totals and subfolders kept as the run leaves it.
-    ScanObserver& runObserver() { return tap_; }
+    // the run reads it, and takes its place, totals and subfolders in the tree as the run
+    // leaves it.
+    ScanObserver& runObserver() {
+        tap_.listen();
+        return tap_;
+    }
 
     // In place of `start`, after a static run told `runObserver` what it read and wrote every
     // page: takes the tree as that run left it, reading again only folders the run could not
@@ -86,28 +89,6 @@ public:
     const WatchTree& tree() const { return tree_; }
 
 private:
-    // What a first run read, by folder path; its calls come from the run's threads. Only what
-    // the tree keeps is taken from each listing, never the listing itself.
-    class RunTap final : public ScanObserver {
-    public:
-        explicit RunTap(FolderReader& reader) : reader_(reader) {}
-        void beforeRead(const std::string& path) override;
-        void folderRead(const Folder& folder) override;
-
-        struct Read {
-            std::uint64_t ownBytes = 0;
-            std::int64_t ownNewest = TreeScan::noTime;
-            std::optional<Entry> firstUnreadable; // its name and problem only
-            std::vector<std::string> subfolders;  // the real folders it lists
-        };
-        std::mutex mutex;
-        std::map<std::string, std::expected<int, Failure>, std::less<>> watches;
-        std::map<std::string, Read, std::less<>> folders;
-
-    private:
-        FolderReader& reader_;
-    };
-
     void forget(WatchedFolder& folder);
     // Whether the start folder was removed, though still held open.
     bool startRemoved();
@@ -124,7 +105,7 @@ private:
     FolderReader reader_;
     PageRefresh pages_;
     EventClassifier classifier_;
-    RunTap tap_{reader_};
+    RunTap tap_;
 };
 
 } // namespace brevlane

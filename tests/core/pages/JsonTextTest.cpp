@@ -69,10 +69,16 @@ TEST(UtcTime, WritesIso8601ForAnyTime) {
         {1'796'119'200, "2026-12-01T10:00:00Z", "2026-12-01T10:00Z"},
         {253'402'300'800, "+10000-01-01T00:00:00Z", "+10000-01-01T00:00Z"},
         {-62'167'219'201, "-0001-12-31T23:59:59Z", "-0001-12-31T23:59Z"},
+        {253'402'300'799, "9999-12-31T23:59:59Z", "9999-12-31T23:59Z"},
+        {-62'167'219'200, "0000-01-01T00:00:00Z", "0000-01-01T00:00Z"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(utcSeconds(c.seconds), c.full) << c.seconds;
         EXPECT_EQ(utcMinutes(c.seconds), c.minutes) << c.seconds;
+        // Put after what a page already holds, the same text.
+        std::string page = "<time datetime=\"";
+        appendUtcMinutes(page, c.seconds);
+        EXPECT_EQ(page, "<time datetime=\"" + std::string(c.minutes)) << c.seconds;
     }
     // The far ends of what a file system could report still give a date, not garbage.
     for (const std::int64_t extreme :

@@ -15,6 +15,8 @@ TEST(PageEscape, HtmlEscapingLeavesOnlyTextBehind) {
         {"x\"y'z", "x&quot;y&#39;z"},
         {"<img src=x onerror=alert(1)>", "&lt;img src=x onerror=alert(1)&gt;"},
         {"caf\xc3\xa9 \xff", "caf\xc3\xa9 \xff"},
+        {"'&<>\"", "&#39;&amp;&lt;&gt;&quot;"},
+        {"", ""},
     };
     for (const auto& c : cases) {
         std::string out;

@@ -8,6 +8,20 @@ namespace {
 TEST(DateFormats, PageDateIsMonthDayYearWithSlashes) {
     EXPECT_EQ(pageDate({2021, 3, 5, 10, 0, 0}), "03/05/2021");
     EXPECT_EQ(pageDate({1999, 12, 31, 23, 59, 59}), "12/31/1999");
+    // Appended to a page's text, as its cells are; a year past 9999 keeps its digits.
+    const struct {
+        LocalDateTime moment;
+        const char* date;
+    } cases[] = {
+        {{2021, 3, 5, 10, 0, 0}, "03/05/2021"},
+        {{7, 1, 9, 0, 0, 0}, "01/09/0007"},
+        {{10000, 11, 30, 0, 0, 0}, "11/30/10000"},
+    };
+    for (const auto& c : cases) {
+        std::string cell = "<TD >";
+        appendPageDate(cell, c.moment);
+        EXPECT_EQ(cell, std::string("<TD >") + c.date);
+    }
 }
 
 TEST(DateFormats, LogNameStampReadsThePatternTokenByToken) {
