@@ -47,14 +47,7 @@ protected:
         settings.CodeSelect = kind == "asp" ? ListingKind::asp() : ListingKind::html();
         RunReport report;
         const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
-        RunDriver driver({.fs = fs,
-                          .clock = clock,
-                          .inputs = view,
-                          .events = view,
-                          .timer = timer,
-                          .page = page,
-                          .run = settings,
-                          .report = report});
+        RunDriver driver({fs, clock, view, view, timer, page, settings, report});
         brevlane::Run(fs, clock, page, settings, 1, publish).execute(driver);
         return events;
     }
@@ -149,14 +142,7 @@ TEST(JsonListingOnDisk, IsReplacedOnlyWhenItChanges) {
         RunReport report;
         // Pages and listings are dated by the clock the file system keeps.
         const SystemClock clock;
-        RunDriver driver({.fs = fs,
-                          .clock = clock,
-                          .inputs = view,
-                          .events = view,
-                          .timer = timer,
-                          .page = page,
-                          .run = settings,
-                          .report = report});
+        RunDriver driver({fs, clock, view, view, timer, page, settings, report});
         EXPECT_EQ(brevlane::Run(fs, clock, page, settings, 2, {.json = true}).execute(driver),
                   RunOutcome::Done);
     };

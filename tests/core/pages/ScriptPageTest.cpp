@@ -222,14 +222,7 @@ protected:
 
     RunOutcome run() {
         const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
-        RunDriver driver({.fs = fs,
-                          .clock = clock,
-                          .inputs = view,
-                          .events = view,
-                          .timer = timer,
-                          .page = page,
-                          .run = settings,
-                          .report = report});
+        RunDriver driver({fs, clock, view, view, timer, page, settings, report});
         return driver.CreateFiles();
     }
 };

@@ -41,14 +41,7 @@ protected:
         run.FileName = base;
         RunReport report;
         const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
-        RunDriver driver({.fs = fs,
-                          .clock = clock,
-                          .inputs = view,
-                          .events = view,
-                          .timer = timer,
-                          .page = settings,
-                          .run = run,
-                          .report = report});
+        RunDriver driver({fs, clock, view, view, timer, settings, run, report});
         return brevlane::Run(fs, clock, settings, run, 1).writeOne(folder, driver) ==
                        RunOutcome::Stopped
                    ? 1

@@ -180,14 +180,7 @@ TEST(WaysUp, EveryLinkUpOfARunLeadsToAPageOfTheRun) {
         RecordingTimer timer{events};
         RunReport report;
         const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
-        RunDriver driver({.fs = fs,
-                          .clock = clock,
-                          .inputs = view,
-                          .events = view,
-                          .timer = timer,
-                          .page = page,
-                          .run = run,
-                          .report = report});
+        RunDriver driver({fs, clock, view, view, timer, page, run, report});
         ASSERT_EQ(brevlane::Run(fs, clock, page, run, 2, {.parentLink = true}).execute(driver),
                   RunOutcome::Done);
 

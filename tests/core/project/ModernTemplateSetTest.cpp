@@ -109,14 +109,7 @@ TEST_F(ModernTemplateSetTest, StaticPageIsTheTemplatesAroundClassedRows) {
     RunSettings run;
     RunReport report;
     const testing::FixedClock clock({2004, 12, 14, 9, 5, 7});
-    RunDriver driver({.fs = fs,
-                      .clock = clock,
-                      .inputs = view,
-                      .events = view,
-                      .timer = timer,
-                      .page = settings,
-                      .run = run,
-                      .report = report});
+    RunDriver driver({fs, clock, view, view, timer, settings, run, report});
     ASSERT_EQ(brevlane::Run(fs, clock, settings, run, 1).writeOne("/site/", driver),
               RunOutcome::Done);
     // The set asks for the way up and for times: its marks give way to this folder's. The page

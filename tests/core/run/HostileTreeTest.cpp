@@ -30,14 +30,7 @@ protected:
         report.reset();
         RecordingRunView view(events, start);
         view.onVisit = onVisit;
-        RunDriver driver({.fs = fs,
-                          .clock = clock,
-                          .inputs = view,
-                          .events = view,
-                          .timer = timer,
-                          .page = page,
-                          .run = settings,
-                          .report = report});
+        RunDriver driver({fs, clock, view, view, timer, page, settings, report});
         driver.setOptions({.jobs = jobs});
         return driver.CreateFiles();
     }

@@ -41,14 +41,7 @@ Outcome runWith(FileSystem& files, const std::string& dir, unsigned jobs, const 
     RecordingTimer timer{outcome.events};
     RunSettings settings = start;
     RunReport report;
-    RunDriver driver({.fs = files,
-                      .clock = clock,
-                      .inputs = view,
-                      .events = view,
-                      .timer = timer,
-                      .page = page,
-                      .run = settings,
-                      .report = report});
+    RunDriver driver({files, clock, view, view, timer, page, settings, report});
     driver.setOptions({.jobs = jobs});
     outcome.result = driver.CreateFiles();
     outcome.report = report.text();
@@ -186,14 +179,7 @@ protected:
         RecordingTimer timer{outcome.events};
         RunSettings settings;
         RunReport report;
-        RunDriver driver({.fs = fake,
-                          .clock = clock,
-                          .inputs = view,
-                          .events = view,
-                          .timer = timer,
-                          .page = page,
-                          .run = settings,
-                          .report = report});
+        RunDriver driver({fake, clock, view, view, timer, page, settings, report});
         driver.setOptions({.jobs = jobs});
         outcome.result = driver.CreateFiles();
         outcome.report = report.text();
@@ -296,14 +282,7 @@ TEST(RunDriverJobs, AFolderChangedDuringARunIsListedAsTheNextRunFindsIt) {
     };
     for (const unsigned jobs : {1u, 4u}) {
         SCOPED_TRACE(jobs);
-        RunDriver driver({.fs = files,
-                          .clock = clock,
-                          .inputs = view,
-                          .events = view,
-                          .timer = timer,
-                          .page = page,
-                          .run = settings,
-                          .report = report});
+        RunDriver driver({files, clock, view, view, timer, page, settings, report});
         driver.setOptions({.jobs = jobs});
         ASSERT_EQ(driver.CreateFiles(), RunOutcome::Done);
         const std::string b = readFile(dir / "b/index.html");

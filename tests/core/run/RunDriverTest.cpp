@@ -26,14 +26,7 @@ protected:
     RunOutcome run() { return run(clock); }
     RunOutcome run(const Clock& withClock) {
         events.clear();
-        RunDriver driver({.fs = fs,
-                          .clock = withClock,
-                          .inputs = view,
-                          .events = view,
-                          .timer = timer,
-                          .page = page,
-                          .run = settings,
-                          .report = report});
+        RunDriver driver({fs, withClock, view, view, timer, page, settings, report});
         return driver.CreateFiles();
     }
 
@@ -89,14 +82,7 @@ TEST_F(RunDriverTest, SuccessfulRunLeavesTheReportAndItsEffectsInOrder) {
 
 TEST_F(RunDriverTest, StartFolderWithoutFinalSlashGetsOne) {
     RecordingRunView plainView{events, dir.path().substr(0, dir.path().size() - 1)};
-    RunDriver driver({.fs = fs,
-                      .clock = clock,
-                      .inputs = plainView,
-                      .events = plainView,
-                      .timer = timer,
-                      .page = page,
-                      .run = settings,
-                      .report = report});
+    RunDriver driver({fs, clock, plainView, plainView, timer, page, settings, report});
     ASSERT_EQ(driver.CreateFiles(), RunOutcome::Done);
     EXPECT_TRUE(report.text().ends_with("\r\n\r\n" + dir.path()));
 }
@@ -310,14 +296,7 @@ TEST_F(RunDriverTest, HostileNamesOnDiskAreListedAndLinkedSafely) {
 
 TEST_F(RunDriverTest, EmptyStartFolderRefusesTheRunWithTheLocationMessage) {
     RecordingRunView noFolder{events, ""};
-    RunDriver driver({.fs = fs,
-                      .clock = clock,
-                      .inputs = noFolder,
-                      .events = noFolder,
-                      .timer = timer,
-                      .page = page,
-                      .run = settings,
-                      .report = report});
+    RunDriver driver({fs, clock, noFolder, noFolder, timer, page, settings, report});
     EXPECT_EQ(driver.CreateFiles(), RunOutcome::Refused);
     EXPECT_EQ(events.back(), "refused Please enter a file location to save new files");
     EXPECT_FALSE(std::filesystem::exists(dir / "index.html"));

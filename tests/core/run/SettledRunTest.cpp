@@ -47,14 +47,7 @@ protected:
         RecordingTimer timer(events);
         RunReport report;
         RunSettings settings;
-        RunDriver driver({.fs = files,
-                          .clock = clock,
-                          .inputs = view,
-                          .events = view,
-                          .timer = timer,
-                          .page = page,
-                          .run = settings,
-                          .report = report});
+        RunDriver driver({files, clock, view, view, timer, page, settings, report});
         driver.setOptions({.jobs = GetParam(), .publish = publish});
         return driver.CreateFiles();
     }

@@ -52,14 +52,7 @@ TEST_P(IgnoreFileFailureTest, TheRunIsRefusedNamingTheFileBeforeAnyPage) {
     RunSettings run;
     run.CodeSelect = kind;
     RunReport report;
-    RunDriver driver({.fs = fileSystem,
-                      .clock = clock,
-                      .inputs = view,
-                      .events = view,
-                      .timer = timer,
-                      .page = page,
-                      .run = run,
-                      .report = report});
+    RunDriver driver({fileSystem, clock, view, view, timer, page, run, report});
     driver.setOptions({.jobs = 3});
     EXPECT_EQ(driver.CreateFiles(), RunOutcome::Refused);
 
@@ -96,14 +89,7 @@ TEST(IgnoreFileFailure, OneInsideAnExcludedFolderIsNeverRead) {
     PageSettings page;
     RunSettings run;
     RunReport report;
-    RunDriver driver({.fs = fileSystem,
-                      .clock = clock,
-                      .inputs = view,
-                      .events = view,
-                      .timer = timer,
-                      .page = page,
-                      .run = run,
-                      .report = report});
+    RunDriver driver({fileSystem, clock, view, view, timer, page, run, report});
     EXPECT_EQ(driver.CreateFiles(), RunOutcome::Done) << ::testing::PrintToString(events);
     EXPECT_TRUE(fs::exists(site / "index.html"));
     EXPECT_FALSE(fs::exists(site / "private/index.html"));

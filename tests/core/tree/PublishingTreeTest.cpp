@@ -139,14 +139,7 @@ protected:
         RecordingTimer timer(events);
         RunReport report;
         RunSettings settings = run;
-        RunDriver driver({.fs = fileSystem,
-                          .clock = clock,
-                          .inputs = view,
-                          .events = view,
-                          .timer = timer,
-                          .page = page,
-                          .run = settings,
-                          .report = report});
+        RunDriver driver({fileSystem, clock, view, view, timer, page, settings, report});
         driver.setOptions({.jobs = 3});
         return driver.CreateFiles();
     }

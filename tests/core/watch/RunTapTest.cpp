@@ -77,14 +77,7 @@ TEST(RunTap, OnAFileSystemThatTellsOfNoOpenedFolderTheRunsReadingIsTheTree) {
         RecordingRunView runView(events, "/r/");
         RecordingTimer timer(events);
         RunReport report;
-        RunDriver driver({.fs = disk,
-                          .clock = clock,
-                          .inputs = runView,
-                          .events = runView,
-                          .timer = timer,
-                          .page = page,
-                          .run = run,
-                          .report = report});
+        RunDriver driver({disk, clock, runView, runView, timer, page, run, report});
         driver.setOptions({.observer = &session.runObserver()});
         ASSERT_EQ(driver.CreateFiles(), RunOutcome::Done) << ::testing::PrintToString(events);
     }

@@ -58,14 +58,7 @@ protected:
         RecordingTimer timer(events);
         RunReport report;
         RunSettings settings = run;
-        RunDriver driver({.fs = fileSystem,
-                          .clock = fixedClock,
-                          .inputs = runView,
-                          .events = runView,
-                          .timer = timer,
-                          .page = page,
-                          .run = settings,
-                          .report = report});
+        RunDriver driver({fileSystem, fixedClock, runView, runView, timer, page, settings, report});
         ASSERT_EQ(driver.CreateFiles(), RunOutcome::Done) << ::testing::PrintToString(events);
     }
 

@@ -81,14 +81,8 @@ protected:
         RecordingTimer timer(events);
         RunReport report;
         RunSettings settings = run;
-        RunDriver driver({.fs = fileSystem,
-                          .clock = clock,
-                          .inputs = runView,
-                          .events = runView,
-                          .timer = timer,
-                          .page = pageSettings,
-                          .run = settings,
-                          .report = report});
+        RunDriver driver(
+            {fileSystem, clock, runView, runView, timer, pageSettings, settings, report});
         driver.setOptions({.observer = observer});
         ASSERT_EQ(driver.CreateFiles(), RunOutcome::Done) << ::testing::PrintToString(events);
     }
