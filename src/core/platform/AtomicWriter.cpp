@@ -162,19 +162,27 @@ bool AtomicWriter::closeReports(dev_t device, int fd) {
 namespace {
 
 // The run file of `key`, `depth` folders above the folder open as `dirFd`, when it is there
-// and a regular file.
+// and a regular file. The depth comes from a name anyone who can write into the folder can
+// choose, so the way up ends where the file system's root is reached: a name claiming more
+// folders above than there are costs a few steps, not one per folder it claims.
 FileDescriptor runFileAbove(int dirFd, std::uint32_t depth, std::uint64_t key) {
     // Up in steps that keep each path well short of PATH_MAX.
     constexpr std::uint32_t step = 1000;
     FileDescriptor up;
     int base = dirFd;
     std::string path;
+    struct stat at {};
+    if (depth > step && ::fstat(base, &at) != 0) return {};
     while (depth > step) {
         path.clear();
         for (std::uint32_t i = 0; i < step; ++i)
             path += "../";
         up = FileDescriptor(::openat(base, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!up.valid()) return {};
+        struct stat above {};
+        if (!up.valid() || ::fstat(up.get(), &above) != 0) return {};
+        // The root is its own parent: no run file lies that far up.
+        if (above.st_dev == at.st_dev && above.st_ino == at.st_ino) return {};
+        at = above;
         base = up.get();
         depth -= step;
     }
@@ -196,7 +204,9 @@ FileDescriptor runFileAbove(int dirFd, std::uint32_t depth, std::uint64_t key) {
 void AtomicWriter::removeIfStale(int dirFd, const char* name) {
     if (const auto depth = temporaryNameDepth(name)) {
         const FileDescriptor run = runFileAbove(dirFd, *depth, *temporaryNameKey(name));
-        if (!run.valid() || ::flock(run.get(), LOCK_EX | LOCK_NB) != 0) return;
+        // A shared lock: the live run holds its file's lock exclusively, and the threads of
+        // one or more cleaners may all look at once, each removing the files it found.
+        if (!run.valid() || ::flock(run.get(), LOCK_SH | LOCK_NB) != 0) return;
         struct stat named {};
         if (::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(named.st_mode))
             ::unlinkat(dirFd, name, 0);

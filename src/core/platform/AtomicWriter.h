@@ -31,9 +31,11 @@ namespace brevlane {
 //   with O_EXCL in the tree's root when the first page is written ahead, removed when the
 //   tree is left). The page's name carries the run's key and how many folders below the root
 //   it lies, so a listing that finds it opens the run file right there ("../" that many
-//   times). Found, a regular file, and its lock free: the run is gone and the page is
-//   removed, while that lock is held, so a run starting under that key cannot have written
-//   one yet. Not found (the folder moved, or another mount namespace sees the tree from
+//   times, and no higher than the file system's root). Found, a regular file, and not locked
+//   by its run (a shared lock can be taken, so the threads of cleaners can look at once):
+//   the run is gone and the page is removed while that shared lock is held, so a run
+//   starting under that key, which waits for its exclusive lock, cannot have written one
+//   yet. Not found (the folder moved, or another mount namespace sees the tree from
 //   elsewhere): the page stays. A run file is never removed but by its own run: one left by
 //   a killed run stays, hidden from pages, so that its pages can still be told for stale.
 // Where the run file cannot be made (the root is read-only), pages written ahead are locked

@@ -3,10 +3,14 @@
 #include "core/platform/TemporaryName.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 namespace brevlane {
@@ -211,6 +215,61 @@ TEST(RunLock, ARunAfterAKilledOneRemovesItsPagesAndNoUsersFile) {
         EXPECT_FALSE(fs::exists(dir / name)) << name;
     for (const std::string& name : users)
         EXPECT_EQ(readFile(dir / name), "mine") << name;
+}
+
+// A killed run's pages are all removed when several threads list their folders at once: one
+// thread looking at the run file does not make it look alive to the others.
+TEST(RunLock, ThreadsListingAtOnceRemoveEveryPageOfAKilledRun) {
+    TempDir dir;
+    const std::uint64_t key = 0xbeefu;
+    dir.writeFile(runFileName(key), "");
+    constexpr int folders = 64;
+    constexpr int pagesEach = 40;
+    for (int f = 0; f < folders; ++f) {
+        dir.makeFolder("f" + std::to_string(f));
+        for (int p = 0; p < pagesEach; ++p)
+            dir.writeFile("f" + std::to_string(f) + "/" +
+                              runTemporaryName(key, static_cast<std::uint64_t>(p + 1), 1),
+                          "page");
+    }
+    PosixFileSystem next;
+    next.enterTree(dir.path());
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int f = t; f < folders; f += 8)
+                EXPECT_TRUE(next.readFolder(dir / ("f" + std::to_string(f) + "/")));
+        });
+    threads.clear();
+    next.leaveTree();
+    for (int f = 0; f < folders; ++f)
+        EXPECT_EQ(ownFilesIn(dir / ("f" + std::to_string(f))), std::vector<std::string>{})
+            << "f" << f;
+}
+
+// The number of folders above is part of a name anyone who can write into the folder can
+// choose: one claiming far more than there are is kept, and listing its folder climbs no
+// higher than the root (before, each folder claimed cost a lookup: over a minute for this
+// one). The wait below only keeps a regression from hanging the tests.
+TEST(RunLock, ANameClaimingMoreFoldersAboveThanThereAreIsKeptWithoutClimbingForIt) {
+    TempDir dir;
+    dir.makeFolder("a");
+    const std::string planted = "a/" + runTemporaryName(0x1u, 2, 0xffffffffu);
+    dir.writeFile(planted, "not ours to judge");
+    // Detached, so that a listing still climbing cannot hold the test program back.
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> listed = answer->get_future();
+    std::thread([answer, top = dir.path()] {
+        PosixFileSystem next;
+        next.enterTree(top);
+        const bool read = next.readFolder(top + "a/").has_value();
+        next.leaveTree();
+        answer->set_value(read);
+    }).detach();
+    ASSERT_EQ(listed.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "listing the folder climbs once for each folder the name claims";
+    EXPECT_TRUE(listed.get());
+    EXPECT_EQ(readFile(dir / planted), "not ours to judge");
 }
 
 } // namespace
