@@ -267,38 +267,52 @@ INSTANTIATE_TEST_SUITE_P(JobsAndRoom, PagesWrittenAheadTest,
 // the ones the walk reaches all come out of a soft limit of 256.
 class OpenFileLimitTest : public ::testing::TestWithParam<unsigned> {};
 
-TEST_P(OpenFileLimitTest, TwentyThousandFoldersUnderALimitOf256GetEveryPage) {
-    TempDir dir;
-    constexpr int tops = 20, below = 1000;
+// `tops` folders of `below` empty folders each.
+void makeWideTree(const TempDir& dir, int tops, int below) {
     for (int top = 0; top < tops; ++top) {
         const std::string folder = dir / std::to_string(top);
         ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
         for (int i = 0; i < below; ++i)
             ASSERT_EQ(::mkdir((folder + "/" + std::to_string(i)).c_str(), 0755), 0);
     }
+}
+
+// A whole run of the tree at `top` on `jobs` threads with a soft open-file limit of 256.
+void runUnderALimitOf256(FileSystem& files, const std::string& top, unsigned jobs) {
     struct rlimit before {};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
     struct rlimit low = before;
     low.rlim_cur = std::min<rlim_t>(before.rlim_cur, 256);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
     RunSettings settings;
-    settings.Address = dir.path();
-    PosixFileSystem files;
+    settings.Address = top;
     SystemClock clock;
-    brevlane::Run walk(files, clock, PageSettings{}, settings, GetParam());
+    brevlane::Run walk(files, clock, PageSettings{}, settings, jobs);
     Turns turns;
     const RunOutcome outcome = walk.execute(turns);
     ::setrlimit(RLIMIT_NOFILE, &before);
     EXPECT_EQ(outcome, RunOutcome::Done) << turns.stoppedAt;
     EXPECT_EQ(turns.notWritten, std::vector<std::string>{});
+}
+
+void expectEveryPageAndNoTemporary(const TempDir& dir, int tops, int below) {
     std::size_t pages = 0, temporary = 0;
     for (const auto& item : fs::recursive_directory_iterator(dir.path())) {
         const std::string name = item.path().filename().string();
         pages += name == "index.html";
         temporary += name.starts_with(".brevlane-");
     }
-    EXPECT_EQ(pages, 1u + tops + tops * below);
+    EXPECT_EQ(pages, 1u + static_cast<std::size_t>(tops) + static_cast<std::size_t>(tops * below));
     EXPECT_EQ(temporary, 0u);
+}
+
+TEST_P(OpenFileLimitTest, TwentyThousandFoldersUnderALimitOf256GetEveryPage) {
+    TempDir dir;
+    constexpr int tops = 20, below = 1000;
+    makeWideTree(dir, tops, below);
+    PosixFileSystem files;
+    runUnderALimitOf256(files, dir.path(), GetParam());
+    expectEveryPageAndNoTemporary(dir, tops, below);
 }
 
 // This machine's file system, counting the pages that wait beside their targets at once.
@@ -373,38 +387,13 @@ private:
 TEST_P(OpenFileLimitTest, MorePagesWaitThanTheOpenFileLimitAllowsDescriptors) {
     TempDir dir;
     constexpr int tops = 4, below = 250;
-    for (int top = 0; top < tops; ++top) {
-        const std::string folder = dir / std::to_string(top);
-        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-        for (int i = 0; i < below; ++i)
-            ASSERT_EQ(::mkdir((folder + "/" + std::to_string(i)).c_str(), 0755), 0);
-    }
-    struct rlimit before {};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
-    struct rlimit low = before;
-    low.rlim_cur = std::min<rlim_t>(before.rlim_cur, 256);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-    RunSettings settings;
-    settings.Address = dir.path();
+    makeWideTree(dir, tops, below);
     CountingFileSystem files;
-    SystemClock clock;
-    brevlane::Run walk(files, clock, PageSettings{}, settings, GetParam());
-    Turns turns;
-    const RunOutcome outcome = walk.execute(turns);
-    ::setrlimit(RLIMIT_NOFILE, &before);
-    EXPECT_EQ(outcome, RunOutcome::Done) << turns.stoppedAt;
-    EXPECT_EQ(turns.notWritten, std::vector<std::string>{});
+    runUnderALimitOf256(files, dir.path(), GetParam());
     // The scan builds the deepest pages first and the root's last: all of them wait for it.
     EXPECT_GT(files.mostWaiting.load(), 256u);
     EXPECT_EQ(files.waiting.load(), 0u);
-    std::size_t pages = 0, temporary = 0;
-    for (const auto& item : fs::recursive_directory_iterator(dir.path())) {
-        const std::string name = item.path().filename().string();
-        pages += name == "index.html";
-        temporary += name.starts_with(".brevlane-");
-    }
-    EXPECT_EQ(pages, 1u + tops + tops * below);
-    EXPECT_EQ(temporary, 0u);
+    expectEveryPageAndNoTemporary(dir, tops, below);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, OpenFileLimitTest, ::testing::Values(1u, 16u));
