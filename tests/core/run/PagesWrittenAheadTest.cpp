@@ -20,8 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-// This machine's file system, noting which pages were written ahead of their turn.
-class NotingFileSystem final : public FileSystem {
+// This machine's file system, every call passed on; the fakes below change one or two.
+class DiskFileSystem : public FileSystem {
 public:
     std::expected<FolderEntries, Failure> readFolder(const std::string& folder) override {
         return real.readFolder(folder);
@@ -58,12 +58,6 @@ public:
     std::expected<std::unique_ptr<PendingFile>, Failure>
     writeBeside(const std::string& folder, const std::string& leaf, std::string_view bytes,
                 std::unique_ptr<HeldFolder> held, bool listedWithout) override {
-        {
-            const std::lock_guard lock(mutex);
-            ahead.insert(folder);
-            if (ahead.size() > roomFor)
-                return std::unexpected(Failure{FailureKind::Other, folder + leaf, ENOSPC});
-        }
         return real.writeBeside(folder, leaf, bytes, std::move(held), listedWithout);
     }
     std::expected<bool, Failure> holdsExactlyIn(const HeldFolder& held, const std::string& folder,
@@ -77,6 +71,23 @@ public:
     std::size_t pendingRoom() const override { return real.pendingRoom(); }
 
     PosixFileSystem real;
+};
+
+// This machine's file system, noting which pages were written ahead of their turn.
+class NotingFileSystem final : public DiskFileSystem {
+public:
+    std::expected<std::unique_ptr<PendingFile>, Failure>
+    writeBeside(const std::string& folder, const std::string& leaf, std::string_view bytes,
+                std::unique_ptr<HeldFolder> held, bool listedWithout) override {
+        {
+            const std::lock_guard lock(mutex);
+            ahead.insert(folder);
+            if (ahead.size() > roomFor)
+                return std::unexpected(Failure{FailureKind::Other, folder + leaf, ENOSPC});
+        }
+        return real.writeBeside(folder, leaf, bytes, std::move(held), listedWithout);
+    }
+
     std::mutex mutex;
     std::set<std::string> ahead;    // folders whose page was written beside it before its turn
     std::size_t roomFor = SIZE_MAX; // pages written ahead before the disk is full
@@ -316,41 +327,8 @@ TEST_P(OpenFileLimitTest, TwentyThousandFoldersUnderALimitOf256GetEveryPage) {
 }
 
 // This machine's file system, counting the pages that wait beside their targets at once.
-class CountingFileSystem final : public FileSystem {
+class CountingFileSystem final : public DiskFileSystem {
 public:
-    std::expected<FolderEntries, Failure> readFolder(const std::string& folder) override {
-        return real.readFolder(folder);
-    }
-    std::expected<HeldListing, Failure> readAndHold(const std::string& folder,
-                                                    const HeldFolder* parent) override {
-        return real.readAndHold(folder, parent);
-    }
-    std::expected<std::vector<ListedName>, Failure> listNames(const std::string& folder) override {
-        return real.listNames(folder);
-    }
-    std::expected<std::vector<std::string>, Failure>
-    listSubfolders(const std::string& folder) override {
-        return real.listSubfolders(folder);
-    }
-    bool fileExists(const std::string& path) override { return real.fileExists(path); }
-    std::expected<std::string, Failure> readFile(const std::string& path) override {
-        return real.readFile(path);
-    }
-    void enterTree(const std::string& root) override { real.enterTree(root); }
-    void leaveTree() override { real.leaveTree(); }
-    std::expected<void, Failure> replaceFiles(const std::vector<FileWrite>& files,
-                                              ReplaceMode mode) override {
-        return real.replaceFiles(files, mode);
-    }
-    std::expected<bool, Failure> holdsExactly(const std::string& folder, const std::string& leaf,
-                                              std::string_view bytes) override {
-        return real.holdsExactly(folder, leaf, bytes);
-    }
-    std::expected<bool, Failure> holdsExactlyIn(const HeldFolder& held, const std::string& folder,
-                                                const std::string& leaf,
-                                                std::string_view bytes) override {
-        return real.holdsExactlyIn(held, folder, leaf, bytes);
-    }
     std::expected<std::unique_ptr<PendingFile>, Failure>
     writeBeside(const std::string& folder, const std::string& leaf, std::string_view bytes,
                 std::unique_ptr<HeldFolder> held, bool listedWithout) override {
@@ -363,9 +341,6 @@ public:
         if (counted == nullptr) return std::unexpected(foreignPendingFile());
         return real.putInPlace(*counted->file);
     }
-    std::size_t pendingRoom() const override { return real.pendingRoom(); }
-
-    PosixFileSystem real;
     std::atomic<std::size_t> waiting = 0;
     std::atomic<std::size_t> mostWaiting = 0;
 
