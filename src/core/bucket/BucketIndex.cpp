@@ -18,17 +18,28 @@ bool unlinkableKey(const std::string& relativeKey) {
     return false;
 }
 
+namespace {
+
+// The folder above a folder's path ("docs/api/" -> "docs/"), "" above a top-level one.
+std::string parentOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/', path.size() - 2);
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+} // namespace
+
 BucketIndex::BucketIndex(std::string prefix, std::set<std::string> ownLeaves)
     : prefix_(std::move(prefix)), ownLeaves_(std::move(ownLeaves)) {
     folders_[""];
+    for (const std::string& leaf : ownLeaves_)
+        longestOwnLeaf_ = std::max(longestOwnLeaf_, leaf.size());
 }
 
 IndexedFolder& BucketIndex::folderFor(const std::string& path) {
     auto found = folders_.find(path);
     if (found != folders_.end()) return found->second;
     // Its parent first, so that every folder is a subfolder of the one above.
-    const std::size_t slash = path.rfind('/', path.size() - 2);
-    const std::string parent = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string parent = parentOf(path);
     const std::string leaf = path.substr(parent.size(), path.size() - parent.size() - 1);
     folderFor(parent).subfolders.insert(leaf);
     return folders_[path];
@@ -40,8 +51,7 @@ void BucketIndex::dated(const std::string& folderPath, std::int64_t date, bool o
         std::int64_t& newest = own ? folder.newestOwn : folder.newest;
         newest = std::max(newest, date);
         if (path.empty()) return;
-        const std::size_t slash = path.rfind('/', path.size() - 2);
-        path = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+        path = parentOf(path);
     }
 }
 
@@ -51,10 +61,7 @@ void BucketIndex::add(const ListedObject& object) {
     if (key.empty()) return; // the top's own folder marker
     const std::size_t slash = key.rfind('/');
     const std::string folderPath = slash == std::string::npos ? "" : key.substr(0, slash + 1);
-    std::size_t longestOwnLeaf = 0;
-    for (const std::string& leaf : ownLeaves_)
-        longestOwnLeaf = std::max(longestOwnLeaf, leaf.size());
-    if (unlinkableKey(key) || prefix_.size() + folderPath.size() + longestOwnLeaf > maxKeyBytes) {
+    if (unlinkableKey(key) || prefix_.size() + folderPath.size() + longestOwnLeaf_ > maxKeyBytes) {
         leftOut_.push_back(object.key);
         return;
     }

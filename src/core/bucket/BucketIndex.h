@@ -66,6 +66,7 @@ private:
 
     std::string prefix_;
     std::set<std::string> ownLeaves_;
+    std::size_t longestOwnLeaf_ = 0; // a folder's path must leave room for its page's key
     std::map<std::string, IndexedFolder> folders_;
     std::vector<std::string> leftOut_;
 };

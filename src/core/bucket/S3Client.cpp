@@ -48,8 +48,10 @@ std::expected<HttpAnswer, Failure> S3Client::send(const Call& call) {
     std::minstd_rand jitter(std::random_device{}());
     auto wait = options_.firstBackoff;
     const auto stopped = [this] { return options_.stop != nullptr && options_.stop->load(); };
+    // The body is the same on every try; only the signature is not.
+    const std::string payloadSha256 = sha256Hex(call.body);
     for (int tried = 1;; ++tried) {
-        auto answer = sendOnce(call);
+        auto answer = sendOnce(call, payloadSha256);
         const bool again = !answer || worthTryingAgain(answer->status);
         if (!again || tried >= options_.tries || stopped()) return answer;
         const auto half = wait.count() / 2;
@@ -60,12 +62,13 @@ std::expected<HttpAnswer, Failure> S3Client::send(const Call& call) {
     }
 }
 
-std::expected<HttpAnswer, Failure> S3Client::sendOnce(const Call& call) {
+std::expected<HttpAnswer, Failure> S3Client::sendOnce(const Call& call,
+                                                      const std::string& payloadSha256) {
     S3Request request;
     request.method = call.method;
     request.query = call.query;
     request.headers = call.headers;
-    request.payloadSha256 = sha256Hex(call.body);
+    request.payloadSha256 = payloadSha256;
     if (access_.addressing == Addressing::Virtual) {
         request.host = access_.bucket + "." + access_.host;
         request.path = access_.basePath + "/" + call.key;

@@ -99,7 +99,8 @@ private:
     };
     // The signed request sent; an answer of any status, or the transport's failure.
     std::expected<HttpAnswer, Failure> send(const Call& call);
-    std::expected<HttpAnswer, Failure> sendOnce(const Call& call);
+    // One try, its body's SHA-256 (lower-case hex) given.
+    std::expected<HttpAnswer, Failure> sendOnce(const Call& call, const std::string& payloadSha256);
     std::string resource(const std::string& key) const;
 
     BucketAccess access_;

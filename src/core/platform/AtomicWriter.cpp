@@ -501,12 +501,13 @@ std::expected<FileDescriptor, Failure> AtomicWriter::makeTemporary(StagedFile& o
     return std::unexpected(failureFromErrno(EEXIST, out.target));
 }
 
+std::uint64_t AtomicWriter::nextRandom() {
+    const std::lock_guard lock(mutex_);
+    return random_();
+}
+
 std::expected<FileDescriptor, Failure> AtomicWriter::tryRunTemporary(StagedFile& out) {
-    std::uint64_t random = 0;
-    {
-        const std::lock_guard lock(mutex_);
-        random = random_();
-    }
+    const std::uint64_t random = nextRandom();
     out.temporary = runTemporaryName(temporaryKey_, random, *out.runDepth);
     FileDescriptor made(::openat(out.dir.get(), out.temporary.c_str(),
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
@@ -520,11 +521,7 @@ std::expected<FileDescriptor, Failure> AtomicWriter::tryRunTemporary(StagedFile&
 std::expected<FileDescriptor, Failure> AtomicWriter::tryTemporary(StagedFile& out) {
     if (out.runDepth) return tryRunTemporary(out);
     const int dir = out.dir.get();
-    std::uint64_t random = 0;
-    {
-        const std::lock_guard lock(mutex_);
-        random = random_();
-    }
+    const std::uint64_t random = nextRandom();
     out.temporary = temporaryName(temporaryKey_, random);
     FileDescriptor made(::openat(dir, out.temporary.c_str(),
                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
@@ -652,11 +649,7 @@ std::expected<bool, Failure> AtomicWriter::removeOwnFile(const std::string& fold
     if (!checked) return false;
     // The name may be given to another file between the check and the removal: it is moved
     // aside first, and what was moved is removed only when it is the file checked.
-    std::uint64_t random = 0;
-    {
-        const std::lock_guard lock(mutex_);
-        random = random_();
-    }
+    const std::uint64_t random = nextRandom();
     // Not a temporary file's name: were the file moved back refused, a later run's cleaning
     // of stale temporary files must not take it.
     char hex[17];

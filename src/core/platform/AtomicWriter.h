@@ -123,6 +123,8 @@ private:
     std::expected<FileDescriptor, Failure> tryTemporary(StagedFile& out);
     // The same for a page of the run's tree, under the run's lock: made, not locked.
     std::expected<FileDescriptor, Failure> tryRunTemporary(StagedFile& out);
+    // The next random part of a name; any thread may ask.
+    std::uint64_t nextRandom();
 
     // Whether closing a file written on device `device` (open as `fd`) can report a failed
     // write, as it can on network file systems; asked of the system once per device.

@@ -18,13 +18,6 @@ void markOwn(int fd) {
     (void)::fsetxattr(fd, markName, markValue, sizeof markValue - 1, 0);
 }
 
-bool hasOwnMark(int fd) {
-    char value[sizeof markValue] = {};
-    const ssize_t got = ::fgetxattr(fd, markName, value, sizeof value);
-    return got == static_cast<ssize_t>(sizeof markValue - 1) &&
-           std::memcmp(value, markValue, sizeof markValue - 1) == 0;
-}
-
 MarkState markStateOf(int fd) {
     char value[sizeof markValue] = {};
     const ssize_t got = ::fgetxattr(fd, markName, value, sizeof value);
@@ -35,10 +28,8 @@ MarkState markStateOf(int fd) {
                                                                 : MarkState::Unmarked;
 }
 
-bool keepsMarks(int fd) {
-    char value[sizeof markValue] = {};
-    if (::fgetxattr(fd, markName, value, sizeof value) >= 0) return true;
-    return errno != ENOTSUP && errno != EOPNOTSUPP;
+bool hasOwnMark(int fd) {
+    return markStateOf(fd) == MarkState::Own;
 }
 
 } // namespace brevlane

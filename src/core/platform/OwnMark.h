@@ -9,15 +9,13 @@ namespace brevlane {
 void markOwn(int fd);
 // Whether the file open at `fd` carries the mark.
 bool hasOwnMark(int fd);
-// Whether the file system of the file open at `fd` keeps marks at all.
-bool keepsMarks(int fd);
 
 enum class MarkState {
     Own,      // the file carries the mark
     Unmarked, // its file system keeps marks, and it has none
     NotKept,  // its file system keeps no marks
 };
-// Both questions above in one look at the file.
+// Whether the file carries the mark, and whether its file system keeps marks at all.
 MarkState markStateOf(int fd);
 
 } // namespace brevlane

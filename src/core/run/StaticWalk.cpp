@@ -205,10 +205,10 @@ std::optional<std::string> StaticWalk::listingAfterPage(const std::string& path,
 // case: on a file system that folds case, "Index.html" is the page. A page the rules leave out
 // is not in the listing whether it is on disk or not.
 bool StaticWalk::pageAbsent(const std::string& folder, const FolderEntries& entries) const {
-    const std::string pageName = upperAscii(plan_.leaf);
+    const auto sameInAnyCase = [](char a, char b) { return upperAscii(a) == upperAscii(b); };
     return !rules_.rulesFor(folder).excluded(plan_.leaf, false) &&
            std::ranges::none_of(entries, [&](const Entry& e) {
-               return e.name.size() == pageName.size() && upperAscii(e.name) == pageName;
+               return std::ranges::equal(e.name, plan_.leaf, sameInAnyCase);
            });
 }
 

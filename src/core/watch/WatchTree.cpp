@@ -1,7 +1,7 @@
 #include "core/watch/WatchTree.h"
 
-#include "core/platform/PathFromNames.h"
 #include "core/platform/Entry.h"
+#include "core/platform/PathFromNames.h"
 
 #include <algorithm>
 #include <utility>
@@ -113,10 +113,15 @@ void WatchTree::setOwn(WatchedFolder& folder, std::uint64_t ownBytes, std::int64
     renewNewest(folder, changed);
 }
 
-void WatchTree::renewNewest(WatchedFolder& folder, const TotalChanged& changed) {
+std::int64_t WatchTree::newestOf(const WatchedFolder& folder) {
     std::int64_t newest = folder.ownNewest;
     for (const auto& [name, child] : folder.children)
         newest = std::max(newest, child->subtreeNewest);
+    return newest;
+}
+
+void WatchTree::renewNewest(WatchedFolder& folder, const TotalChanged& changed) {
+    const std::int64_t newest = newestOf(folder);
     const std::int64_t was = std::exchange(folder.subtreeNewest, newest);
     if (was == newest) return;
     changed(folder);
@@ -133,9 +138,7 @@ void WatchTree::carryNewest(WatchedFolder* up, std::int64_t was, std::int64_t no
         if (now >= upWas) {
             upNow = now;
         } else if (was >= upWas) {
-            upNow = up->ownNewest;
-            for (const auto& [name, child] : up->children)
-                upNow = std::max(upNow, child->subtreeNewest);
+            upNow = newestOf(*up);
         }
         if (upNow == upWas) return;
         up->subtreeNewest = upNow;
@@ -195,8 +198,7 @@ std::optional<Failure> WatchTree::firstProblem(const WatchedFolder& folder) cons
     return std::nullopt;
 }
 
-void WatchTree::forEachBelow(WatchedFolder& top,
-                             const std::function<void(WatchedFolder&)>& visit) {
+void WatchTree::forEachBelow(WatchedFolder& top, const std::function<void(WatchedFolder&)>& visit) {
     std::vector<WatchedFolder*> pending{&top};
     while (!pending.empty()) {
         WatchedFolder* folder = pending.back();

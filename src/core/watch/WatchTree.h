@@ -57,9 +57,6 @@ public:
                 std::optional<Failure> problem, const TotalChanged& changed);
 
     // The first problem met when adding up the folder's size, in the order a run adds it up.
-    // The folder's newest time anew from its own and its subfolders', and then up the tree.
-    static void renewNewest(WatchedFolder& folder, const TotalChanged& changed);
-
     std::optional<Failure> firstProblem(const WatchedFolder& folder) const;
 
     // Every folder, parents before their subfolders.
@@ -69,6 +66,10 @@ public:
     static void forEachBelow(WatchedFolder& top, const std::function<void(WatchedFolder&)>& visit);
 
 private:
+    // The newest of the folder's own time and its subfolders' subtree times.
+    static std::int64_t newestOf(const WatchedFolder& folder);
+    // The folder's newest time anew from its own and its subfolders', and then up the tree.
+    static void renewNewest(WatchedFolder& folder, const TotalChanged& changed);
     // A subfolder of `up` went from newest time `was` to `now`; the folders above follow.
     static void carryNewest(WatchedFolder* up, std::int64_t was, std::int64_t now,
                             const TotalChanged& changed);
