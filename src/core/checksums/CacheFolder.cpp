@@ -1,5 +1,7 @@
 #include "core/checksums/CacheFolder.h"
 
+#include "core/platform/PathFromNames.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,23 +16,12 @@ Failure refused(FailureKind kind, const std::string& path, std::string why) {
     return Failure{kind, path, 0, std::move(why)};
 }
 
-std::vector<std::string> componentsOf(const std::string& path) {
-    std::vector<std::string> parts;
-    std::size_t at = 0;
-    while (at < path.size()) {
-        const std::size_t end = std::min(path.find('/', at), path.size());
-        if (end > at) parts.push_back(path.substr(at, end - at));
-        at = end + 1;
-    }
-    return parts;
-}
-
 // Opens `path` component by component, making what is missing (0700). Links are followed
 // on the way (a home folder may well lie behind one), but not at the last component.
 std::expected<FileDescriptor, Failure> makeFolders(const std::string& path) {
     FileDescriptor current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!current.valid()) return std::unexpected(failureFromErrno(errno, "/"));
-    const std::vector<std::string> parts = componentsOf(path);
+    const std::vector<std::string> parts = namesInPath(path);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const char* name = parts[i].c_str();
         const int flags =

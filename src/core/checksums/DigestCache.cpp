@@ -13,10 +13,6 @@ bool isNewer(const CacheEntry& a, const CacheEntry& b) {
            std::tie(b.stamp.changedSeconds, b.stamp.changedNanoseconds, b.lastSeen);
 }
 
-} // namespace
-
-namespace {
-
 std::int64_t secondsOf(std::chrono::system_clock::time_point time) {
     return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
 }

@@ -5,6 +5,7 @@
 #include "core/pages/ReadmePlace.h"
 #include "core/pages/ScriptPage.h"
 #include "core/pages/WaysUp.h"
+#include "core/platform/PathFromNames.h"
 #include "core/settings/FileTypeList.h"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ private:
         const auto bytes = folder_.reads->readFile(readme->name, plan_.readme.sizeLimit);
         // Listed but not readable now (gone, replaced by a link): a link is all it gets.
         if (!bytes) return readmeLinkHtml(readme->name);
-        const std::vector<std::string> place = segmentsBelow(plan_.below(folder_.path));
+        const std::vector<std::string> place = namesInPath(plan_.below(folder_.path));
         return readmeHtml(*readme, *bytes, place, plan_.readme);
     }
 
@@ -231,17 +232,6 @@ std::vector<FileToSum> checksummedFiles(const PagePlan& plan, const FolderEntrie
         files.push_back(FileToSum{entry.name, listedStamp(entry)});
     }
     return files;
-}
-
-std::vector<std::string> segmentsBelow(const std::string& below) {
-    std::vector<std::string> segments;
-    std::size_t start = 0;
-    while (start < below.size()) {
-        const std::size_t slash = std::min(below.find('/', start), below.size());
-        if (slash > start) segments.push_back(below.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return segments;
 }
 
 std::string PagePlan::below(const std::string& folder) const {

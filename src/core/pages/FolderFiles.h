@@ -99,9 +99,6 @@ struct FolderFiles {
 // read), but not the run's own files (page, listing, SHA256SUMS).
 std::vector<FileToSum> checksummedFiles(const PagePlan& plan, const FolderEntries& entries);
 
-// The segments of a folder's path below the top ("docs/a/" gives "docs", "a").
-std::vector<std::string> segmentsBelow(const std::string& below);
-
 // Builds a folder's page (and listing, and SHA256SUMS). SHA256SUMS comes first: it lists none
 // of the others, so its size is known before the page and listing list it. The README (when
 // shown) stands where `placeReadme` puts it. The page lists itself and the listing, and the listing

@@ -15,6 +15,13 @@ namespace brevlane {
 // The SHA-256 digests of a folder's files, each as 64 lower-case hex digits, by name.
 using FileDigests = std::unordered_map<std::string, std::string>;
 
+// The digest of the file `name`: none without digests, or for a file that has none.
+inline const std::string* digestOf(const FileDigests* digests, const std::string& name) {
+    if (digests == nullptr) return nullptr;
+    const auto found = digests->find(name);
+    return found == digests->end() ? nullptr : &found->second;
+}
+
 // What hashing one folder's files gave.
 struct FolderSums {
     FileDigests digests; // the files that could be hashed; a file that could not has none

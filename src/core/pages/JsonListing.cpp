@@ -93,10 +93,7 @@ jsonListingText(const PageSettings& page, const FolderEntries& entries, const st
         if (entry.isDescribed()) size = entry.size;
         std::string href;
         appendPercentEncoded(href, entry.name);
-        const std::string* digest = nullptr;
-        if (digests != nullptr)
-            if (const auto found = digests->find(entry.name); found != digests->end())
-                digest = &found->second;
+        const std::string* digest = digestOf(digests, entry.name);
         appendEntry(text, entry, size, href, first, digest);
         first = false;
     }

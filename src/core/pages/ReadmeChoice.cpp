@@ -1,5 +1,7 @@
 #include "core/pages/ReadmeChoice.h"
 
+#include "core/platform/AsciiText.h"
+
 #include <array>
 #include <string_view>
 
@@ -20,15 +22,11 @@ constexpr std::array readmeNames = {
     ReadmeName{"readme", ReadmeFormat::PlainText},
 };
 
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Only ASCII letters fold: a name with other bytes never equals one of the README names.
 bool equalsIgnoringAsciiCase(std::string_view name, std::string_view lower) {
     if (name.size() != lower.size()) return false;
     for (std::size_t i = 0; i < name.size(); ++i)
-        if (asciiLower(name[i]) != lower[i]) return false;
+        if (lowerAscii(name[i]) != lower[i]) return false;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "core/pages/ReadmeTarget.h"
 
 #include "core/pages/PageEscape.h"
+#include "core/platform/AsciiText.h"
 
 #include <vector>
 
@@ -21,10 +22,6 @@ bool isSchemeByte(char c) {
     return isAsciiAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // The lower-cased scheme of `url` read with every space and control byte removed (more than
 // browsers remove, so no trick of spacing hides one); empty when it has none.
 std::string schemeOf(std::string_view url) {
@@ -33,7 +30,7 @@ std::string schemeOf(std::string_view url) {
         if (isSpaceOrControl(c)) continue;
         if (c == ':') return scheme;
         if (scheme.empty() ? !isAsciiAlpha(c) : !isSchemeByte(c)) return {};
-        scheme += asciiLower(c);
+        scheme += lowerAscii(c);
     }
     return {};
 }
@@ -53,7 +50,7 @@ std::string browserCleaned(std::string_view url) {
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
-    const char lower = asciiLower(c);
+    const char lower = lowerAscii(c);
     if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
     return -1;
 }
@@ -131,7 +128,7 @@ bool isSlash(char c) {
 bool startsWithScheme(std::string_view url, std::string_view scheme) {
     if (url.size() <= scheme.size() || url[scheme.size()] != ':') return false;
     for (std::size_t i = 0; i < scheme.size(); ++i)
-        if (asciiLower(url[i]) != scheme[i]) return false;
+        if (lowerAscii(url[i]) != scheme[i]) return false;
     return true;
 }
 

@@ -154,10 +154,7 @@ staticPageText(const PageSettings& page, const FolderEntries& entries, const std
         text += "<TR "sv;
         text += page.FileRow;
         text += " >"sv;
-        const std::string* digest = nullptr;
-        if (digests != nullptr)
-            if (const auto found = digests->find(entry.name); found != digests->end())
-                digest = &found->second;
+        const std::string* digest = digestOf(digests, entry.name);
         appendLinkCell(
             text, page.td4, entry.name, [&] { appendPercentEncoded(text, entry.name); }, digest);
         appendSizeAndDate(text, columns, page.td5, page.td6, entry,

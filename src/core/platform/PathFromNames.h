@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,19 @@ inline std::string pathFromNames(const std::string& top,
         path += '/';
     }
     return path;
+}
+
+// The other way: the names in a path split at "/", empty ones left out ("docs/a/" and
+// "/docs/a" both give "docs", "a").
+inline std::vector<std::string> namesInPath(const std::string& path) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        if (slash > start) names.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return names;
 }
 
 } // namespace brevlane
