@@ -1,12 +1,12 @@
 #include "cli/BucketCommand.h"
 
 #include "cli/CliRunView.h"
-#include "cli/OneRun.h"
 #include "cli/OutputStatus.h"
+#include "cli/RunCommands.h"
 #include "core/bucket/BucketFileSystem.h"
 #include "core/bucket/BucketListing.h"
 #include "core/repeat/Timer.h"
-#include "core/run/RunDriver.h"
+#include "core/run/Run.h"
 #include "core/tree/FolderRules.h"
 
 #include <atomic>

@@ -4,23 +4,21 @@
 #include "cli/CliPrompter.h"
 #include "cli/CommandContext.h"
 #include "cli/ExitCode.h"
-#include "cli/OneRun.h"
 #include "cli/OutputStatus.h"
 #include "cli/OutputStream.h"
 #include "cli/ProjectLoad.h"
+#include "cli/RunCommands.h"
 #include "cli/StopSignals.h"
 #include "cli/UsageError.h"
-#include "cli/WatchCommand.h"
 #include "core/platform/OpenFileLimit.h"
 #include "core/platform/PosixFileSystem.h"
 #include "core/project/ProjectSet.h"
-
-#include "core/run/RunDriver.h"
+#include "core/run/Run.h"
 
 #include <chrono>
 #include <clocale>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/pages/SettledPage.h"
+#include "core/pages/FolderFiles.h"
 #include "core/platform/Failure.h"
 #include "core/platform/FileSystem.h"
 #include "core/run/CompactListing.h"

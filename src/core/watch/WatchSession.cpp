@@ -1,7 +1,6 @@
 #include "core/watch/WatchSession.h"
 
 #include "core/platform/FreeMemory.h"
-#include "core/platform/TreeScope.h"
 
 #include <sys/stat.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/run/RunDriver.h"
+#include "core/platform/Clock.h"
+#include "core/run/Run.h"
 #include "core/run/RunEvents.h"
 #include "core/run/RunInputs.h"
-#include "core/platform/Clock.h"
 #include "gui/runs/RunInputGuard.h"
 
 #include <QObject>

@@ -6,7 +6,6 @@
 #include "TempDir.h"
 #include "core/platform/PosixFileSystem.h"
 #include "core/run/Run.h"
-#include "core/run/RunDriver.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -5,7 +5,7 @@
 #include "RecordingRunView.h"
 #include "TempDir.h"
 #include "core/platform/PosixFileSystem.h"
-#include "core/run/RunDriver.h"
+#include "core/run/Run.h"
 #include "core/tree/TreeRules.h"
 
 #include <filesystem>

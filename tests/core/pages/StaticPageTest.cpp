@@ -4,7 +4,6 @@
 #include "FixedClock.h"
 #include "RecordingRunView.h"
 #include "core/run/Run.h"
-#include "core/run/RunDriver.h"
 
 #include <gtest/gtest.h>
 

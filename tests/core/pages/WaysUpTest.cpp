@@ -5,7 +5,6 @@
 #include "RecordingRunView.h"
 #include "core/pages/ScriptPage.h"
 #include "core/run/Run.h"
-#include "core/run/RunDriver.h"
 
 #include <gtest/gtest.h>
 #include <regex>

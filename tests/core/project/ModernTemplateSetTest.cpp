@@ -12,7 +12,6 @@
 #include "core/platform/PosixFileSystem.h"
 #include "core/project/ProjectSet.h"
 #include "core/run/Run.h"
-#include "core/run/RunDriver.h"
 
 #include <gtest/gtest.h>
 #include <regex>

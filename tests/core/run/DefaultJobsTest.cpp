@@ -1,5 +1,5 @@
 #include "core/platform/AllowedCpus.h"
-#include "core/run/RunDriver.h"
+#include "core/run/Run.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

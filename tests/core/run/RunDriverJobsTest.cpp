@@ -3,7 +3,7 @@
 #include "RecordingRunView.h"
 #include "TempDir.h"
 #include "core/platform/PosixFileSystem.h"
-#include "core/run/RunDriver.h"
+#include "core/run/Run.h"
 
 #include <fcntl.h>
 #include <filesystem>

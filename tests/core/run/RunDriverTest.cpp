@@ -1,9 +1,8 @@
-#include "core/run/RunDriver.h"
-
 #include "FixedClock.h"
 #include "RecordingRunView.h"
 #include "TempDir.h"
 #include "core/platform/PosixFileSystem.h"
+#include "core/run/Run.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

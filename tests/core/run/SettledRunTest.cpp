@@ -2,7 +2,6 @@
 #include "TempDir.h"
 #include "core/platform/PosixFileSystem.h"
 #include "core/run/Run.h"
-#include "core/run/RunDriver.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

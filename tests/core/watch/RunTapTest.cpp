@@ -2,7 +2,7 @@
 #include "FakeFileSystem.h"
 #include "FixedClock.h"
 #include "RecordingRunView.h"
-#include "core/run/RunDriver.h"
+#include "core/run/Run.h"
 #include "core/watch/WatchSession.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "RecordingRunView.h"
 #include "TempDir.h"
 #include "core/platform/PosixFileSystem.h"
-#include "core/run/RunDriver.h"
+#include "core/run/Run.h"
 #include "core/watch/Inotify.h"
 #include "core/watch/WatchSession.h"
 

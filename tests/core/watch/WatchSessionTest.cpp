@@ -7,7 +7,7 @@
 #include "TempDir.h"
 #include "core/platform/Clock.h"
 #include "core/platform/PosixFileSystem.h"
-#include "core/run/RunDriver.h"
+#include "core/run/Run.h"
 #include "core/watch/Inotify.h"
 
 #include <algorithm>
