@@ -7,7 +7,7 @@
 #include "core/bucket/BucketListing.h"
 #include "core/repeat/Timer.h"
 #include "core/run/Run.h"
-#include "core/tree/FolderRules.h"
+#include "core/tree/TreeRules.h"
 
 #include <atomic>
 #include <set>

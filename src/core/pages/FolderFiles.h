@@ -8,7 +8,7 @@
 #include "core/settings/PageSettings.h"
 #include "core/settings/PublishOptions.h"
 #include "core/settings/RunSettings.h"
-#include "core/tree/FolderRules.h"
+#include "core/tree/TreeRules.h"
 
 #include <cstdint>
 #include <expected>

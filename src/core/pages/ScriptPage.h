@@ -2,7 +2,7 @@
 
 #include "core/settings/PageSettings.h"
 #include "core/settings/PublishOptions.h"
-#include "core/tree/FolderRules.h"
+#include "core/tree/TreeRules.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/tree/FolderRules.h"
+#include "core/tree/TreeRules.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "core/watch/RunTap.h"
 
-#include "core/tree/FolderRules.h"
+#include "core/tree/TreeRules.h"
 #include "core/watch/FolderOwn.h"
 
 #include <algorithm>

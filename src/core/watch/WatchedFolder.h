@@ -3,7 +3,7 @@
 #include "core/platform/Entry.h"
 #include "core/platform/Failure.h"
 #include "core/platform/SeldomValue.h"
-#include "core/tree/FolderRules.h"
+#include "core/tree/TreeRules.h"
 #include "core/tree/TreeScan.h"
 
 #include <cstddef>

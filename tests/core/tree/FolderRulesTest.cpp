@@ -1,4 +1,4 @@
-#include "core/tree/FolderRules.h"
+#include "core/tree/TreeRules.h"
 
 #include <gtest/gtest.h>
 
