@@ -1,10 +1,9 @@
 #include "core/watch/PageRefresh.h"
 
-#include "core/tree/FolderTimes.h"
-
 #include "core/pages/ShownTime.h"
 #include "core/pages/WaysUp.h"
 #include "core/run/FolderReading.h"
+#include "core/tree/FolderTimes.h"
 
 #include <algorithm>
 #include <utility>
@@ -142,11 +141,11 @@ void PageRefresh::writeFolder(WatchedFolder& folder) {
                 entry.modified = shownFolderTime(entry, child->second->subtreeNewest);
     const FolderRules rules = reader_.rulesOf(folder);
     const FolderReads reads = localFolderReads(fs_, hashing_, path, nullptr);
-    FolderFiles files = buildFolderFiles(folder.listed ? plan_ : unlisted,
-                                         {path, entries, subfolderSize(folder, path), rules,
-                                          nowSeconds() + fileClockOffset_,
-                                          folder.listed ? &reads : nullptr},
-                                         holds);
+    FolderFiles files =
+        buildFolderFiles(folder.listed ? plan_ : unlisted,
+                         {path, entries, subfolderSize(folder, path), rules,
+                          nowSeconds() + fileClockOffset_, folder.listed ? &reads : nullptr},
+                         holds);
     if (!files.page.text) {
         folder.pageHash.reset();
         view_.pageFailed(path + plan_.leaf, files.page.text.error());
@@ -181,9 +180,9 @@ void PageRefresh::writeFolder(WatchedFolder& folder) {
     }
 }
 
-bool PageRefresh::writeFile(WatchedFolder& folder, const std::string& path,
-                            const std::string& leaf, const std::string& text, ReplaceMode mode) {
-    if (auto replaced = fs_.replaceFile(path, leaf, text, mode); !replaced) {
+bool PageRefresh::writeFile(WatchedFolder& folder, const std::string& path, const std::string& leaf,
+                            const std::string& text, ReplaceMode mode) {
+    if (auto replaced = fs_.replaceFiles({FileWrite{path, leaf, text}}, mode); !replaced) {
         if (leaf == plan_.leaf) folder.pageHash.reset();
         view_.pageFailed(path + leaf, replaced.error());
         return false;
