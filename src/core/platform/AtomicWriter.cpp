@@ -345,12 +345,27 @@ std::expected<bool, Failure> AtomicWriter::holdsExactlyIn(int dir, const std::st
                                                           const std::string& leaf,
                                                           std::string_view bytes) {
     if (hasBadLeafCharacters(leaf) || leaf.size() > NAME_MAX) return false;
-    const std::optional<struct stat> old = statNoFollow(dir, leaf);
+    // Opened before it is looked at: the open file's status costs no second lookup of its name.
+    FileDescriptor file(
+        ::openat(dir, leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    std::optional<struct stat> old;
+    if (file.valid()) {
+        struct stat info {};
+        if (::fstat(file.get(), &info) == 0) old = info;
+    } else if (errno == EACCES) {
+        old = statNoFollow(dir, leaf); // a page we may not read may still be one we may not write
+    }
     if (!old || !S_ISREG(old->st_mode)) return false;
     // Refused as replacing it would be, so a protected page stops a run whether it changed or not.
     if (auto writable = checkWritable(dir, leaf, old, folder + leaf); !writable)
         return std::unexpected(writable.error());
-    return static_cast<std::uint64_t>(old->st_size) == bytes.size() && fileHolds(dir, leaf, bytes);
+    if (!file.valid() || static_cast<std::uint64_t>(old->st_size) != bytes.size() ||
+        !readsAs(file, bytes))
+        return false;
+    // A page found as this program writes it is its own, though written before pages were
+    // marked.
+    if (!hasOwnMark(file.get())) markOwn(file.get());
+    return true;
 }
 
 std::expected<OwnFileState, Failure> AtomicWriter::compareOwnFileIn(int dir,
