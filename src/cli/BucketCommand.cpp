@@ -23,9 +23,9 @@ namespace {
 // Far more connections than CPUs: a PUT waits on the network, not on a core.
 constexpr unsigned defaultBucketJobs = 16;
 
-// About 5 MB of keys: a bucket of that many is indexed whole, and a larger one costs a request
-// for each folder past them, not memory.
-constexpr std::size_t defaultKeysHeld = 25'000;
+// Some 20 MB of keys: a bucket of that many is held whole, and a larger one costs a request for
+// each folder past them rather than memory.
+constexpr std::size_t defaultKeysHeld = 250'000;
 
 // A page lists itself with the run's time, and a listing its page's; the store dates what it
 // is given itself. The walk builds a listing again once its page's PUT is answered; passes over

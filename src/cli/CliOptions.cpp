@@ -123,7 +123,7 @@ prefix of an S3 bucket and every "folder" (key prefix up to a "/") below it.
       --cache-control VALUE
                         with s3://: the Cache-Control header of the pages written
       --keys-held N     with s3://: hold at most N keys of the listing in memory (default
-                        25000); a folder whose keys did not fit is listed again when its
+                        250000); a folder whose keys did not fit is listed again when its
                         page is built, one request per folder
   -q, --quiet           print nothing on success
   -h, --help            show this help

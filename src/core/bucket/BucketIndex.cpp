@@ -71,8 +71,19 @@ void BucketIndex::add(const ListedObject& object) {
         return;
     }
     const std::string leaf = key.substr(folderPath.size());
+    passed(folderPath);
     hold(folders_.at(folderPath), leaf, {object.size, object.lastModified, object.etag});
     dated(folderPath, object.lastModified, ownLeaves_.contains(leaf));
+}
+
+// Keys come in byte order: a folder that is neither this key's nor above it gets no more.
+void BucketIndex::passed(const std::string& folderPath) {
+    while (!open_.empty() && !folderPath.starts_with(open_.back())) {
+        if (const auto found = folders_.find(open_.back()); found != folders_.end())
+            found->second.files.shrink();
+        open_.pop_back();
+    }
+    if (open_.empty() || open_.back() != folderPath) open_.push_back(folderPath);
 }
 
 bool BucketIndex::keeps(const std::string& leaf) const {
@@ -82,7 +93,7 @@ bool BucketIndex::keeps(const std::string& leaf) const {
 void BucketIndex::hold(IndexedFolder& folder, const std::string& leaf,
                        const IndexedObject& object) {
     if (keeps(leaf)) {
-        folder.files[leaf] = object;
+        folder.files.put(leaf, object);
         return;
     }
     if (folder.keysDropped) return;
@@ -91,15 +102,11 @@ void BucketIndex::hold(IndexedFolder& folder, const std::string& leaf,
         drop(folder);
         return;
     }
-    if (folder.files.insert_or_assign(leaf, object).second) ++held_;
+    if (folder.files.put(leaf, object)) ++held_;
 }
 
 void BucketIndex::drop(IndexedFolder& folder) {
-    std::erase_if(folder.files, [&](const auto& file) {
-        if (keeps(file.first)) return false;
-        --held_;
-        return true;
-    });
+    held_ -= folder.files.dropIf([&](const std::string& leaf) { return !keeps(leaf); });
     folder.keysDropped = true;
     bounded_ = true;
 }
@@ -114,8 +121,8 @@ std::optional<FolderKeys> BucketIndex::read(const std::string& path) {
     for (const std::string& name : folder.subfolders)
         keys.subfolders.emplace_back(name, dateOf(path + name + "/"));
     keys.files.reserve(folder.files.size());
-    for (const auto& [name, object] : folder.files)
-        keys.files.emplace_back(name, object);
+    for (const auto& [name, held] : folder.files)
+        keys.files.emplace_back(name, folder.files.object(held));
     // Read again, the folder is listed from the store: the scan holds what it read.
     if (bounded_) drop(folder);
     return keys;
@@ -130,9 +137,9 @@ std::optional<IndexedObject> BucketIndex::file(const std::string& folderPath,
                                                const std::string& leaf) const {
     const IndexedFolder* folder = this->folder(folderPath);
     if (folder == nullptr) return std::nullopt;
-    const auto found = folder->files.find(leaf);
-    if (found == folder->files.end()) return std::nullopt;
-    return found->second;
+    const HeldObject* found = folder->files.find(leaf);
+    if (found == nullptr) return std::nullopt;
+    return folder->files.object(*found);
 }
 
 std::int64_t BucketIndex::dateOf(const std::string& folderPath) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/bucket/BucketObjects.h"
+#include "core/bucket/HeldFiles.h"
 
 #include <cstdint>
 #include <limits>
@@ -12,16 +13,9 @@
 
 namespace brevlane {
 
-// What the index keeps of one object.
-struct IndexedObject {
-    std::uint64_t size = 0;
-    std::int64_t lastModified = 0; // seconds since the epoch
-    std::string etag;              // without quotes
-};
-
 // One "folder" of a bucket: a key prefix ending with "/".
 struct IndexedFolder {
-    std::map<std::string, IndexedObject> files; // by leaf name
+    HeldFiles files;
     std::set<std::string> subfolders;           // leaf names
     // The newest LastModified below it, at any depth, the run's own files left out; 0 when
     // nothing else lies below it.
@@ -98,6 +92,7 @@ private:
     void dated(const std::string& folderPath, std::int64_t date, bool own);
     void hold(IndexedFolder& folder, const std::string& leaf, const IndexedObject& object);
     void drop(IndexedFolder& folder);
+    void passed(const std::string& folderPath);
 
     std::string prefix_;
     std::set<std::string> ownLeaves_;
@@ -106,6 +101,8 @@ private:
     std::map<std::string, IndexedFolder> folders_;
     std::vector<std::string> leftOut_;
     std::size_t held_ = 0; // keys held, the kept leaves not counted
+    // The folders of the last key and those above it that got keys: any other has them all.
+    std::vector<std::string> open_;
     bool bounded_ = false; // some keys were let go
 };
 
