@@ -36,6 +36,8 @@ bool HeldFiles::put(const std::string& leaf, const IndexedObject& object) {
         held.otherEtag = static_cast<std::uint32_t>(otherEtags_.size());
         otherEtags_.push_back(object.etag);
     }
+    // A folder all listed gets a page or two more, not twice its room.
+    if (listed_ && files_.size() == files_.capacity()) files_.reserve(files_.size() + 1);
     if (files_.empty() || files_.back().first < leaf) {
         files_.emplace_back(leaf, held);
         return true;
@@ -65,6 +67,7 @@ IndexedObject HeldFiles::object(const HeldObject& held) const {
 }
 
 void HeldFiles::shrink() {
+    listed_ = true;
     files_.shrink_to_fit();
     otherEtags_.shrink_to_fit();
 }

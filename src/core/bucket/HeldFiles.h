@@ -49,6 +49,7 @@ public:
 private:
     std::vector<File> files_;
     std::vector<std::string> otherEtags_; // few: multipart uploads, encrypted objects
+    bool listed_ = false;                 // shrunk: every key of the listing is in
 };
 
 template <typename Drop> std::size_t HeldFiles::dropIf(Drop drop) {
