@@ -384,8 +384,8 @@ Taken OptionParser::takeKeysHeld(const GivenOption& option) {
     if (!text) return std::unexpected(text.error());
     const auto keys = wholeNumber<std::size_t>(*text);
     if (!keys || *keys < 1)
-        return usageError("--keys-held takes a whole number from 1 on, not '" +
-                          std::string(*text) + "'");
+        return usageError("--keys-held takes a whole number from 1 on, not '" + std::string(*text) +
+                          "'");
     options_.keysHeld = *keys;
     bucketOptionGiven_ = true;
     return {};

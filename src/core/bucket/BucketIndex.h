@@ -16,7 +16,7 @@ namespace brevlane {
 // One "folder" of a bucket: a key prefix ending with "/".
 struct IndexedFolder {
     HeldFiles files;
-    std::set<std::string> subfolders;           // leaf names
+    std::set<std::string> subfolders; // leaf names
     // The newest LastModified below it, at any depth, the run's own files left out; 0 when
     // nothing else lies below it.
     std::int64_t newest = 0;

@@ -207,8 +207,7 @@ std::vector<std::string> putKeys(const ObjectStore& store, const std::string& bu
     return keys;
 }
 
-std::size_t listRequests(const ObjectStore& store, const std::string& bucket,
-                         std::size_t from) {
+std::size_t listRequests(const ObjectStore& store, const std::string& bucket, std::size_t from) {
     // "... GET /bucket%3Flist-type%3D2... HTTP/1.0 200 ...": the query is encoded too.
     std::ifstream log(store.proxyLog());
     const std::string marker = " GET /" + bucket + "%3F";

@@ -76,8 +76,7 @@ std::vector<std::string> putKeys(const ObjectStore& store, const std::string& bu
                                  std::size_t from = 0);
 std::size_t logLines(const ObjectStore& store);
 // The listings (GET requests of `bucket` itself) in the proxy's log, from line `from` on.
-std::size_t listRequests(const ObjectStore& store, const std::string& bucket,
-                         std::size_t from = 0);
+std::size_t listRequests(const ObjectStore& store, const std::string& bucket, std::size_t from = 0);
 // The most PUT requests into `bucket` that the proxy was serving at one time, by the start
 // and end times of its log lines from line `from` on.
 std::size_t mostPutsAtOnce(const ObjectStore& store, const std::string& bucket,

@@ -98,8 +98,8 @@ std::vector<ListedObject> foldersOfKeys(int folders, int files) {
     std::vector<ListedObject> keys;
     for (int f = 0; f < folders; ++f)
         for (int k = 0; k < files; ++k)
-            keys.push_back(object("t/s" + std::to_string(f) + "/f" + std::to_string(k),
-                                  100 * f + k));
+            keys.push_back(
+                object("t/s" + std::to_string(f) + "/f" + std::to_string(k), 100 * f + k));
     return keys;
 }
 
@@ -116,8 +116,8 @@ TEST(BucketIndex, pastItsBoundAFolderIsHeldWholeOrNotAtAllAndKeepsItsDates) {
         std::vector<bool> held; // for each of the four folders of three keys
     };
     const Case cases[] = {
-        {12, {true, true, true, true}}, {11, {true, true, true, false}},
-        {6, {true, true, false, false}}, {4, {true, false, false, false}},
+        {12, {true, true, true, true}},    {11, {true, true, true, false}},
+        {6, {true, true, false, false}},   {4, {true, false, false, false}},
         {1, {false, false, false, false}},
     };
     for (const Case& c : cases) {

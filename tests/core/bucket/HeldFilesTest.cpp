@@ -14,12 +14,10 @@ std::vector<std::string> names(const HeldFiles& files) {
 
 TEST(HeldFiles, everyEtagComesBackAsItWentWhateverItsForm) {
     const std::string etags[] = {
-        "0123456789abcdef0123456789abcdef", // an MD5, held in its 16 bytes
+        "0123456789abcdef0123456789abcdef",   // an MD5, held in its 16 bytes
         "d41d8cd98f00b204e9800998ecf8427e-2", // multipart
-        "0123456789ABCDEF0123456789ABCDEF", // not as S3 writes an MD5: kept as text
-        "0123456789abcdef0123456789abcdeg",
-        "",
-        "short",
+        "0123456789ABCDEF0123456789ABCDEF",   // not as S3 writes an MD5: kept as text
+        "0123456789abcdef0123456789abcdeg",   "", "short",
     };
     HeldFiles files;
     std::uint64_t size = 1;
@@ -57,8 +55,7 @@ TEST(HeldFiles, filesDroppedTakeNothingOfTheOthersWithThem) {
     files.put("b", {2, 2, "two-2"});
     files.put("c", {3, 3, "0123456789abcdef0123456789abcdef"});
     files.put("d", {4, 4, "four-4"});
-    EXPECT_EQ(files.dropIf([](const std::string& leaf) { return leaf == "a" || leaf == "c"; }),
-              2u);
+    EXPECT_EQ(files.dropIf([](const std::string& leaf) { return leaf == "a" || leaf == "c"; }), 2u);
     files.shrink();
     EXPECT_EQ(names(files), (std::vector<std::string>{"b", "d"}));
     EXPECT_EQ(files.object(*files.find("b")).etag, "two-2");
