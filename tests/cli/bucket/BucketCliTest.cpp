@@ -351,6 +351,10 @@ TEST(BucketCliOptions, whatABucketCannotTakeIsRefusedWithASentence) {
         {{"--endpoint-url", "http://127.0.0.1:1", "/tmp"}, "go with an s3:// target"},
         {{"--endpoint-url", "ftp://127.0.0.1", "s3://b"}, "ftp://127.0.0.1"},
         {{"s3://"}, "no bucket"},
+        {{"--keys-held", "0", "s3://b"}, "--keys-held takes a whole number from 1 on, not '0'"},
+        {{"--keys-held", "many", "s3://b"}, "not 'many'"},
+        {{"--keys-held", "-5", "s3://b"}, "not '-5'"},
+        {{"--keys-held", "100", "/tmp"}, "go with an s3:// target"},
     };
     for (const Case& c : cases) {
         const CliOutcome outcome =
