@@ -23,6 +23,10 @@ namespace {
 // Far more connections than CPUs: a PUT waits on the network, not on a core.
 constexpr unsigned defaultBucketJobs = 16;
 
+// Some 20 MB of keys: a bucket of that many is held whole, and a larger one costs a request for
+// each folder past them rather than memory.
+constexpr std::size_t defaultKeysHeld = 250'000;
+
 // A page lists itself with the run's time, and a listing its page's; the store dates what it
 // is given itself. The walk builds a listing again once its page's PUT is answered; passes over
 // the index, which holds what the store answered, settle whatever that left.
@@ -117,7 +121,9 @@ ExitCode runOnBucket(CommandContext& command, StopSignals& stopSignals) {
     ClientPool clients(*access, utcClock, S3ClientOptions{.stop = stopSignals.stopAsked()});
     std::set<std::string> ownLeaves{options.run.FileName + "." + options.run.CodeSelect.text()};
     if (options.publish.json) ownLeaves.insert(options.run.FileName + ".json");
-    BucketIndex index(target.prefix, ownLeaves);
+    BucketIndex index(target.prefix, ownLeaves,
+                      {.keysHeld = options.keysHeld.value_or(defaultKeysHeld),
+                       .kept = {std::string(ignoreFileName)}});
     const auto listed =
         listBucket(clients, target.prefix, jobs, [&](std::vector<ListedObject>& objects) {
             for (const ListedObject& object : objects)

@@ -122,6 +122,9 @@ prefix of an S3 bucket and every "folder" (key prefix up to a "/") below it.
                         for a custom endpoint, virtual-hosted for AWS)
       --cache-control VALUE
                         with s3://: the Cache-Control header of the pages written
+      --keys-held N     with s3://: hold at most N keys of the listing in memory (default
+                        250000); a folder whose keys did not fit is listed again when its
+                        page is built, one request per folder
   -q, --quiet           print nothing on success
   -h, --help            show this help
       --version         show the program's version
@@ -202,6 +205,7 @@ private:
                    const char* emptyMessage);
     Taken takeSettle(const GivenOption& option);
     Taken takeJobs(const GivenOption& option);
+    Taken takeKeysHeld(const GivenOption& option);
     Taken takeFailFast(const GivenOption& option);
     Taken takeDate(const GivenOption& option);
     Taken takeChecksums(const GivenOption& option);
@@ -271,6 +275,7 @@ Taken OptionParser::take(const GivenOption& option) {
     if (is("", "--profile")) return takeText(option, options_.bucketAccess.profile);
     if (is("", "--addressing")) return takeAddressing(option);
     if (is("", "--cache-control")) return takeText(option, options_.cacheControl);
+    if (is("", "--keys-held")) return takeKeysHeld(option);
     if (is("-q", "--quiet")) return flag(option, options_.quiet);
     if (is("-h", "--help")) return flag(option, options_.help);
     if (is("", "--version")) return flag(option, options_.version);
@@ -374,6 +379,18 @@ Taken OptionParser::takeJobs(const GivenOption& option) {
     return {};
 }
 
+Taken OptionParser::takeKeysHeld(const GivenOption& option) {
+    auto text = value(option);
+    if (!text) return std::unexpected(text.error());
+    const auto keys = wholeNumber<std::size_t>(*text);
+    if (!keys || *keys < 1)
+        return usageError("--keys-held takes a whole number from 1 on, not '" + std::string(*text) +
+                          "'");
+    options_.keysHeld = *keys;
+    bucketOptionGiven_ = true;
+    return {};
+}
+
 Taken OptionParser::takeFailFast(const GivenOption& option) {
     bool failFast = false;
     if (auto taken = flag(option, failFast); !taken) return taken;
@@ -429,8 +446,8 @@ Taken OptionParser::takeText(const GivenOption& option, std::string& target) {
 std::expected<void, UsageError> OptionParser::checkBucket() const {
     if (!isBucketTarget(*folder_)) {
         if (bucketOptionGiven_)
-            return usageError("--endpoint-url, --profile, --addressing and --cache-control go "
-                              "with an s3:// target");
+            return usageError("--endpoint-url, --profile, --addressing, --cache-control and "
+                              "--keys-held go with an s3:// target");
         return {};
     }
     if (!options_.run.CodeSelect.isStatic())

@@ -47,6 +47,9 @@ struct CliOptions {
     AccessOverrides bucketAccess;
     // --cache-control: the Cache-Control of pages written into a bucket. Default: empty (none)
     std::string cacheControl;
+    // --keys-held: the most keys of a bucket's listing held at once. Default: none given (the
+    // bucket command's own).
+    std::optional<std::size_t> keysHeld;
     bool quiet = false; // --quiet. Default: off
     bool watch = false; // --watch: keep the pages current after the run. Default: off
     // --settle: the quiet time that ends a burst of changes. Default: 200 ms.

@@ -3,6 +3,7 @@
 #include "core/bucket/Digest.h"
 #include "core/platform/AsciiText.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace brevlane {
@@ -20,6 +21,14 @@ struct PutResult final : PendingFile {
     explicit PutResult(std::expected<void, Failure> r) : result(std::move(r)) {}
     std::expected<void, Failure> result;
 };
+
+Entry fileEntry(std::string name, const IndexedObject& object) {
+    Entry entry;
+    entry.name = std::move(name);
+    entry.size = object.size;
+    entry.created = entry.modified = object.lastModified;
+    return entry;
+}
 
 Failure badName(const std::string& path) {
     return Failure{FailureKind::BadFileName, path};
@@ -63,25 +72,48 @@ std::expected<void, Failure> BucketFileSystem::readAhead(const std::string& leaf
 
 std::expected<FolderEntries, Failure> BucketFileSystem::readFolder(const std::string& folder) {
     const auto path = below(folder);
-    const std::shared_lock lock(mutex_);
-    const IndexedFolder* listed = path ? index_.folder(*path) : nullptr;
-    if (listed == nullptr) return std::unexpected(Failure{FailureKind::PathNotFound, folder});
+    std::optional<FolderKeys> keys;
+    if (path) {
+        // A read may let the folder's keys go.
+        const std::unique_lock lock(mutex_);
+        keys = index_.read(*path);
+    }
+    if (!keys) return std::unexpected(Failure{FailureKind::PathNotFound, folder});
     FolderEntries entries;
-    entries.reserve(listed->subfolders.size() + listed->files.size());
-    for (const std::string& name : listed->subfolders) {
+    entries.reserve(keys->subfolders.size() + keys->files.size());
+    for (auto& [name, date] : keys->subfolders) {
         Entry& entry = entries.emplace_back();
-        entry.name = name;
+        entry.name = std::move(name);
         entry.kind = EntryKind::Folder;
-        entry.created = entry.modified = index_.dateOf(*path + name + "/");
+        entry.created = entry.modified = date;
     }
-    for (const auto& [name, object] : listed->files) {
-        Entry& entry = entries.emplace_back();
-        entry.name = name;
-        entry.size = object.size;
-        entry.created = entry.modified = object.lastModified;
-    }
+    for (auto& [name, object] : keys->files)
+        entries.push_back(fileEntry(std::move(name), object));
+    if (keys->listAgain)
+        if (auto listed = listAgain(*path, entries); !listed)
+            return std::unexpected(listed.error());
     sortForListing(entries);
     return entries;
+}
+
+// The files of a folder whose keys the index let go, from the store, but the leaves it keeps:
+// its own copy of those holds what the run wrote, which a listing may not show yet.
+std::expected<void, Failure> BucketFileSystem::listAgain(const std::string& path,
+                                                         FolderEntries& entries) {
+    auto client = clients_.lease();
+    if (!client) return std::unexpected(client.error());
+    const std::string prefix = index_.prefix() + path;
+    const ListOptions own{.prefix = prefix, .delimiter = std::string(1, '/'), .maxKeys = 0};
+    return (**client).list(own, [&](ListedPage&& page) {
+        for (ListedObject& object : page.objects) {
+            if (!object.key.starts_with(prefix)) continue;
+            std::string leaf = object.key.substr(prefix.size());
+            // The folder's marker, and the names the index left out when it was filled.
+            if (leaf.empty() || leaf == "." || leaf == ".." || index_.keeps(leaf)) continue;
+            entries.push_back(
+                fileEntry(std::move(leaf), {object.size, object.lastModified, object.etag}));
+        }
+    });
 }
 
 std::expected<std::vector<ListedName>, Failure>
@@ -108,8 +140,17 @@ BucketFileSystem::listSubfolders(const std::string& folder) {
 bool BucketFileSystem::fileExists(const std::string& path) {
     const SplitPath split = splitPath(path);
     const auto folder = below(split.folder);
-    const std::shared_lock lock(mutex_);
-    return folder && index_.file(*folder, split.leaf).has_value();
+    if (!folder) return false;
+    {
+        const std::shared_lock lock(mutex_);
+        const IndexedFolder* listed = index_.folder(*folder);
+        if (listed == nullptr) return false;
+        if (!listed->keysDropped || index_.keeps(split.leaf))
+            return listed->files.contains(split.leaf);
+    }
+    FolderEntries entries;
+    return listAgain(*folder, entries) &&
+           std::ranges::any_of(entries, [&](const Entry& e) { return e.name == split.leaf; });
 }
 
 std::expected<std::string, Failure> BucketFileSystem::readFile(const std::string& path) {

@@ -19,7 +19,8 @@ struct BucketWriteOptions {
 
 // A bucket as the page engine's file system: folders and entries come from an index of the
 // listing made before the run (sizes, and both dates the LastModified; a folder's date the
-// newest below it), a file holds a text when its listed ETag is the text's MD5 (single-part
+// newest below it), or, for a folder whose keys the index let go, from a listing of that
+// folder alone; a file holds a text when its listed ETag is the text's MD5 (single-part
 // uploads without KMS), and a page is written with one PUT, which S3 makes whole or not at
 // all. A page written goes into the index with the ETag, size and LastModified the store gives
 // it (from the PUT answer, else a HEAD), so that a second pass finds it as the next run will.
@@ -62,6 +63,7 @@ public:
 private:
     // The folder's path below the root ("" for the top), when `path` is below the root.
     std::optional<std::string> below(const std::string& path) const;
+    std::expected<void, Failure> listAgain(const std::string& path, FolderEntries& entries);
     std::expected<void, Failure> put(const std::string& folder, const std::string& leaf,
                                      std::string_view bytes);
 

@@ -28,8 +28,8 @@ std::string parentOf(const std::string& path) {
 
 } // namespace
 
-BucketIndex::BucketIndex(std::string prefix, std::set<std::string> ownLeaves)
-    : prefix_(std::move(prefix)), ownLeaves_(std::move(ownLeaves)) {
+BucketIndex::BucketIndex(std::string prefix, std::set<std::string> ownLeaves, IndexBounds bounds)
+    : prefix_(std::move(prefix)), ownLeaves_(std::move(ownLeaves)), bounds_(std::move(bounds)) {
     folders_[""];
     for (const std::string& leaf : ownLeaves_)
         longestOwnLeaf_ = std::max(longestOwnLeaf_, leaf.size());
@@ -71,8 +71,61 @@ void BucketIndex::add(const ListedObject& object) {
         return;
     }
     const std::string leaf = key.substr(folderPath.size());
-    folders_.at(folderPath).files[leaf] = {object.size, object.lastModified, object.etag};
+    passed(folderPath);
+    hold(folders_.at(folderPath), leaf, {object.size, object.lastModified, object.etag});
     dated(folderPath, object.lastModified, ownLeaves_.contains(leaf));
+}
+
+// Keys come in byte order: a folder that is neither this key's nor above it gets no more.
+void BucketIndex::passed(const std::string& folderPath) {
+    while (!open_.empty() && !folderPath.starts_with(open_.back())) {
+        if (const auto found = folders_.find(open_.back()); found != folders_.end())
+            found->second.files.shrink();
+        open_.pop_back();
+    }
+    if (open_.empty() || open_.back() != folderPath) open_.push_back(folderPath);
+}
+
+bool BucketIndex::keeps(const std::string& leaf) const {
+    return ownLeaves_.contains(leaf) || bounds_.kept.contains(leaf);
+}
+
+void BucketIndex::hold(IndexedFolder& folder, const std::string& leaf,
+                       const IndexedObject& object) {
+    if (keeps(leaf)) {
+        folder.files.put(leaf, object);
+        return;
+    }
+    if (folder.keysDropped) return;
+    if (held_ >= bounds_.keysHeld) {
+        // Part of a folder is no use to its page: all of it is listed again.
+        drop(folder);
+        return;
+    }
+    if (folder.files.put(leaf, object)) ++held_;
+}
+
+void BucketIndex::drop(IndexedFolder& folder) {
+    held_ -= folder.files.dropIf([&](const std::string& leaf) { return !keeps(leaf); });
+    folder.keysDropped = true;
+    bounded_ = true;
+}
+
+std::optional<FolderKeys> BucketIndex::read(const std::string& path) {
+    const auto found = folders_.find(path);
+    if (found == folders_.end()) return std::nullopt;
+    IndexedFolder& folder = found->second;
+    FolderKeys keys;
+    keys.listAgain = folder.keysDropped;
+    keys.subfolders.reserve(folder.subfolders.size());
+    for (const std::string& name : folder.subfolders)
+        keys.subfolders.emplace_back(name, dateOf(path + name + "/"));
+    keys.files.reserve(folder.files.size());
+    for (const auto& [name, held] : folder.files)
+        keys.files.emplace_back(name, folder.files.object(held));
+    // Read again, the folder is listed from the store: the scan holds what it read.
+    if (bounded_) drop(folder);
+    return keys;
 }
 
 const IndexedFolder* BucketIndex::folder(const std::string& path) const {
@@ -84,9 +137,9 @@ std::optional<IndexedObject> BucketIndex::file(const std::string& folderPath,
                                                const std::string& leaf) const {
     const IndexedFolder* folder = this->folder(folderPath);
     if (folder == nullptr) return std::nullopt;
-    const auto found = folder->files.find(leaf);
-    if (found == folder->files.end()) return std::nullopt;
-    return found->second;
+    const HeldObject* found = folder->files.find(leaf);
+    if (found == nullptr) return std::nullopt;
+    return folder->files.object(*found);
 }
 
 std::int64_t BucketIndex::dateOf(const std::string& folderPath) const {
@@ -97,8 +150,9 @@ std::int64_t BucketIndex::dateOf(const std::string& folderPath) const {
 
 void BucketIndex::wrote(const std::string& folderPath, const std::string& leaf,
                         const IndexedObject& object) {
-    if (!folders_.contains(folderPath)) return;
-    folders_.at(folderPath).files[leaf] = object;
+    const auto found = folders_.find(folderPath);
+    if (found == folders_.end()) return;
+    hold(found->second, leaf, object);
     dated(folderPath, object.lastModified, ownLeaves_.contains(leaf));
 }
 

@@ -90,6 +90,60 @@ TEST_F(BucketCliTest, pagesAreTheTextsOfALocalRunOfTheSameTreeAndOneRunSettles) 
     }
 }
 
+TEST_F(BucketCliTest, aBucketPastTheKeysHeldGetsTheSamePagesByListingFoldersAgainAndSettles) {
+    TempDir dir;
+    makeSite(dir);
+    const std::string local = dir / "site/";
+    const std::map<std::string, std::string> objects = testing::filesBelow(local);
+    ASSERT_EQ(runCli({"--no-date", local}, {}).exitCode, 0);
+    const auto pages = pagesOf(testing::filesBelow(local));
+    ASSERT_GT(objects.size(), 1000u);
+
+    // Every key held; none but the pages' and the ignore file's; a part of the bucket.
+    struct Case {
+        std::string bucket;
+        std::string keysHeld;
+    };
+    const Case cases[] = {{"held-all", "1000000"}, {"held-none", "1"}, {"held-part", "500"}};
+    std::map<std::string, std::size_t> firstLists;
+    for (const Case& c : cases) {
+        S3Client bucket = filledBucket(c.bucket, objects);
+        ASSERT_FALSE(HasFailure());
+        const std::vector<std::string> args{"-q", "--no-date", "--keys-held", c.keysHeld,
+                                            "s3://" + c.bucket};
+        std::size_t before = testing::logLines(*store_);
+        const CliOutcome first = run(args);
+        ASSERT_EQ(first.exitCode, 0) << c.keysHeld << ": " << first.err;
+        firstLists[c.bucket] = testing::listRequests(*store_, c.bucket, before);
+        for (const auto& [path, bytes] : pages)
+            EXPECT_EQ(get(bucket, path), bytes) << c.keysHeld << " " << path;
+        EXPECT_EQ(testing::keysOf(bucket).count(".git/index.html"), 0u);
+
+        before = testing::logLines(*store_);
+        ASSERT_EQ(run(args).exitCode, 0);
+        EXPECT_EQ(testing::putKeys(*store_, c.bucket, before), std::vector<std::string>{})
+            << c.keysHeld;
+
+        // A listing read again after its page is written, and the passes that settle it,
+        // find the page as the store answered it.
+        std::vector<std::string> json = args;
+        json.insert(json.begin() + 1, "--json");
+        ASSERT_EQ(run(json).exitCode, 0) << c.keysHeld;
+        before = testing::logLines(*store_);
+        ASSERT_EQ(run(json).exitCode, 0);
+        EXPECT_EQ(testing::putKeys(*store_, c.bucket, before), std::vector<std::string>{})
+            << c.keysHeld << " --json";
+        EXPECT_NE(get(bucket, "many/f7/index.json").find("\"name\": \"k9.txt\""),
+                  std::string::npos);
+    }
+    // Held whole, the bucket is listed in a few requests; past the keys held, a folder is
+    // listed again when it is read.
+    EXPECT_LT(firstLists["held-all"], 20u);
+    EXPECT_GE(firstLists["held-none"], firstLists["held-all"] + pages.size());
+    EXPECT_GT(firstLists["held-part"], firstLists["held-all"] + 50);
+    EXPECT_LT(firstLists["held-part"], firstLists["held-none"]);
+}
+
 TEST_F(BucketCliTest, listingsSettleInOneRunAndAChangeWritesItsPathOnly) {
     std::map<std::string, std::string> objects{{"top.txt", "top"}};
     for (int f = 0; f < 30; ++f)
@@ -297,6 +351,10 @@ TEST(BucketCliOptions, whatABucketCannotTakeIsRefusedWithASentence) {
         {{"--endpoint-url", "http://127.0.0.1:1", "/tmp"}, "go with an s3:// target"},
         {{"--endpoint-url", "ftp://127.0.0.1", "s3://b"}, "ftp://127.0.0.1"},
         {{"s3://"}, "no bucket"},
+        {{"--keys-held", "0", "s3://b"}, "--keys-held takes a whole number from 1 on, not '0'"},
+        {{"--keys-held", "many", "s3://b"}, "not 'many'"},
+        {{"--keys-held", "-5", "s3://b"}, "not '-5'"},
+        {{"--keys-held", "100", "/tmp"}, "go with an s3:// target"},
     };
     for (const Case& c : cases) {
         const CliOutcome outcome =

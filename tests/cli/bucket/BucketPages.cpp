@@ -207,6 +207,16 @@ std::vector<std::string> putKeys(const ObjectStore& store, const std::string& bu
     return keys;
 }
 
+std::size_t listRequests(const ObjectStore& store, const std::string& bucket, std::size_t from) {
+    // "... GET /bucket%3Flist-type%3D2... HTTP/1.0 200 ...": the query is encoded too.
+    std::ifstream log(store.proxyLog());
+    const std::string marker = " GET /" + bucket + "%3F";
+    std::size_t number = 0, lists = 0;
+    for (std::string line; std::getline(log, line); ++number)
+        if (number >= from && line.find(marker) != std::string::npos) ++lists;
+    return lists;
+}
+
 std::vector<FrontRequest> frontLog(const std::string& file, const std::string& bucket) {
     std::ifstream log(file);
     std::vector<FrontRequest> requests;

@@ -75,6 +75,8 @@ std::set<std::string> keysOf(S3Client& client);
 std::vector<std::string> putKeys(const ObjectStore& store, const std::string& bucket,
                                  std::size_t from = 0);
 std::size_t logLines(const ObjectStore& store);
+// The listings (GET requests of `bucket` itself) in the proxy's log, from line `from` on.
+std::size_t listRequests(const ObjectStore& store, const std::string& bucket, std::size_t from = 0);
 // The most PUT requests into `bucket` that the proxy was serving at one time, by the start
 // and end times of its log lines from line `from` on.
 std::size_t mostPutsAtOnce(const ObjectStore& store, const std::string& bucket,

@@ -92,5 +92,102 @@ TEST(BucketIndex, aKeyWhoseFolderCannotHoldItsPageKeyIsLeftOut) {
     }
 }
 
+// Keys "t/s0/f0" ... as a listing gives them: `folders` folders of `files` keys each, in
+// byte order, dated by their place.
+std::vector<ListedObject> foldersOfKeys(int folders, int files) {
+    std::vector<ListedObject> keys;
+    for (int f = 0; f < folders; ++f)
+        for (int k = 0; k < files; ++k)
+            keys.push_back(
+                object("t/s" + std::to_string(f) + "/f" + std::to_string(k), 100 * f + k));
+    return keys;
+}
+
+std::vector<std::string> fileNames(const FolderKeys& keys) {
+    std::vector<std::string> names;
+    for (const auto& [name, object] : keys.files)
+        names.push_back(name);
+    return names;
+}
+
+TEST(BucketIndex, pastItsBoundAFolderIsHeldWholeOrNotAtAllAndKeepsItsDates) {
+    struct Case {
+        std::size_t bound;
+        std::vector<bool> held; // for each of the four folders of three keys
+    };
+    const Case cases[] = {
+        {12, {true, true, true, true}},    {11, {true, true, true, false}},
+        {6, {true, true, false, false}},   {4, {true, false, false, false}},
+        {1, {false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        BucketIndex index("", {"index.html"}, {.keysHeld = c.bound, .kept = {".brevlaneignore"}});
+        for (const ListedObject& listed : foldersOfKeys(4, 3))
+            index.add(listed);
+        index.add(object("t/s3/index.html", 900));
+        index.add(object("t/s3/.brevlaneignore", 50));
+        EXPECT_LE(index.keysHeld(), c.bound);
+        EXPECT_EQ(index.bounded(), c.bound < 12) << c.bound;
+        for (int f = 0; f < 4; ++f) {
+            const std::string path = "t/s" + std::to_string(f) + "/";
+            const IndexedFolder* folder = index.folder(path);
+            ASSERT_NE(folder, nullptr);
+            EXPECT_EQ(!folder->keysDropped, c.held[f]) << c.bound << " " << path;
+            EXPECT_EQ(index.dateOf(path), 100 * f + 2) << "let go or not, a folder's date stays";
+            const std::size_t kept = f == 3 ? 2 : 0; // its page and ignore file, whatever the bound
+            EXPECT_EQ(folder->files.size(), c.held[f] ? 3 + kept : kept) << c.bound << " " << path;
+        }
+        EXPECT_EQ(index.folder("t/")->subfolders.size(), 4u);
+        EXPECT_EQ(index.filesNamed(".brevlaneignore"),
+                  std::vector<std::string>{"t/s3/.brevlaneignore"});
+        EXPECT_TRUE(index.file("t/s3/", "index.html"));
+    }
+}
+
+TEST(BucketIndex, oncePastItsBoundAFoldersKeysGoWhenItIsReadAndTheNextReadListsThemAgain) {
+    BucketIndex index("", {"index.html"}, {.keysHeld = 7, .kept = {}});
+    for (const ListedObject& listed : foldersOfKeys(3, 3))
+        index.add(listed);
+    index.add(object("t/s0/index.html", 900));
+    ASSERT_TRUE(index.bounded());
+    ASSERT_EQ(index.keysHeld(), 6u);
+
+    const auto first = index.read("t/s0/");
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->listAgain);
+    EXPECT_EQ(fileNames(*first), (std::vector<std::string>{"f0", "f1", "f2", "index.html"}));
+    EXPECT_EQ(index.keysHeld(), 3u) << "the keys of a folder read are kept no longer";
+    EXPECT_EQ(index.folder("t/s0/")->files.size(), 1u) << "but its page's";
+
+    const auto again = index.read("t/s0/");
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->listAgain);
+    EXPECT_EQ(fileNames(*again), std::vector<std::string>{"index.html"});
+    const auto dropped = index.read("t/s2/");
+    ASSERT_TRUE(dropped);
+    EXPECT_TRUE(dropped->listAgain) << "a folder past the bound is listed when read";
+    EXPECT_TRUE(dropped->files.empty());
+
+    const auto top = index.read("t/");
+    ASSERT_TRUE(top);
+    ASSERT_EQ(top->subfolders.size(), 3u);
+    EXPECT_EQ(top->subfolders[2], (std::pair<std::string, std::int64_t>{"s2", 202}));
+    EXPECT_FALSE(index.read("nowhere/"));
+}
+
+TEST(BucketIndex, aBucketThatFitsIsHeldWholeAfterItsFoldersAreRead) {
+    BucketIndex index("", {"index.html"}, {.keysHeld = 9, .kept = {}});
+    for (const ListedObject& listed : foldersOfKeys(3, 3))
+        index.add(listed);
+    ASSERT_FALSE(index.bounded());
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto read = index.read("t/s1/");
+        ASSERT_TRUE(read);
+        EXPECT_FALSE(read->listAgain) << "read again by a pass that settles the run";
+        EXPECT_EQ(read->files.size(), 3u);
+    }
+    EXPECT_EQ(index.keysHeld(), 9u);
+}
+
 } // namespace
 } // namespace brevlane
