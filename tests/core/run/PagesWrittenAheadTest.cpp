@@ -389,6 +389,27 @@ TEST_P(PagesWrittenAheadTest,
     }
 }
 
+TEST_P(PagesWrittenAheadTest, PagesPutInPlaceOnTheHelpersAreTheOnesOneThreadWritesInTurn) {
+    Turns turns;
+    ASSERT_EQ(run(turns), RunOutcome::Done);
+    std::map<std::string, std::string> pages;
+    for (const std::string& folder : withPage())
+        pages[folder] = testing::readFile(dir / (folder + "index.html"));
+    ASSERT_EQ(pages.size(), 21u);
+
+    for (const std::string& folder : withPage())
+        fs::remove(dir / (folder + "index.html"));
+    RunSettings settings;
+    settings.Address = dir.path();
+    brevlane::Run alone(files.real, clock, PageSettings{}, settings, 1);
+    alone.pendingLimit = 0;
+    Turns inTurn;
+    ASSERT_EQ(alone.execute(inTurn), RunOutcome::Done);
+    for (const auto& [folder, text] : pages)
+        EXPECT_EQ(testing::readFile(dir / (folder + "index.html")), text) << folder;
+    EXPECT_EQ(inTurn.told, turns.told);
+}
+
 TEST_P(PagesWrittenAheadTest, APageThatCannotBePutInPlaceIsToldAtItsFoldersTurn) {
     // A front end names the failure after the folder last told of; one that stops the run is
     // the last thing told, and nothing after the next folder is in place.
