@@ -9,7 +9,7 @@ namespace {
 
 // How long a thread looks again for what it waits for before it sleeps: longer than the walk
 // takes from one page to the next, far shorter than a run.
-constexpr auto lookingFor = std::chrono::milliseconds(1);
+constexpr auto lookingFor = std::chrono::milliseconds(20);
 
 // Whether `ready` came true while looking again for a while.
 template <typename Ready> bool lookAgain(Ready ready) {

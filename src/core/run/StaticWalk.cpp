@@ -412,7 +412,9 @@ WalkStatus StaticWalk::writeTurn(TurnWriter& writer, const Turn& turn, ToWrite& 
 // The page of `turn`, written ahead, goes into place on a helper while this thread does the
 // next turn's writes; the next turn is told of once this one's outcome is. So at most two
 // pages are in hand: when a folder is told of, no page after its next one is in place, and no
-// page is being put in place. A stop asked for at this turn leaves the next one alone.
+// page is being put in place. A stop asked for at this turn leaves the next one alone. Only a
+// folder that goes in the moment between the look and its rename can have the next page in
+// place when it stops the run.
 WalkStatus StaticWalk::placeBesideNext(TurnWriter& writer, RunEvents& events, PageHandoff& handoff,
                                        const ScanShape& shape, WalkOrder& turns, const Turn& turn,
                                        ToWrite& files) {
