@@ -624,6 +624,19 @@ std::expected<void, Failure> AtomicWriter::putInPlace(PendingFile& pending) {
     return {};
 }
 
+bool AtomicWriter::readyToPlace(PendingFile& pending) {
+    auto* file = dynamic_cast<StagedFile*>(&pending);
+    if (file == nullptr || file->temporary.empty()) return false;
+    if (!file->dir.valid()) {
+        auto reached = folders_.openToWrite(file->folder);
+        if (!reached) return false;
+        file->dir = std::move(*reached);
+        return true;
+    }
+    struct stat info {};
+    return ::fstatat(file->dir.get(), file->temporary.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 namespace {
 
 // The identity of the regular file `leaf` of the folder open at `dir` when it carries the

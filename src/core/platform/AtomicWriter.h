@@ -68,6 +68,9 @@ public:
     std::expected<std::unique_ptr<PendingFile>, Failure>
     writeBeside(const FileWrite& file, FileDescriptor dir, bool listedWithout);
     std::expected<void, Failure> putInPlace(PendingFile& file);
+    // Whether the temporary file is still in its folder; a folder not kept open is reached
+    // again here, and kept for the rename.
+    bool readyToPlace(PendingFile& file);
     // Pages that may wait beside their targets at once: a bound on the memory they take, as
     // they hold no descriptor they cannot give up.
     static constexpr std::size_t pendingRoom = std::size_t{1} << 16;

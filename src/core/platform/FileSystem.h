@@ -215,6 +215,14 @@ public:
         if (held == nullptr) return std::unexpected(foreignPendingFile());
         return replaceFile(held->folder, held->leaf, held->bytes, ReplaceMode::Replace);
     }
+    // Whether, as one look tells, `putInPlace` would find the pending file and its folder as
+    // they were written: only then may a page after it go into place at the same time, so that
+    // a folder gone since (which stops the run) has nothing after it put in place. One that
+    // cannot tell says no.
+    virtual bool readyToPlace(PendingFile& file) {
+        (void)file;
+        return false;
+    }
     virtual std::size_t pendingRoom() const { return 0; }
     // Whether `writeBeside` leaves the file in place already, and `putInPlace` only reports
     // it (an object store's PUT is whole at once): a folder's files may then all be written

@@ -46,6 +46,7 @@ public:
                                                 const std::string& leaf,
                                                 std::string_view bytes) override;
     std::expected<void, Failure> putInPlace(PendingFile& file) override;
+    bool readyToPlace(PendingFile& file) override { return writer_.readyToPlace(file); }
     // Pending files hold no descriptor they cannot give up (AtomicWriter tells how): the room
     // bounds the memory they take.
     std::size_t pendingRoom() const override;

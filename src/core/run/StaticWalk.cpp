@@ -3,6 +3,7 @@
 #include "core/platform/AsciiText.h"
 #include "core/platform/HelperThreads.h"
 #include "core/run/FolderReading.h"
+#include "core/run/PageHandoff.h"
 #include "core/run/TurnWriter.h"
 #include "core/tree/FolderTimes.h"
 
@@ -282,31 +283,53 @@ StaticWalk::ToWrite StaticWalk::filesOf(const ScanShape& shape, const Turn& turn
     return files;
 }
 
-// While the calling thread puts pages in place in walk order, the helper threads write the
-// pages still to come beside their targets, in the same order, as room comes back: the pages
-// the scan could not write ahead, or not keep, are then only renamed at their turn. (With a
-// listing to write too, a folder's files wait for their turn together.)
+// While the calling thread takes the folders' turns in walk order, the helper threads put in
+// place the page it hands them and write the pages still to come beside their targets, in the
+// same order, as room comes back: the pages the scan could not write ahead, or not keep, are
+// then only renamed at their turn. A page handed over comes first: the walk waits for it.
+// (With a listing to write too, a folder's files wait for their turn together.)
 class StaticWalk::AheadWriter {
 public:
-    AheadWriter(StaticWalk& walk, const ScanShape& shape, const std::string& start)
-        : walk_(walk), shape_(shape), order_(shape, start, true) {}
+    AheadWriter(StaticWalk& walk, const ScanShape& shape, const std::string& start,
+                PageHandoff& handoff)
+        : walk_(walk), shape_(shape), handoff_(handoff), order_(shape, start, true) {}
 
     void work() {
-        while (!walk_.cancelled()) {
-            std::optional<Turn> turn;
-            {
-                const std::lock_guard lock(mutex_);
-                turn = order_.next();
+        bool writing = true;
+        std::optional<Turn> next; // kept while a page handed over is put in place
+        while (true) {
+            if (handoff_.placeGiven()) continue;
+            if (!writing || walk_.cancelled()) {
+                if (!handoff_.waitForPage()) return;
+                continue;
             }
-            if (!turn) return;
-            if (shape_.scan().folders[turn->folder].readFailed) continue;
-            if (!walk_.room_.take()) return;
-            std::optional<Built> claimed = walk_.built_.claim(turn->folder);
+            if (!next) {
+                {
+                    const std::lock_guard lock(mutex_);
+                    next = order_.next();
+                }
+                if (!next) {
+                    writing = false;
+                    continue;
+                }
+                if (shape_.scan().folders[next->folder].readFailed) {
+                    next.reset();
+                    continue;
+                }
+            }
+            const auto room = walk_.room_.takeUnless([this] { return handoff_.waiting(); });
+            if (room == WriteAheadRoom::Wait::Elsewhere) continue;
+            if (room == WriteAheadRoom::Wait::Closed) {
+                writing = false;
+                continue;
+            }
+            const Turn turn = *std::exchange(next, std::nullopt);
+            std::optional<Built> claimed = walk_.built_.claim(turn.folder);
             if (!claimed) {
                 walk_.room_.giveBack();
                 continue;
             }
-            writeAhead(*turn, *claimed);
+            writeAhead(turn, *claimed);
         }
     }
 
@@ -354,9 +377,95 @@ private:
 
     StaticWalk& walk_;
     const ScanShape& shape_;
+    PageHandoff& handoff_;
     std::mutex mutex_;
     WalkOrder order_;
 };
+
+// A folder's turn, told of as it writes.
+WalkStatus StaticWalk::writeTurn(TurnWriter& writer, const Turn& turn, ToWrite& files) {
+    // Built as they differ from the files on disk: no need to compare them again.
+    WalkStatus status = WalkStatus::GoOn;
+    if (files.page) {
+        status = writer.page(turn.path, *files.page, ReplaceMode::Replace);
+    } else {
+        // A folder written ahead took room once, whichever of its files it wrote.
+        const bool tookRoom = files.pending || files.listingPending || files.listingFailure;
+        status = writer.visited(turn.path, files.pending.get());
+        if (status == WalkStatus::GoOn && files.listingPending)
+            status = writer.placed(*files.listingPending);
+        if (status == WalkStatus::GoOn && files.listingFailure)
+            status = writer.failed(*files.listingFailure);
+        if (tookRoom) {
+            files.pending.reset();
+            files.listingPending.reset();
+            room_.giveBack();
+        }
+    }
+    if (status == WalkStatus::GoOn && files.listing)
+        status = writer.listing(turn.path, *files.listing, ReplaceMode::Replace);
+    if (status == WalkStatus::GoOn && files.sums)
+        status = writer.file(turn.path, plan_.sumsLeaf, *files.sums, ReplaceMode::Replace);
+    return status;
+}
+
+// The page of `turn`, written ahead, goes into place on a helper while this thread does the
+// next turn's writes; the next turn is told of once this one's outcome is. So at most two
+// pages are in hand: when a folder is told of, no page after its next one is in place, and no
+// page is being put in place. A stop asked for at this turn leaves the next one alone. Only a
+// folder that goes in the moment between the look and its rename can have the next page in
+// place when it stops the run.
+WalkStatus StaticWalk::placeBesideNext(TurnWriter& writer, RunEvents& events, PageHandoff& handoff,
+                                       const ScanShape& shape, WalkOrder& turns, const Turn& turn,
+                                       ToWrite& files) {
+    (void)writer.visited(turn.path, nullptr);
+    // Looked at once told of, so that whatever changed meanwhile is seen.
+    if (!fs_.readyToPlace(*files.pending)) {
+        // Put in place, or failed, before anything after it.
+        const WalkStatus status = writer.placed(*files.pending);
+        files.pending.reset();
+        room_.giveBack();
+        return status;
+    }
+    handoff.give(std::move(files.pending));
+    const bool stopAsked = cancelled();
+    std::optional<Untold> next;
+    if (!stopAsked)
+        if (const std::optional<Turn> after = turns.next())
+            next = untoldTurn(writer, shape, *after);
+    const auto placed = handoff.outcome();
+    room_.giveBack();
+    WalkStatus status = WalkStatus::GoOn;
+    if (!placed) status = writer.failed(duringStep(FailedStep::WriteFile, placed.error()));
+    if (status == WalkStatus::GoOn && stopAsked) return WalkStatus::Cancelled;
+    if (status != WalkStatus::GoOn || !next) return status;
+    if (next->notPaged) {
+        events.folderNotPaged(next->path, *next->notPaged);
+        return WalkStatus::GoOn;
+    }
+    return writer.told(next->path, next->failure);
+}
+
+// A turn's page written, or put in place, before the turn is told of. Only where a folder has
+// no file but its page: a run with listings or checksums has no helpers.
+StaticWalk::Untold StaticWalk::untoldTurn(TurnWriter& writer, const ScanShape& shape,
+                                          const Turn& turn) {
+    Untold untold{turn.path, std::nullopt, std::nullopt};
+    const TreeScan::Folder& folder = shape.scan().folders[turn.folder];
+    if (folder.readFailed && plan_.publish.pastUnreadable) {
+        untold.notPaged = shape.scan().failures[folder.failure];
+        return untold;
+    }
+    ToWrite files = filesOf(shape, turn);
+    if (files.page) {
+        untold.failure = writer.writeUntold(turn.path, *files.page);
+    } else if (files.pending) {
+        untold.failure = writer.placeUntold(*files.pending);
+        files.pending.reset();
+        room_.giveBack();
+    }
+    return untold;
+}
 
 RunOutcome StaticWalk::run(const std::string& start, bool onlyStart, RunEvents& events) {
     TreeScan::Options scanning = subtreeScan();
@@ -376,14 +485,19 @@ RunOutcome StaticWalk::run(const std::string& start, bool onlyStart, RunEvents& 
     }
 
     const ScanShape shape(scan);
-    AheadWriter ahead(*this, shape, start);
+    PageHandoff handoff(fs_, room_);
+    AheadWriter ahead(*this, shape, start, handoff);
     // Declared after what they use, so that they are stopped and joined before it goes. What
     // they do is done again at its turn when they fail: a failure of theirs (out of memory,
     // say) is not the run's, and goes with them.
     std::optional<HelperThreads> aheadThreads;
     if (limits_.jobs > 1 && !onlyStart && !plan_.publish.json && !plan_.publish.checksums)
         aheadThreads.emplace(
-            limits_.jobs - 1, [&ahead] { ahead.work(); }, [this] { room_.close(); });
+            limits_.jobs - 1, [&ahead] { ahead.work(); },
+            [this, &handoff] {
+                room_.close();
+                handoff.close();
+            });
 
     TurnWriter writer(fs_, events, plan_.leaf, plan_.jsonLeaf);
     WalkOrder turns(shape, start, !onlyStart);
@@ -395,28 +509,12 @@ RunOutcome StaticWalk::run(const std::string& start, bool onlyStart, RunEvents& 
             continue;
         }
         ToWrite files = filesOf(shape, *turn);
-        // Built as they differ from the files on disk: no need to compare them again.
-        WalkStatus status = WalkStatus::GoOn;
-        if (files.page) {
-            status = writer.page(turn->path, *files.page, ReplaceMode::Replace);
-        } else {
-            // A folder written ahead took room once, whichever of its files it wrote.
-            const bool tookRoom = files.pending || files.listingPending || files.listingFailure;
-            status = writer.visited(turn->path, files.pending.get());
-            if (status == WalkStatus::GoOn && files.listingPending)
-                status = writer.placed(*files.listingPending);
-            if (status == WalkStatus::GoOn && files.listingFailure)
-                status = writer.failed(*files.listingFailure);
-            if (tookRoom) {
-                files.pending.reset();
-                files.listingPending.reset();
-                room_.giveBack();
-            }
-        }
-        if (status == WalkStatus::GoOn && files.listing)
-            status = writer.listing(turn->path, *files.listing, ReplaceMode::Replace);
-        if (status == WalkStatus::GoOn && files.sums)
-            status = writer.file(turn->path, plan_.sumsLeaf, *files.sums, ReplaceMode::Replace);
+        // With helpers (and no file but the page), a page written ahead goes into place on
+        // one of them while this thread does the next turn.
+        const WalkStatus status =
+            aheadThreads && files.pending && !files.page
+                ? placeBesideNext(writer, events, handoff, shape, turns, *turn, files)
+                : writeTurn(writer, *turn, files);
         if (status != WalkStatus::GoOn) return outcomeOf(status);
     }
     if (plan_.publish.pastUnreadable)

@@ -7,6 +7,7 @@
 #include "core/run/SecondClock.h"
 #include "core/run/StaleFiles.h"
 #include "core/run/WalkOrder.h"
+#include "core/run/WalkStatus.h"
 #include "core/run/WriteAheadRoom.h"
 #include "core/tree/ScanObserver.h"
 #include "core/tree/TreeRules.h"
@@ -23,6 +24,9 @@
 
 namespace brevlane {
 
+class PageHandoff;
+class TurnWriter;
+
 // How a static walk may spend memory and descriptors.
 struct StaticWalkLimits {
     unsigned jobs = 1; // threads, the calling one included. Default: 1.
@@ -37,8 +41,9 @@ struct StaticWalkLimits {
 
 // The walk of a static run: a scan builds every page on every thread, deepest first, as it
 // will stand once written (a page's size counts in the folders above it), writing pages beside
-// their targets while there is room; then the calling thread puts them in place in walk order
-// while the other threads write the pages still to come beside theirs.
+// their targets while there is room; then the calling thread takes the folders' turns in walk
+// order while the other threads write the pages still to come beside theirs and put one page
+// in place beside each the calling thread does.
 class StaticWalk {
 public:
     StaticWalk(FileSystem& fs, const Clock& clock, const PagePlan& plan, TreeRules& rules,
@@ -89,6 +94,18 @@ private:
     void keepSums(std::uint32_t folder, std::optional<std::string> sums);
     std::optional<std::string> takeSums(std::uint32_t folder);
     TreeScan::Filter publishable();
+
+    // What a turn wrote before it was told of: told once the turn before it is.
+    struct Untold {
+        std::string path;
+        std::optional<Failure> notPaged; // its folder could not be read: it gets no page
+        std::optional<Failure> failure;
+    };
+    WalkStatus writeTurn(TurnWriter& writer, const Turn& turn, ToWrite& files);
+    WalkStatus placeBesideNext(TurnWriter& writer, RunEvents& events, PageHandoff& handoff,
+                               const ScanShape& shape, WalkOrder& turns, const Turn& turn,
+                               ToWrite& files);
+    Untold untoldTurn(TurnWriter& writer, const ScanShape& shape, const Turn& turn);
 
     class AheadWriter;
 

@@ -20,17 +20,39 @@ WalkStatus TurnWriter::visited(const std::string& folder, PendingFile* pending) 
 }
 
 WalkStatus TurnWriter::placed(PendingFile& pending) {
-    if (auto put = fs_.putInPlace(pending); !put)
-        return failed(duringStep(FailedStep::WriteFile, put.error()));
+    if (auto failure = placeUntold(pending)) return failed(*failure);
     return WalkStatus::GoOn;
 }
 
 WalkStatus TurnWriter::write(const std::string& folder, const std::string& leaf,
                              const std::expected<std::string, Failure>& text, ReplaceMode mode) {
-    if (!text) return failed(text.error());
-    if (auto written = fs_.replaceFile(folder, leaf, *text, mode); !written)
-        return failed(duringStep(FailedStep::WriteFile, written.error()));
+    if (auto failure = writeFile(folder, leaf, text, mode)) return failed(*failure);
     return WalkStatus::GoOn;
+}
+
+std::optional<Failure> TurnWriter::writeFile(const std::string& folder, const std::string& leaf,
+                                             const std::expected<std::string, Failure>& text,
+                                             ReplaceMode mode) {
+    if (!text) return text.error();
+    if (auto written = fs_.replaceFile(folder, leaf, *text, mode); !written)
+        return duringStep(FailedStep::WriteFile, written.error());
+    return std::nullopt;
+}
+
+std::optional<Failure> TurnWriter::writeUntold(const std::string& folder,
+                                               const std::expected<std::string, Failure>& text) {
+    return writeFile(folder, leaf_, text, ReplaceMode::Replace);
+}
+
+std::optional<Failure> TurnWriter::placeUntold(PendingFile& pending) {
+    if (auto put = fs_.putInPlace(pending); !put)
+        return duringStep(FailedStep::WriteFile, put.error());
+    return std::nullopt;
+}
+
+WalkStatus TurnWriter::told(const std::string& folder, const std::optional<Failure>& failure) {
+    events_.folderVisited(folder);
+    return failure ? failed(*failure) : WalkStatus::GoOn;
 }
 
 WalkStatus TurnWriter::failed(const Failure& failure) {

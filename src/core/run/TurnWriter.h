@@ -6,6 +6,7 @@
 #include "core/run/WalkStatus.h"
 
 #include <expected>
+#include <optional>
 #include <string>
 
 namespace brevlane {
@@ -34,9 +35,20 @@ public:
     WalkStatus placed(PendingFile& pending);
     WalkStatus failed(const Failure& failure);
 
+    // The same writes done before the folder is told of, for a turn told after the one before
+    // it: what failed, if anything, for `told`.
+    std::optional<Failure> writeUntold(const std::string& folder,
+                                       const std::expected<std::string, Failure>& text);
+    std::optional<Failure> placeUntold(PendingFile& pending);
+    // Tells of the folder, then of what its untold writes met.
+    WalkStatus told(const std::string& folder, const std::optional<Failure>& failure);
+
 private:
     WalkStatus write(const std::string& folder, const std::string& leaf,
                      const std::expected<std::string, Failure>& text, ReplaceMode mode);
+    std::optional<Failure> writeFile(const std::string& folder, const std::string& leaf,
+                                     const std::expected<std::string, Failure>& text,
+                                     ReplaceMode mode);
 
     FileSystem& fs_;
     RunEvents& events_;

@@ -10,11 +10,24 @@ bool WriteAheadRoom::tryTake() {
 }
 
 bool WriteAheadRoom::take() {
+    return takeUnless([] { return false; }) == Wait::Taken;
+}
+
+WriteAheadRoom::Wait WriteAheadRoom::takeUnless(const std::function<bool()>& elsewhere) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return closed_ || left_ > 0; });
-    if (closed_) return false;
+    changed_.wait(lock, [&] { return closed_ || left_ > 0 || elsewhere(); });
+    if (closed_) return Wait::Closed;
+    if (left_ == 0) return Wait::Elsewhere;
     --left_;
-    return true;
+    return Wait::Taken;
+}
+
+void WriteAheadRoom::wake() {
+    {
+        // A thread between looking and waiting holds the lock: it hears this once it waits.
+        const std::lock_guard lock(mutex_);
+    }
+    changed_.notify_all();
 }
 
 void WriteAheadRoom::giveBack() {

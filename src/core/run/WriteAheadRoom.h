@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 
 namespace brevlane {
@@ -19,6 +20,12 @@ public:
     // Room for one more page, waited for; none once closed. A waiting thread wakes when
     // several pages' room has come back, not at each one.
     bool take();
+    // The same, or back at once when `elsewhere` holds (checked as `wake` asks): the thread
+    // has more pressing work than writing ahead.
+    enum class Wait { Taken, Closed, Elsewhere };
+    Wait takeUnless(const std::function<bool()>& elsewhere);
+    // Waiting threads look at what they wait for again.
+    void wake();
     void giveBack();
     // No more pages are written ahead: the system ran short, or the run is ending.
     void close();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
@@ -137,6 +138,44 @@ TEST(RunLock, APageWrittenAheadInATreeHoldsNoLockOfItsOwnAndAnotherRunLeavesIt) 
 
 // What a listing does with a run's temporary file, by what it finds where the name says the
 // run's lock is.
+TEST(RunLock, APageWrittenAheadIsReadyToPlaceUntilItsFolderOrItsFileGoes) {
+    const struct {
+        const char* what;
+        std::function<void(const TempDir&)> meanwhile;
+        bool ready;
+    } cases[] = {
+        {"nothing changed", [](const TempDir&) {}, true},
+        {"its folder removed", [](const TempDir& dir) { fs::remove_all(dir / "a/b"); }, false},
+        {"its folder moved", [](const TempDir& dir) { fs::rename(dir / "a/b", dir / "moved"); },
+         true}, // held open, the page follows its folder, as the rename would
+        {"its temporary file removed",
+         [](const TempDir& dir) {
+             for (const auto& item : fs::directory_iterator(dir / "a/b"))
+                 if (item.path().filename().string().starts_with(".brevlane-"))
+                     fs::remove(item.path());
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.makeFolder("a/b");
+        PosixFileSystem writer;
+        writer.enterTree(dir.path());
+        auto page = static_cast<FileSystem&>(writer).writeBeside(dir / "a/b/", "index.html", "new");
+        ASSERT_TRUE(page) << page.error().detail;
+        c.meanwhile(dir);
+        EXPECT_EQ(writer.readyToPlace(**page), c.ready);
+        EXPECT_EQ(writer.putInPlace(**page).has_value(), c.ready);
+        writer.leaveTree();
+    }
+    // A pending file another file system wrote cannot be told about.
+    struct Foreign final : PendingFile {
+    } foreign;
+    PosixFileSystem writer;
+    EXPECT_FALSE(writer.readyToPlace(foreign));
+}
+
 TEST(RunLock, ARunsTemporaryFileGoesOnlyWhenItsRunFileIsThereAndUnlocked) {
     const std::uint64_t key = 0xfeedu;
     enum class RunFile { Locked, Unlocked, Missing, AFolder, OneLevelOff };

@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <tuple>
 
 namespace brevlane {
@@ -68,29 +71,83 @@ public:
     std::expected<void, Failure> putInPlace(PendingFile& file) override {
         return real.putInPlace(file);
     }
+    bool readyToPlace(PendingFile& file) override { return real.readyToPlace(file); }
     std::size_t pendingRoom() const override { return real.pendingRoom(); }
 
     PosixFileSystem real;
 };
 
-// This machine's file system, noting which pages were written ahead of their turn.
+// This machine's file system, noting which pages were written ahead of their turn and which
+// thread put each in place; it can fail one folder's page as it is written, or as it is put
+// in place (late, so that a walk that does not wait for it is at a later turn by then).
 class NotingFileSystem final : public DiskFileSystem {
 public:
     std::expected<std::unique_ptr<PendingFile>, Failure>
     writeBeside(const std::string& folder, const std::string& leaf, std::string_view bytes,
                 std::unique_ptr<HeldFolder> held, bool listedWithout) override {
+        if (folder == failWriteAt) return std::unexpected(failure(folder + leaf, writeError));
         {
             const std::lock_guard lock(mutex);
             ahead.insert(folder);
             if (ahead.size() > roomFor)
                 return std::unexpected(Failure{FailureKind::Other, folder + leaf, ENOSPC});
         }
-        return real.writeBeside(folder, leaf, bytes, std::move(held), listedWithout);
+        auto written = real.writeBeside(folder, leaf, bytes, std::move(held), listedWithout);
+        if (written) {
+            const std::lock_guard lock(mutex);
+            folderOf[written->get()] = folder;
+        }
+        return written;
+    }
+    std::expected<void, Failure> replaceFiles(const std::vector<FileWrite>& writes,
+                                              ReplaceMode mode) override {
+        for (const FileWrite& write : writes) {
+            if (write.folder == failWriteAt)
+                return std::unexpected(failure(write.folder + write.leaf, writeError));
+            if (write.folder == failPlaceAt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return std::unexpected(failure(write.folder + write.leaf, placeError));
+            }
+        }
+        return real.replaceFiles(writes, mode);
+    }
+    std::expected<void, Failure> putInPlace(PendingFile& file) override {
+        std::string folder;
+        {
+            const std::lock_guard lock(mutex);
+            folder = folderOf[&file];
+        }
+        if (std::this_thread::get_id() != walkThread) ++placedElsewhere;
+        ++placing;
+        const bool fails = !failPlaceAt.empty() && folder == failPlaceAt;
+        std::this_thread::sleep_for(fails ? std::chrono::milliseconds(20) : placeTakes);
+        auto placed = fails ? std::expected<void, Failure>(
+                                  std::unexpected(failure(folder + "index.html", placeError)))
+                            : real.putInPlace(file);
+        --placing;
+        return placed;
+    }
+
+    static Failure failure(const std::string& path, int error) {
+        return Failure{error == ENOENT   ? FailureKind::PathNotFound
+                       : error == EACCES ? FailureKind::PermissionDenied
+                                         : FailureKind::Other,
+                       path, error};
     }
 
     std::mutex mutex;
     std::set<std::string> ahead;    // folders whose page was written beside it before its turn
     std::size_t roomFor = SIZE_MAX; // pages written ahead before the disk is full
+    std::map<const PendingFile*, std::string> folderOf;
+    std::string failWriteAt; // the folder whose page cannot be written, with `writeError`
+    int writeError = 0;
+    // The folder whose page cannot be put in place (nor written at its turn), with `placeError`.
+    std::string failPlaceAt;
+    int placeError = 0;
+    std::chrono::microseconds placeTakes{0};
+    const std::thread::id walkThread = std::this_thread::get_id();
+    std::atomic<int> placedElsewhere = 0; // pages put in place on another thread than the walk's
+    std::atomic<int> placing = 0;         // pages being put in place now
 };
 
 // Tells of each folder's turn; can ask the run to stop at a given one.
@@ -98,14 +155,24 @@ class Turns final : public RunEvents {
 public:
     void folderVisited(const std::string& folder) override {
         visited.push_back(folder);
+        told.push_back("visited " + folder);
         if (folder == cancelAt) cancel = true;
         if (folder == otherRunAt && otherRun) otherRun();
+        if (onVisit) onVisit(folder);
     }
-    void pageNotWritten(const Failure& failure) override { notWritten.push_back(failure.path); }
-    void runStopped(RunAlert, const Failure& failure) override { stoppedAt = failure.path; }
+    void pageNotWritten(const Failure& failure) override {
+        notWritten.push_back(failure.path);
+        told.push_back("not written " + failure.path);
+    }
+    void runStopped(RunAlert, const Failure& failure) override {
+        stoppedAt = failure.path;
+        told.push_back("stopped " + failure.path);
+    }
 
     std::vector<std::string> visited;
     std::vector<std::string> notWritten;
+    std::vector<std::string> told; // all of the above, as it came
+    std::function<void(const std::string&)> onVisit;
     std::string cancelAt;
     std::string otherRunAt; // where `otherRun` is called, once the walk has reached it
     std::function<void()> otherRun;
@@ -151,6 +218,27 @@ protected:
             if (item.path().filename().string().starts_with(".brevlane-"))
                 found.push_back(item.path().string());
         return found;
+    }
+
+    // The folders, relative to the tree, in walk order.
+    static std::vector<std::string> walkOrder() {
+        std::vector<std::string> order{""};
+        for (const char* top : {"a/", "b/", "c/", "d/"}) {
+            order.emplace_back(top);
+            for (int i = 0; i < 4; ++i)
+                order.push_back(std::string(top) + std::to_string(i) + "/");
+        }
+        return order;
+    }
+    // The folders before `folder` in walk order, and the one just after it.
+    static std::set<std::string> before(const std::string& folder) {
+        const auto order = walkOrder();
+        return {order.begin(), std::ranges::find(order, folder)};
+    }
+    static std::string after(const std::string& folder) {
+        const auto order = walkOrder();
+        const auto at = std::ranges::find(order, folder);
+        return at + 1 == order.end() ? std::string() : *(at + 1);
     }
 
     static unsigned jobs() { return std::get<0>(GetParam()); }
@@ -270,6 +358,128 @@ TEST_P(PagesWrittenAheadTest, AnotherRunMeanwhileLeavesThePagesWaitingInPlace) {
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
+TEST_P(PagesWrittenAheadTest,
+       PagesGoIntoPlaceOnTheHelpersYetEachFolderIsToldWithNothingAfterItsNext) {
+    // Slow enough that a helper is free to take the pages handed to it.
+    files.placeTakes = std::chrono::microseconds(500);
+    Turns turns;
+    std::vector<std::string> problems;
+    turns.onVisit = [&](const std::string& folder) {
+        const std::string relative = folder.substr(dir.path().size());
+        if (files.placing != 0) problems.push_back("a page went into place while told " + relative);
+        std::set<std::string> allowed = before(relative);
+        allowed.insert(relative);
+        allowed.insert(after(relative));
+        for (const std::string& paged : withPage())
+            if (!allowed.contains(paged)) problems.push_back(paged + " in place at " + relative);
+    };
+    ASSERT_EQ(run(turns), RunOutcome::Done) << turns.stoppedAt;
+    EXPECT_EQ(problems, std::vector<std::string>{});
+    std::vector<std::string> expected;
+    for (const std::string& folder : walkOrder())
+        expected.push_back(dir / folder);
+    EXPECT_EQ(turns.visited, expected);
+    EXPECT_EQ(withPage().size(), 21u);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    if (jobs() > 1) {
+        EXPECT_GT(files.placedElsewhere.load(), 0)
+            << "every page went into place on the walk's thread";
+    } else {
+        EXPECT_EQ(files.placedElsewhere.load(), 0);
+    }
+}
+
+TEST_P(PagesWrittenAheadTest, PagesPutInPlaceOnTheHelpersAreTheOnesOneThreadWritesInTurn) {
+    Turns turns;
+    ASSERT_EQ(run(turns), RunOutcome::Done);
+    std::map<std::string, std::string> pages;
+    for (const std::string& folder : withPage())
+        pages[folder] = testing::readFile(dir / (folder + "index.html"));
+    ASSERT_EQ(pages.size(), 21u);
+
+    for (const std::string& folder : withPage())
+        fs::remove(dir / (folder + "index.html"));
+    RunSettings settings;
+    settings.Address = dir.path();
+    brevlane::Run alone(files.real, clock, PageSettings{}, settings, 1);
+    alone.pendingLimit = 0;
+    Turns inTurn;
+    ASSERT_EQ(alone.execute(inTurn), RunOutcome::Done);
+    for (const auto& [folder, text] : pages)
+        EXPECT_EQ(testing::readFile(dir / (folder + "index.html")), text) << folder;
+    EXPECT_EQ(inTurn.told, turns.told);
+}
+
+TEST_P(PagesWrittenAheadTest, APageThatCannotBePutInPlaceIsToldAtItsFoldersTurn) {
+    // A front end names the failure after the folder last told of; one that stops the run is
+    // the last thing told, and nothing after the next folder is in place.
+    const struct {
+        int error;
+        RunOutcome outcome;
+        const char* told; // right after the folder's visit
+    } cases[] = {{ENOSPC, RunOutcome::Done, "not written "},
+                 {ENOENT, RunOutcome::Stopped, "stopped "},
+                 {EACCES, RunOutcome::Stopped, "stopped "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        for (const std::string& folder : withPage())
+            fs::remove(dir / (folder + "index.html"));
+        files.failPlaceAt = dir / "b/1/";
+        files.placeError = c.error;
+        Turns turns;
+        ASSERT_EQ(run(turns), c.outcome) << turns.stoppedAt;
+        const auto at = std::ranges::find(turns.told, "visited " + files.failPlaceAt);
+        ASSERT_NE(at, turns.told.end());
+        ASSERT_NE(at + 1, turns.told.end());
+        EXPECT_EQ(*(at + 1), c.told + files.failPlaceAt + "index.html");
+        const std::set<std::string> paged = withPage();
+        EXPECT_FALSE(paged.contains("b/1/"));
+        if (c.outcome == RunOutcome::Done) {
+            EXPECT_EQ(turns.visited.size(), 21u);
+            EXPECT_EQ(paged.size(), 20u);
+        } else {
+            EXPECT_EQ(at + 2, turns.told.end());
+            std::set<std::string> allowed = before("b/1/");
+            for (const std::string& folder : allowed)
+                EXPECT_TRUE(paged.contains(folder)) << folder;
+            allowed.insert("b/2/");
+            for (const std::string& folder : paged)
+                EXPECT_TRUE(allowed.contains(folder)) << folder;
+        }
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    }
+}
+
+TEST_P(PagesWrittenAheadTest, APageThatCannotBeWrittenHasNothingAfterItPutInPlace) {
+    // Whether written ahead or at its turn, the page's failure comes before its rename: every
+    // page before it is in place, and none after it when the run stops.
+    const struct {
+        int error;
+        RunOutcome outcome;
+    } cases[] = {
+        {EACCES, RunOutcome::Stopped}, {ENOENT, RunOutcome::Stopped}, {EIO, RunOutcome::Done}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        for (const std::string& folder : withPage())
+            fs::remove(dir / (folder + "index.html"));
+        files.failWriteAt = dir / "b/2/";
+        files.writeError = c.error;
+        Turns turns;
+        ASSERT_EQ(run(turns), c.outcome);
+        std::set<std::string> expected = before("b/2/");
+        if (c.outcome == RunOutcome::Stopped) {
+            EXPECT_EQ(turns.stoppedAt, files.failWriteAt + "index.html");
+            EXPECT_EQ(turns.told.back(), "stopped " + files.failWriteAt + "index.html");
+        } else {
+            EXPECT_EQ(turns.notWritten, std::vector<std::string>{files.failWriteAt + "index.html"});
+            for (const std::string& folder : walkOrder())
+                if (folder != "b/2/") expected.insert(folder);
+        }
+        EXPECT_EQ(withPage(), expected);
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(JobsAndRoom, PagesWrittenAheadTest,
                          ::testing::Combine(::testing::Values(1u, 2u, 4u, 8u, 16u),
                                             ::testing::Values(SIZE_MAX, std::size_t{3})));
@@ -341,6 +551,10 @@ public:
         if (counted == nullptr) return std::unexpected(foreignPendingFile());
         return real.putInPlace(*counted->file);
     }
+    bool readyToPlace(PendingFile& file) override {
+        auto* counted = dynamic_cast<Counted*>(&file);
+        return counted != nullptr && real.readyToPlace(*counted->file);
+    }
     std::atomic<std::size_t> waiting = 0;
     std::atomic<std::size_t> mostWaiting = 0;
 
@@ -371,7 +585,7 @@ TEST_P(OpenFileLimitTest, MorePagesWaitThanTheOpenFileLimitAllowsDescriptors) {
     expectEveryPageAndNoTemporary(dir, tops, below);
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, OpenFileLimitTest, ::testing::Values(1u, 16u));
+INSTANTIATE_TEST_SUITE_P(Jobs, OpenFileLimitTest, ::testing::Values(1u, 2u, 4u, 8u, 16u));
 
 } // namespace
 } // namespace brevlane

@@ -1,6 +1,7 @@
 #include "core/run/BuiltPages.h"
 #include "core/run/WriteAheadRoom.h"
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
@@ -40,6 +41,24 @@ TEST(WriteAheadRoom, AWaitingThreadWakesWhenRoomComesBackOrTheRoomCloses) {
         room.close();
         EXPECT_FALSE(waiter.get());
     }
+}
+
+TEST(WriteAheadRoom, AThreadWaitingForRoomIsCalledAwayWhenItHasMoreToDoElsewhere) {
+    WriteAheadRoom room(1);
+    ASSERT_TRUE(room.tryTake());
+    std::atomic<bool> elsewhere = false;
+    auto waiter = std::async(std::launch::async,
+                             [&] { return room.takeUnless([&] { return elsewhere.load(); }); });
+    // Time for the waiter to reach its wait: one that did not wait would find nothing to do.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    elsewhere = true;
+    room.wake();
+    EXPECT_EQ(waiter.get(), WriteAheadRoom::Wait::Elsewhere);
+    // Room, when there is some, is taken whatever waits elsewhere; none once closed.
+    room.giveBack();
+    EXPECT_EQ(room.takeUnless([] { return false; }), WriteAheadRoom::Wait::Taken);
+    room.close();
+    EXPECT_EQ(room.takeUnless([] { return true; }), WriteAheadRoom::Wait::Closed);
 }
 
 TEST(BuiltPages, ATurnWaitsForAPageBeingWrittenAheadAndAClaimedOrTakenPageIsNotClaimedAgain) {
