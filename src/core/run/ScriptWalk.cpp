@@ -2,7 +2,7 @@
 
 #include "core/run/FolderReading.h"
 #include "core/run/OrderedWalk.h"
-#include "core/run/TurnWriter.h"
+#include "core/run/Run.h"
 #include "core/tree/FolderTimes.h"
 #include "core/tree/TreeScan.h"
 

@@ -4,7 +4,7 @@
 #include "core/platform/HelperThreads.h"
 #include "core/run/FolderReading.h"
 #include "core/run/PageHandoff.h"
-#include "core/run/TurnWriter.h"
+#include "core/run/Run.h"
 #include "core/tree/FolderTimes.h"
 
 #include <algorithm>
