@@ -144,10 +144,13 @@ std::uint64_t StaticWalk::finished(const TreeScan::Finished& folder, bool onlySt
         !rules_.failure() && !cancelled() && room_.tryTake()) {
         built_.ready(folder.folder, writeInPlaceAhead(folder.path, files, *kept, listedWithout));
         writtenAhead = true;
-    } else if (files.page.text && !files.page.unchanged && !files.listing && !files.sums &&
+    } else if (files.page.text && (!files.page.unchanged || files.listing) && !files.sums &&
                !rules_.failure() && !cancelled() && room_.tryTake()) {
-        if (auto ahead = writeAheadOf(folder.path, *files.page.text, std::move(folder.held),
-                                      listedWithout)) {
+        auto ahead = files.listing ? writeAheadWithListing(folder.path, files,
+                                                           std::move(folder.held), listedWithout)
+                                   : writeAheadOf(folder.path, *files.page.text,
+                                                  std::move(folder.held), listedWithout);
+        if (ahead) {
             built_.ready(folder.folder, std::move(*ahead));
             writtenAhead = true;
         }
@@ -157,6 +160,43 @@ std::uint64_t StaticWalk::finished(const TreeScan::Finished& folder, bool onlySt
     keepSums(folder.folder, std::move(files.sums));
     if (observer_ != nullptr) observer_->folderRead({folder.folder, folder.path, folder.entries});
     return files.page.text ? files.added : 0;
+}
+
+// A folder's page (when it changed) and its listing written beside their targets as soon as
+// they are built. A file keeps the times of its making when it is renamed, so the times the
+// listing gives the folder's own files are the ones the next run finds, however long the walk
+// takes to reach the folder. Nothing when the system ran short of descriptors or disk room
+// before anything was written, as for a page alone; a listing it could not write then waits
+// for its turn as text.
+std::optional<Built> StaticWalk::writeAheadWithListing(const std::string& path, FolderFiles& files,
+                                                       std::unique_ptr<HeldFolder> held,
+                                                       bool listedWithout) {
+    Built built = Built::pending(nullptr);
+    if (!files.page.unchanged) {
+        std::optional<Built> page =
+            writeAheadOf(path, *files.page.text, std::move(held), listedWithout);
+        if (!page) return std::nullopt; // its room went back
+        if (page->state == Built::State::Failed) {
+            // The listing still goes at the turn, after the page's failure is told.
+            page->held->listing = std::move(files.listing);
+            return page;
+        }
+        built = std::move(*page);
+    }
+    auto written = fs_.writeBeside(path, plan_.jsonLeaf, *files.listing);
+    if (written) {
+        built.held->listingPending = std::move(*written);
+    } else if (!isShortOfRoom(written.error())) {
+        built.held->failure = duringStep(FailedStep::WriteFile, written.error());
+    } else {
+        room_.close();
+        if (!built.held->pending) {
+            room_.giveBack();
+            return std::nullopt;
+        }
+        built.held->listing = std::move(files.listing);
+    }
+    return built;
 }
 
 // Where writes ahead are in place at once (a bucket's PUT), the scanning thread writes the
@@ -272,6 +312,7 @@ StaticWalk::ToWrite StaticWalk::filesOf(const ScanShape& shape, const Turn& turn
         files.pending = std::move(kept.held->pending);
         files.listingPending = std::move(kept.held->listingPending);
         files.listingFailure = std::move(kept.held->failure);
+        files.listing = std::move(kept.held->listing); // one that could not be written ahead
         break;
     case Built::State::Compact:
         files = buildAgain(shape, turn, kept.held->compact);

@@ -80,6 +80,9 @@ private:
     std::uint64_t finished(const TreeScan::Finished& folder, bool onlyStart);
     std::optional<Built> writeAheadOf(const std::string& path, const std::string& page,
                                       std::unique_ptr<HeldFolder> held, bool listedWithout);
+    std::optional<Built> writeAheadWithListing(const std::string& path, FolderFiles& files,
+                                               std::unique_ptr<HeldFolder> held,
+                                               bool listedWithout);
     Built writeInPlaceAhead(const std::string& path, FolderFiles& files,
                             const Subfolders& subfolders, bool listedWithout);
     std::optional<std::string> listingAfterPage(const std::string& path, Subfolders subfolders,

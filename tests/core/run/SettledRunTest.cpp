@@ -3,10 +3,12 @@
 #include "core/platform/PosixFileSystem.h"
 #include "core/run/Run.h"
 
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
+#include <thread>
 
 namespace brevlane {
 namespace {
@@ -198,6 +200,56 @@ TEST_P(SettledRunTest, PagesWithModificationDatesListingsAndWaysUpSettleInOneRun
     EXPECT_EQ(listings(), settledListings);
     EXPECT_EQ(changed(first, pages()), std::set<std::string>{});
     EXPECT_EQ(sizeCell(first.at("").text, "a/index.html"), std::to_string(bytesBelow("a")));
+}
+
+// Told what the view is told, but the first folder's visit takes over a second: the walk
+// reaches every other folder in a later second than the one its files were built in.
+class SlowFirstVisit final : public RunEvents {
+public:
+    explicit SlowFirstVisit(RunEvents& to) : to_(to) {}
+    void folderVisited(const std::string& folder) override {
+        if (!slept_) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        slept_ = true;
+        to_.folderVisited(folder);
+    }
+    void pageNotWritten(const Failure& failure) override { to_.pageNotWritten(failure); }
+    void runStopped(RunAlert alert, const Failure& failure) override {
+        to_.runStopped(alert, failure);
+    }
+
+private:
+    RunEvents& to_;
+    bool slept_ = false;
+};
+
+TEST_P(SettledRunTest, ListingsSettleInOneRunHoweverLateTheWalkReachesTheirFolders) {
+    publish = {DateShown::Modified, true, true};
+    // A link to a folder shows the folder's own times, which a page put in place there moves.
+    fs::remove(dir / "link");
+    const auto listings = [&] {
+        std::map<std::string, PageStamp> found;
+        for (const auto& [folder, stamp] : pages()) {
+            const fs::path file = dir / (folder + "index.json");
+            struct stat status {};
+            EXPECT_EQ(::stat(file.c_str(), &status), 0) << file;
+            found[folder] = {status.st_ino, status.st_mtim.tv_sec, testing::readFile(file)};
+        }
+        return found;
+    };
+    RecordingRunView view(events, dir.path());
+    SlowFirstVisit slow(view);
+    RecordingTimer timer(events);
+    RunReport report;
+    RunSettings settings;
+    RunDriver driver({files, clock, view, slow, timer, page, settings, report});
+    driver.setOptions({.jobs = GetParam(), .publish = publish});
+    ASSERT_EQ(driver.CreateFiles(), RunOutcome::Done);
+    const auto firstPages = pages();
+    const auto firstListings = listings();
+    // The times a listing gives its folder's page and itself are the ones the next run reads.
+    ASSERT_EQ(run(), RunOutcome::Done);
+    EXPECT_EQ(changed(firstPages, pages()), std::set<std::string>{});
+    EXPECT_EQ(listings(), firstListings);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, SettledRunTest, ::testing::Values(1u, 2u, 4u, 7u));
