@@ -5,7 +5,6 @@
 #include "cli/RunCommands.h"
 #include "core/bucket/BucketFileSystem.h"
 #include "core/bucket/BucketListing.h"
-#include "core/repeat/Timer.h"
 #include "core/run/Run.h"
 #include "core/tree/TreeRules.h"
 
@@ -69,23 +68,14 @@ std::string where(const BucketAccess& access, const std::string& prefix) {
 // nothing. They report to the run's view, so a page they cannot write is the run's.
 RunOutcome settle(CommandContext& command, BucketFileSystem& bucket, CliRunView& view,
                   const std::atomic<bool>* stop) {
-    CliOptions& options = command.options;
+    const CliOptions& options = command.options;
     std::size_t putsBefore = 0;
     for (int pass = 0; pass < settlingPasses && bucket.puts() != putsBefore; ++pass) {
         putsBefore = bucket.puts();
         RunReport report;
-        StateTimer timer;
-        RunDriver driver({.fs = bucket,
-                          .clock = command.clock,
-                          .inputs = view,
-                          .events = view,
-                          .timer = timer,
-                          .page = options.page,
-                          .run = options.run,
-                          .report = report});
-        driver.setOptions(
-            {.jobs = options.jobs.value_or(defaultBucketJobs), .publish = options.publish});
-        const RunOutcome outcome = driver.CreateFiles(stop);
+        const RunOutcome outcome = createFiles(
+            command, bucket, view, report,
+            {.jobs = options.jobs.value_or(defaultBucketJobs), .publish = options.publish}, stop);
         // Every page is there from the run before, if not in its last state: a pass stopped
         // at a page leaves the run done with that page not written.
         if (outcome == RunOutcome::Stopped) return RunOutcome::Done;

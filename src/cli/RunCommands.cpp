@@ -28,24 +28,15 @@ namespace {
 
 RunOutcome drive(CommandContext& command, CliRunView& view, RunReport& report,
                  const RunHooks& hooks) {
-    CliOptions& options = command.options;
-    StateTimer timer;
-    FileSystem& pages = hooks.pages != nullptr ? *hooks.pages : command.fs;
-    RunDriver driver({.fs = pages,
-                      .clock = command.clock,
-                      .inputs = view,
-                      .events = view,
-                      .timer = timer,
-                      .page = options.page,
-                      .run = options.run,
-                      .report = report});
-    driver.setOptions(
-        {.jobs = options.jobs.value_or(RunDriver::defaultJobs()),
-         .publish = options.publish,
-         .observer = hooks.observer,
-         .hashing = command.digests != nullptr ? &command.digests->hashing() : nullptr});
+    const CliOptions& options = command.options;
     const std::atomic<bool>* stop = hooks.stopSignals ? hooks.stopSignals->stopAsked() : nullptr;
-    RunOutcome result = driver.CreateFiles(stop);
+    RunOutcome result =
+        createFiles(command, hooks.pages != nullptr ? *hooks.pages : command.fs, view, report,
+                    {.jobs = options.jobs.value_or(RunDriver::defaultJobs()),
+                     .publish = options.publish,
+                     .observer = hooks.observer,
+                     .hashing = command.digests != nullptr ? &command.digests->hashing() : nullptr},
+                    stop);
     if (result == RunOutcome::Done && hooks.afterRun && view.unwrittenPages().empty() &&
         view.unreadEntries() == 0)
         result = hooks.afterRun(stop, view);
@@ -128,6 +119,22 @@ ExitCode stopped(const CliWatchView& view) {
 }
 
 } // namespace
+
+RunOutcome createFiles(CommandContext& command, FileSystem& pages, CliRunView& view,
+                       RunReport& report, RunDriver::Options options,
+                       const std::atomic<bool>* stop) {
+    StateTimer timer;
+    RunDriver driver({.fs = pages,
+                      .clock = command.clock,
+                      .inputs = view,
+                      .events = view,
+                      .timer = timer,
+                      .page = command.options.page,
+                      .run = command.options.run,
+                      .report = report});
+    driver.setOptions(options);
+    return driver.CreateFiles(stop);
+}
 
 ExitCode runOnce(CommandContext& command, const RunHooks& hooks) {
     const CliOptions& options = command.options;

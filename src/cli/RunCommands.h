@@ -4,6 +4,7 @@
 #include "cli/CommandContext.h"
 #include "cli/ExitCode.h"
 #include "cli/StopSignals.h"
+#include "core/run/Run.h"
 #include "core/tree/ScanObserver.h"
 
 #include <atomic>
@@ -32,6 +33,12 @@ struct RunHooks {
     // they cannot write is the run's, and stop when `stop` holds. Default: none.
     std::function<RunOutcome(const std::atomic<bool>* stop, CliRunView& view)> afterRun = {};
 };
+
+// One run of the command's page and run settings over `pages`, its report into `report` and
+// what happens told to `view`; when `stop` turns true, it ends after the page in hand.
+RunOutcome createFiles(CommandContext& command, FileSystem& pages, CliRunView& view,
+                       RunReport& report, RunDriver::Options options,
+                       const std::atomic<bool>* stop);
 
 // One run over the command's folder: progress and failures on `err`, the report (and the pages
 // not written) on `out` unless quiet and clean, the log saved when one was asked for. Returns

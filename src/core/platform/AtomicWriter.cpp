@@ -55,19 +55,22 @@ bool readsAs(const FileDescriptor& file, std::string_view bytes) {
 
 // Whether the file holds `bytes` and nothing else; any doubt answers no. Only a regular file
 // is read: whatever else sits at the name (a FIFO, a device) is never opened for long.
-bool fileHolds(int dirFd, const std::string& leaf, std::string_view bytes) {
-    FileDescriptor file(
-        ::openat(dirFd, leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (!file.valid()) return false;
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::uint64_t>(info.st_size) != bytes.size())
+// The same for a file already open, whose status is `info`.
+bool openFileHolds(const FileDescriptor& file, const struct stat& info, std::string_view bytes) {
+    if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) != bytes.size() ||
+        !readsAs(file, bytes))
         return false;
-    if (!readsAs(file, bytes)) return false;
     // A page found as this program writes it is its own, though written before pages were
     // marked.
     if (!hasOwnMark(file.get())) markOwn(file.get());
     return true;
+}
+
+bool fileHolds(int dirFd, const std::string& leaf, std::string_view bytes) {
+    FileDescriptor file(
+        ::openat(dirFd, leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat info {};
+    return file.valid() && ::fstat(file.get(), &info) == 0 && openFileHolds(file, info, bytes);
 }
 
 // File systems whose close never reports a failed write: they have no flush on close, so
@@ -359,13 +362,7 @@ std::expected<bool, Failure> AtomicWriter::holdsExactlyIn(int dir, const std::st
     // Refused as replacing it would be, so a protected page stops a run whether it changed or not.
     if (auto writable = checkWritable(dir, leaf, old, folder + leaf); !writable)
         return std::unexpected(writable.error());
-    if (!file.valid() || static_cast<std::uint64_t>(old->st_size) != bytes.size() ||
-        !readsAs(file, bytes))
-        return false;
-    // A page found as this program writes it is its own, though written before pages were
-    // marked.
-    if (!hasOwnMark(file.get())) markOwn(file.get());
-    return true;
+    return file.valid() && openFileHolds(file, *old, bytes);
 }
 
 std::expected<OwnFileState, Failure> AtomicWriter::compareOwnFileIn(int dir,

@@ -328,7 +328,7 @@ StaticWalk::ToWrite StaticWalk::filesOf(const ScanShape& shape, const Turn& turn
 // place the page it hands them and write the pages still to come beside their targets, in the
 // same order, as room comes back: the pages the scan could not write ahead, or not keep, are
 // then only renamed at their turn. A page handed over comes first: the walk waits for it.
-// (With a listing to write too, a folder's files wait for their turn together.)
+// (A run with listings or checksums has no such helpers.)
 class StaticWalk::AheadWriter {
 public:
     AheadWriter(StaticWalk& walk, const ScanShape& shape, const std::string& start,

@@ -61,7 +61,7 @@ public:
         std::optional<std::expected<std::string, Failure>> page;
         std::optional<std::string> listing;
         std::unique_ptr<PendingFile> pending; // the page, written beside its target
-        // The listing, written ahead where writes ahead are in place at once, or why it was not.
+        // The listing, written ahead of its turn, or why it could not be.
         std::unique_ptr<PendingFile> listingPending = nullptr;
         std::optional<Failure> listingFailure = std::nullopt;
         std::optional<std::string> sums = std::nullopt; // SHA256SUMS, new or changed
